@@ -1,0 +1,32 @@
+# The two commands: `make run` and `make test`. Both work on a fresh Debian
+# machine: they install what is missing, configure, build and run.
+PRESET ?= default
+BUILD  := build
+JOBS   ?= $(shell nproc)
+RUN_ARGS ?= --seconds 3 --fps 30
+
+.PHONY: run test build configure bootstrap bench clean format
+
+bootstrap:
+	@bash scripts/bootstrap
+
+configure: bootstrap
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@bash scripts/run-demo $(RUN_ARGS)
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	@rm -rf $(BUILD)

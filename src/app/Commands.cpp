@@ -1,0 +1,71 @@
+#include "app/Commands.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "app/AppView.h"
+#include "app/Facade.h"
+#include "app/GameManager.h"
+#include "app/MultiThreadManager.h"
+#include "app/Names.h"
+#include "app/PanelManager.h"
+#include "app/SoundManager.h"
+#include "app/ThreadManager.h"
+#include "app/TimerManager.h"
+#include "app/UpdateManager.h"
+#include "app/Util.h"
+#include "content/ObjectPoolManager.h"
+#include "content/ResourceManager.h"
+#include "content/SceneManager.h"
+#include "content/VersionUpdateManager.h"
+#include "device/NativeManager.h"
+#include "net/NetworkManager.h"
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "script/LuaManager.h"
+
+using namespace ScriptKit;
+using namespace ZebFramework;
+
+namespace {
+// Registers one manager and says so, so a person can follow the start-up.
+template <class T>
+void Register(AppFacade& facade, const char* name) {
+    facade.AddManager<T>(name);
+    engine::Debug::Log(std::string("Manager registered: ") + name);
+}
+}  // namespace
+
+void StartUpCommand::Execute(const IMessage&) {
+    if (!Util::CheckEnvironment()) return;
+    if (engine::GameObject* generator = engine::GameObject::Find("GlobalGenerator"))
+        generator->AddComponent<AppView>();
+
+    AppFacade& facade = AppFacade::Instance();
+    facade.RegisterCommand(NotiConst::DISPATCH_MESSAGE, CommandType<SocketCommand>());
+
+    Register<MultiThreadManager>(facade, ManagerName::MultiThread);
+    Register<SceneManager>(facade, ManagerName::Scene);
+    Register<ResourceManager>(facade, ManagerName::Resource);
+    Register<UpdateManager>(facade, ManagerName::Update);
+    Register<NativeManager>(facade, ManagerName::Native);
+    Register<VersionUpdateManager>(facade, ManagerName::VersionUpdate);
+    Register<LuaManager>(facade, ManagerName::Lua);
+    Register<PanelManager>(facade, ManagerName::Panel);
+    Register<SoundManager>(facade, ManagerName::Sound);
+    Register<TimerManager>(facade, ManagerName::Timer);
+    Register<NetworkManager>(facade, ManagerName::Network);
+    Register<ThreadManager>(facade, ManagerName::Thread);
+    Register<ObjectPoolManager>(facade, ManagerName::ObjectPool);
+    Register<GameManager>(facade, ManagerName::Game);
+}
+
+void SocketCommand::Execute(const IMessage& message) {
+    const MessageBody& body = message.Body();
+    if (!body.has_value()) return;
+    using Payload = std::pair<std::int32_t, std::vector<std::uint8_t>>;
+    const auto* payload = std::any_cast<Payload>(&body.value);
+    if (!payload) return;
+    // The script host forwards (key, bytes) to Network.OnSocket once it exists.
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/Base.h"
+
+namespace ZebFramework {
+
+class ObjectPoolManager : public Manager {
+};
+
+}  // namespace ZebFramework

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/Base.h"
+
+namespace ZebFramework {
+
+class SceneManager : public ZebManager {
+};
+
+}  // namespace ZebFramework

@@ -1,0 +1,199 @@
+#include "path/AStarSearch.h"
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace Pathwright {
+
+namespace {
+
+bool Inside(const Grid3di& map, const Vec3di& p) {
+    return map.HasCells() && p.x >= 0 && p.x < map.Width() && p.y >= 0 && p.y < map.Height() && p.z >= 0 &&
+           p.z < map.Depth();
+}
+
+int32_t FlatIndexOf(const Grid3di& map, const Vec3di& p) {
+    return p.x + map.Width() * (p.y + map.Height() * p.z);
+}
+
+}  // namespace
+
+AStarSearch::AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
+                         bool AllowDiagonal) {
+    SetStartAndGoalStates(std::move(map), start, goal);
+    allowDiagonal = AllowDiagonal;
+}
+
+SearchState AStarSearch::FindPath(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& end,
+                                  std::vector<Vec3di>& solution, bool allowDiagonals) {
+    solution.clear();
+    AStarSearch search(std::move(map), start, end, allowDiagonals);
+    SearchState state = SearchState::SEARCHING;
+    while (state == SearchState::SEARCHING) state = search.SearchStep();
+    if (state != SearchState::SUCCEEDED) return state;
+    for (auto p = search.GetSolutionStart(); p; p = search.GetSolutionNext()) solution.push_back(p->pos);
+    search.Cleanup();
+    return state;
+}
+
+void AStarSearch::SetStartAndGoalStates(std::shared_ptr<const Grid3di> map, const Vec3di& start,
+                                        const Vec3di& goal) {
+    if (!map) throw std::invalid_argument("AStarSearch needs a grid");
+    Arm(std::move(map), start, goal);
+    cancelRequested_ = false;
+    cursor_ = -1;
+    searchState_ = SearchState::SEARCHING;
+    searchSteps_ = 0;
+}
+
+void AStarSearch::Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal) {
+    map_ = std::move(map);
+    goal_ = goal;
+    width_ = map_->Width();
+    height_ = map_->Height();
+    depth_ = map_->Depth();
+    outsideCell_ = static_cast<int32_t>(map_->Cells().size());
+    const int32_t startCell = Inside(*map_, start) ? FlatIndexOf(*map_, start) : outsideCell_;
+    goalCell_ = Inside(*map_, goal) ? FlatIndexOf(*map_, goal) : (goal == start ? startCell : -1);
+
+    FreeUnusedNodes();  // a re-armed search starts from nothing, closed list included
+    cells_.Reset(static_cast<int64_t>(outsideCell_) + 1);
+    const float h = Pathwright::ManhattanDistance(start, goal);
+    nodes_.push_back(Node{start.x, start.y, start.z, startCell, -1, 0.0f});
+    open_.Push(h, 0);
+    cells_[startCell] = SearchCells::Record{0.0f, 1};
+    openCount_ = 1;
+
+    chain_.clear();
+    chain_.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, start), 0.0f, h, h});
+    chain_.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, goal), 0.0f, 0.0f, 0.0f});
+}
+
+SearchState AStarSearch::SearchStep() {
+    if (searchState_ == SearchState::SUCCEEDED || searchState_ == SearchState::FAILED) return searchState_;
+    if (openCount_ == 0 || cancelRequested_) {
+        FreeUnusedNodes();
+        return searchState_ = SearchState::FAILED;
+    }
+    CheckExtents();
+    ++searchSteps_;
+    const int32_t id = PopOpen();
+    if (nodes_[id].cell == goalCell_) {
+        BuildSolution(id);
+        FreeUnusedNodes();
+        return searchState_ = SearchState::SUCCEEDED;
+    }
+    Expand(id);
+    cells_[nodes_[id].cell] = SearchCells::Record{nodes_[id].g, SearchCells::kClosed};
+    ++closedCount_;
+    return searchState_;
+}
+
+void AStarSearch::CheckExtents() const {
+    if (map_->Width() != width_ || map_->Height() != height_ || map_->Depth() != depth_) {
+        throw std::logic_error("the grid of a running AStarSearch was resized");
+    }
+}
+
+int32_t AStarSearch::PopOpen() {
+    // Nodes replaced by a cheaper one for the same cell are skipped here, which
+    // is where a list would have removed them.
+    for (;;) {
+        const int32_t id = open_.PopFront();
+        if (cells_[nodes_[id].cell].node == id + 1) {
+            --openCount_;
+            return id;
+        }
+    }
+}
+
+void AStarSearch::Expand(int32_t id) {
+    const Node n = nodes_[id];  // a copy: Consider appends to nodes_
+    const int32_t border = map_->BorderCode();
+    const int32_t code = map_->GetAt(n.x, n.y, n.z, border);
+    const float g = n.g + static_cast<float>(code < 0 ? 0 : code);
+    const Node* parent = n.prev >= 0 ? &nodes_[n.prev] : nullptr;
+    const int64_t px = parent ? parent->x : -1, py = parent ? parent->y : -1, pz = parent ? parent->z : -1;
+
+    const int32_t* cells = map_->Cells().data();
+    // Without cells nothing is passable; negative extents must not pass the unsigned test.
+    const bool any = map_->HasCells();
+    const int64_t w = any ? width_ : 0, h = any ? height_ : 0, d = any ? depth_ : 0;
+    const auto passable = [=](int64_t x, int64_t y, int64_t z) {
+        return static_cast<uint64_t>(x) < static_cast<uint64_t>(w) &&
+               static_cast<uint64_t>(y) < static_cast<uint64_t>(h) &&
+               static_cast<uint64_t>(z) < static_cast<uint64_t>(d) && cells[x + w * (y + h * z)] != border;
+    };
+    ForEachSuccessor(n.x, n.y, n.z, px, py, pz, allowDiagonal, passable,
+                     [&](int64_t x, int64_t y, int64_t z) { Consider(id, g, x, y, z); });
+}
+
+void AStarSearch::Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z) {
+    const auto cell = static_cast<int32_t>(x + int64_t{width_} * (y + int64_t{height_} * z));
+    SearchCells::Record& record = cells_[cell];
+    if (record.node != SearchCells::kUnseen && record.g <= g) return;  // an open or closed node as cheap
+    if (record.node == SearchCells::kClosed) --closedCount_;
+    if (record.node <= SearchCells::kUnseen) ++openCount_;
+    if (nodes_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        throw std::length_error("AStarSearch made too many nodes");
+    }
+    const auto id = static_cast<int32_t>(nodes_.size());
+    const Vec3di pos(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
+    nodes_.push_back(Node{pos.x, pos.y, pos.z, cell, parentId, g});
+    record = SearchCells::Record{g, id + 1};
+    open_.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
+}
+
+void AStarSearch::BuildSolution(int32_t goalId) {
+    if (goalId == 0) return;  // start on the goal: a solution of the start alone, nothing linked
+    std::vector<int32_t> inner;  // the nodes between start and end, goal side first
+    for (int32_t i = nodes_[goalId].prev; i > 0; i = nodes_[i].prev) inner.push_back(i);
+
+    std::vector<SearchNode> chain;
+    chain.reserve(inner.size() + 2);
+    chain.push_back(std::move(chain_.front()));
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+        const Node& n = nodes_[*it];
+        const Vec3di pos(n.x, n.y, n.z);
+        const float h = Pathwright::ManhattanDistance(pos, goal_);
+        chain.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, pos), n.g, h, n.g + h});
+    }
+    chain.push_back(std::move(chain_.back()));
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        chain[i].nextNode = &chain[i + 1];
+        chain[i + 1].prevNode = &chain[i];
+    }
+    chain_ = std::move(chain);
+}
+
+void AStarSearch::FreeUnusedNodes() {
+    std::vector<Node>().swap(nodes_);
+    open_.Clear();
+    cells_.Release();
+    openCount_ = 0;
+    closedCount_ = 0;
+}
+
+std::optional<GridPosition> AStarSearch::MoveCursor(int32_t to) {
+    cursor_ = to;
+    return chain_[static_cast<size_t>(to)].position;
+}
+
+std::optional<GridPosition> AStarSearch::GetSolutionStart() { return MoveCursor(0); }
+
+std::optional<GridPosition> AStarSearch::GetSolutionNext() {
+    if (cursor_ < 0 || !chain_[static_cast<size_t>(cursor_)].nextNode) return std::nullopt;
+    return MoveCursor(cursor_ + 1);
+}
+
+std::optional<GridPosition> AStarSearch::GetSolutionEnd() {
+    return MoveCursor(static_cast<int32_t>(chain_.size()) - 1);
+}
+
+std::optional<GridPosition> AStarSearch::GetSolutionPrev() {
+    if (cursor_ < 0 || !chain_[static_cast<size_t>(cursor_)].prevNode) return std::nullopt;
+    return MoveCursor(cursor_ - 1);
+}
+
+}  // namespace Pathwright

@@ -1,0 +1,30 @@
+#pragma once
+// The application's built-in resources, loaded by path without a catalog.
+// Objects are owned here and live for the process; a loader hook (set by the
+// content system) produces those not registered up front.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Object.h"
+
+namespace engine {
+
+class Resources {
+public:
+    using Loader = std::function<std::unique_ptr<Object>(std::string_view path, std::string_view typeName)>;
+
+    template <class T>
+    static T* Load(std::string_view path) {
+        return dynamic_cast<T*>(LoadObject(path, T::StaticTypeName()));
+    }
+    static Object* LoadObject(std::string_view path, std::string_view typeName);
+    static void Add(std::string path, std::unique_ptr<Object> object);
+    static void SetLoader(Loader loader);
+    // Drops every loaded object (between runs and tests).
+    static void Clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#pragma once
+// The type registry: component type names, their factories, their
+// serializable fields and the methods reachable by by-name messages. The one
+// field table serves prefab loading, cloning (Instantiate) and the binder.
+//
+//   TypeRegistry::Instance().Register<Mover>("Mover", "Pathwright")
+//       .Base<Behaviour>()
+//       .Field("speed", &Mover::speed)
+//       .Message("HandleNativeMessage", &Mover::HandleNativeMessage);
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/FieldConvert.h"
+#include "platform/core/FieldValue.h"
+
+namespace engine {
+
+class GameObject;
+
+struct FieldInfo {
+    std::string name;
+    std::function<FieldValue(const Component&)> get;
+    std::function<bool(Component&, const FieldValue&)> set;
+};
+
+struct TypeInfo {
+    std::string name;       // "AStarAgent"
+    std::string module;     // "Pathwright", or empty
+    std::string fullName;   // "Pathwright.AStarAgent"
+    std::type_index type{typeid(void)};
+    const TypeInfo* base = nullptr;
+    std::function<Component*(GameObject&)> create;  // null for abstract types
+    std::function<bool(const Component&)> isInstance;
+    std::vector<FieldInfo> fields;
+    std::map<std::string, std::function<void(Component&, const FieldValue&)>, std::less<>> messages;
+
+    // Looks a field up here and in the base types.
+    const FieldInfo* FindField(std::string_view field) const;
+    const std::function<void(Component&, const FieldValue&)>* FindMessage(std::string_view method) const;
+    bool IsA(const TypeInfo& other) const;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Instance();
+
+    template <class T>
+    class Builder {
+    public:
+        Builder(TypeRegistry& registry, TypeInfo& info) : registry_(registry), info_(info) {}
+        template <class B>
+        Builder& Base() {
+            info_.base = registry_.Find(typeid(B));
+            return *this;
+        }
+        template <class V>
+        Builder& Field(std::string name, V T::*member) {
+            info_.fields.push_back(FieldInfo{
+                std::move(name),
+                [member](const Component& c) { return FieldConvert<V>::To(static_cast<const T&>(c).*member); },
+                [member](Component& c, const FieldValue& v) {
+                    return FieldConvert<V>::From(v, static_cast<T&>(c).*member);
+                }});
+            return *this;
+        }
+        Builder& Message(std::string name, void (T::*method)()) {
+            info_.messages[std::move(name)] = [method](Component& c, const FieldValue&) { (static_cast<T&>(c).*method)(); };
+            return *this;
+        }
+        template <class A>
+        Builder& Message(std::string name, void (T::*method)(A)) {
+            using V = std::decay_t<A>;
+            info_.messages[std::move(name)] = [method](Component& c, const FieldValue& arg) {
+                V value{};
+                if constexpr (std::is_same_v<V, std::string>) value = arg.ToString();
+                else FieldConvert<V>::From(arg, value);
+                (static_cast<T&>(c).*method)(value);
+            };
+            return *this;
+        }
+
+    private:
+        TypeRegistry& registry_;
+        TypeInfo& info_;
+    };
+
+    // Registers (or returns the registration of) a component type.
+    template <class T>
+    Builder<T> Register(std::string name, std::string module = {});
+
+    const TypeInfo* Find(std::type_index type) const;
+    // "Module.Name", or a bare "Name" when only one registered type has it.
+    const TypeInfo* Find(std::string_view name) const;
+    // The type of a live component (its most derived registered type).
+    const TypeInfo* TypeOf(const Component& component) const;
+    std::vector<const TypeInfo*> All() const;
+
+private:
+    TypeRegistry();
+    TypeInfo& Emplace(std::type_index type, std::string name, std::string module);
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+    std::unordered_map<std::type_index, TypeInfo*> byType_;
+    std::map<std::string, TypeInfo*, std::less<>> byFullName_;
+    std::multimap<std::string, TypeInfo*, std::less<>> byShortName_;
+};
+
+}  // namespace engine
+
+#include "platform/core/GameObject.h"
+
+namespace engine {
+
+template <class T>
+TypeRegistry::Builder<T> TypeRegistry::Register(std::string name, std::string module) {
+    TypeInfo& info = Emplace(typeid(T), std::move(name), std::move(module));
+    if constexpr (std::is_same_v<T, Component>) {
+        info.isInstance = [](const Component&) { return true; };
+    } else {
+        info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    }
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> && !std::is_same_v<T, Transform>) {
+        info.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
+    }
+    return Builder<T>(*this, info);
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// Errors at the Lua boundary, and the one helper that turns a C++ exception
+// into a Lua error. LuaJIT on x86-64 unwinds with the system unwinder: a C++
+// exception thrown through Lua frames reaches pcall as "C++ exception" and
+// loses its text, so every bound call catches here, leaves the catch block,
+// and only then raises the Lua error.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <lua.hpp>
+
+namespace engine::lua {
+
+// A value at the boundary that does not fit what the native side expects.
+// Parts of the location ("argument 2", "element 3") are prepended on the way
+// out, so the final text reads "Class.Member: argument 2: element 3: ...".
+class ArgError : public std::exception {
+public:
+    explicit ArgError(std::string text) : text_(std::move(text)) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+    void Prepend(std::string_view where);
+
+private:
+    std::string text_;
+};
+
+// A script error seen by native code: the message and the Lua traceback.
+class ScriptError : public std::runtime_error {
+public:
+    ScriptError(const std::string& message, std::string traceback)
+        : std::runtime_error(message), traceback_(std::move(traceback)) {}
+    const std::string& traceback() const { return traceback_; }
+
+private:
+    std::string traceback_;
+};
+
+// "number expected, got string": the text of a type mismatch at `idx`.
+std::string Mismatch(lua_State* L, int idx, std::string_view expected);
+// The script-side name of the value at idx: a bound class name or a Lua type.
+std::string DescribeValue(lua_State* L, int idx);
+
+// Pushes "chunk:line: " of the nearest script frame (skipping the binder's
+// own glue) followed by the message.
+void PushErrorMessage(lua_State* L, std::string_view context, std::string_view message);
+
+// Runs body (returning a result count); a std::exception becomes a Lua error
+// whose text names the context. The error is raised after the catch block
+// and after every C++ object of this frame is gone.
+template <class Body>
+int Protect(lua_State* L, std::string_view context, Body&& body) {
+    {
+        std::string message;
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        PushErrorMessage(L, context, message);
+    }
+    return lua_error(L);
+}
+
+// The error object at idx as text (tostring rules, __tostring honoured).
+std::string ErrorText(lua_State* L, int idx);
+
+}  // namespace engine::lua

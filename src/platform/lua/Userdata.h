@@ -1,0 +1,179 @@
+#pragma once
+// Native objects as Lua userdata. Every userdata is a Box tagged with the
+// native type it holds; a check walks the type's registered ancestors, so a
+// derived object is accepted where a base is expected. Two holders: plain
+// objects are shared through std::shared_ptr; engine objects (engine::Object)
+// are watched through their life token and read as null once destroyed.
+// One userdata per native object (a weak identity table keyed by address).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+#include "platform/lua/Error.h"
+
+namespace engine::lua {
+
+// What the binder knows of one C++ type, shared by every state.
+struct TypeInfo {
+    struct BaseLink {
+        const TypeInfo* base;
+        void* (*up)(void*);  // derived pointer -> base pointer
+    };
+    std::string cppName;
+    std::string scriptName;  // "ZebFramework.TableView" once registered
+    std::vector<BaseLink> bases;
+    bool engineObject = false;
+
+    const std::string& Name() const { return scriptName.empty() ? cppName : scriptName; }
+};
+
+namespace detail {
+TypeInfo MakeTypeInfo(const std::type_info& id, bool engineObject);
+void RememberDynamicType(const std::type_info& id, const TypeInfo* info);
+const TypeInfo* FindDynamicType(const std::type_info& id);
+}  // namespace detail
+
+template <class T>
+TypeInfo& TypeOf() {
+    static TypeInfo info = detail::MakeTypeInfo(typeid(T), std::is_base_of_v<Object, T>);
+    return info;
+}
+
+// Records that Derived is-a Base for the ancestor checks (idempotent).
+template <class Derived, class Base>
+void DeclareBase() {
+    static_assert(std::is_base_of_v<Base, Derived>, "DeclareBase: not a base class");
+    auto& bases = TypeOf<Derived>().bases;
+    for (auto& link : bases)
+        if (link.base == &TypeOf<Base>()) return;
+    bases.push_back({&TypeOf<Base>(), [](void* p) -> void* {
+                         return static_cast<Base*>(static_cast<Derived*>(p));
+                     }});
+}
+
+// The payload of every userdata the binder makes.
+struct Box {
+    static constexpr std::uint32_t kMagic = 0x5A45424Cu;
+    std::uint32_t magic = kMagic;
+    bool watched = false;  // engine object: alive only while its token lives
+    const TypeInfo* type = nullptr;
+    void* ptr = nullptr;  // points to a `type`
+    const void* identity = nullptr;
+    std::shared_ptr<void> owner;
+    std::weak_ptr<engine::detail::LifeToken> life;
+
+    void* Get() const { return watched && life.expired() ? nullptr : ptr; }
+    // The object's address for identity, or null once destroyed.
+    const void* Identity() const { return Get() ? identity : nullptr; }
+};
+
+// The Box at idx, or null when the value is not one of ours.
+inline Box* ToBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+    auto* box = static_cast<Box*>(lua_touserdata(L, idx));
+    return box->magic == Box::kMagic ? box : nullptr;
+}
+
+// p (a `from`) as a `to`, or null when `to` is not `from` or an ancestor.
+void* CastTo(const TypeInfo* from, void* p, const TypeInfo* to);
+
+// Pushes the one userdata of an object, making it when needed. Throws when
+// the type was never registered in this state.
+struct Holder {
+    const TypeInfo* type;
+    void* ptr;
+    const void* identity;
+    std::shared_ptr<void> owner;
+    std::weak_ptr<engine::detail::LifeToken> life;
+    bool watched;
+};
+void PushHolder(lua_State* L, Holder holder);
+
+// True when the state has a class registered for the type.
+bool IsRegistered(lua_State* L, const TypeInfo* type);
+
+namespace detail {
+// Resolves the most derived registered type of a polymorphic object.
+template <class T>
+void ResolveDynamic(lua_State* L, const T* p, Holder& h) {
+    if constexpr (std::is_polymorphic_v<T>) {
+        h.identity = dynamic_cast<const void*>(p);
+        const TypeInfo* dyn = FindDynamicType(typeid(*p));
+        if (dyn && dyn != h.type && IsRegistered(L, dyn)) {
+            h.type = dyn;
+            h.ptr = const_cast<void*>(h.identity);
+        }
+    }
+}
+
+[[noreturn]] void ThrowNotShared(const TypeInfo& type);
+}  // namespace detail
+
+// Pushes a shared object (nil for null).
+template <class T>
+void PushShared(lua_State* L, std::shared_ptr<T> p) {
+    if (!p) return lua_pushnil(L);
+    using U = std::remove_const_t<T>;
+    U* raw = const_cast<U*>(p.get());
+    Holder h{&TypeOf<U>(), raw, raw, std::const_pointer_cast<U>(p), {}, false};
+    if constexpr (std::is_base_of_v<Object, U>) {
+        h.life = raw->LifeWatch();
+        h.watched = true;
+    }
+    detail::ResolveDynamic(L, raw, h);
+    PushHolder(L, std::move(h));
+}
+
+// Pushes an object the caller does not hand over: an engine object (watched
+// through its life token) or a plain object that can share itself.
+template <class T>
+void PushReference(lua_State* L, T* p) {
+    using U = std::remove_const_t<T>;
+    if (!p) return lua_pushnil(L);
+    U* raw = const_cast<U*>(p);
+    if constexpr (std::is_base_of_v<Object, U>) {
+        Holder h{&TypeOf<U>(), raw, raw, nullptr, raw->LifeWatch(), true};
+        detail::ResolveDynamic(L, raw, h);
+        PushHolder(L, std::move(h));
+    } else if constexpr (requires { raw->weak_from_this(); }) {
+        auto shared = raw->weak_from_this().lock();
+        if (!shared) detail::ThrowNotShared(TypeOf<U>());
+        PushShared(L, std::static_pointer_cast<U>(shared));
+    } else {
+        static_assert(std::is_base_of_v<Object, U>,
+                      "a plain object crosses to Lua as std::shared_ptr<T>, by value, or through "
+                      "std::enable_shared_from_this; only engine objects go by pointer");
+    }
+}
+
+// The object at idx as a T, with the errors scripts see. nil gives null
+// when allowNil.
+void* CheckObjectPtr(lua_State* L, int idx, const TypeInfo* want, bool allowNil);
+// True when idx holds an object that is (or derives from) want, or nil and allowNil.
+bool IsObject(lua_State* L, int idx, const TypeInfo* want, bool allowNil);
+
+template <class T>
+T& CheckObject(lua_State* L, int idx) {
+    return *static_cast<T*>(CheckObjectPtr(L, idx, &TypeOf<std::remove_const_t<T>>(), false));
+}
+
+// The shared owner of the object at idx (aliasing, typed as T).
+template <class T>
+std::shared_ptr<T> CheckShared(lua_State* L, int idx) {
+    using U = std::remove_const_t<T>;
+    auto* p = static_cast<U*>(CheckObjectPtr(L, idx, &TypeOf<U>(), true));
+    if (!p) return nullptr;
+    Box* box = ToBox(L, idx);
+    if (!box->owner) detail::ThrowNotShared(TypeOf<U>());
+    return std::shared_ptr<T>(box->owner, p);
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,32 @@
+#pragma once
+// The crash reporter: configured with a debug flag, initialised with the
+// application identifier, and able to catch unhandled exceptions and fatal
+// signals, writing a report to the persistent data folder.
+#include <string>
+
+namespace engine {
+
+class CrashReporter {
+public:
+    static CrashReporter& Instance();
+
+    void ConfigDebugMode(bool debug) { debug_ = debug; }
+    // The identifier is a string of 10 hexadecimal digits; other values are refused.
+    bool Init(const std::string& appId);
+    // Installs the handlers for uncaught C++ exceptions and fatal signals.
+    void EnableExceptionHandler();
+
+    bool IsInitialized() const { return initialized_; }
+    const std::string& AppId() const { return appId_; }
+    bool DebugMode() const { return debug_; }
+    // Where reports go: <persistent data>/CrashReports.
+    std::string ReportFolder() const;
+
+private:
+    bool debug_ = false;
+    bool initialized_ = false;
+    bool handlerEnabled_ = false;
+    std::string appId_;
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// Platform identity, the application's folders and quitting with a code.
+// Values are settings of the host (command line, tests); defaults live under
+// the user's data folder.
+#include <string>
+
+namespace engine {
+
+// The engine's platform identifiers; the values are the engine's own.
+enum class RuntimePlatform : int {
+    OSXEditor = 0,
+    OSXPlayer = 1,
+    WindowsPlayer = 2,
+    WindowsEditor = 7,
+    IPhonePlayer = 8,
+    Android = 11,
+    LinuxPlayer = 13,
+    LinuxEditor = 16,
+};
+
+struct ApplicationSettings {
+    RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+    std::string dataPath;            // the installed application's data
+    std::string persistentDataPath;  // writable, survives updates
+    std::string streamingAssetsPath; // read-only shipped content
+    std::string temporaryCachePath;
+    std::string identifier = "com.zeb.sample";
+    std::string version = "1.0.0";
+    std::string productName = "Zeb";
+};
+
+class Application {
+public:
+    // Applies settings; empty folders get defaults derived from the others.
+    static void Configure(ApplicationSettings settings);
+    static const ApplicationSettings& settings();
+
+    static RuntimePlatform platform() { return settings().platform; }
+    static bool isMobilePlatform();
+    static bool isEditor();
+    static const std::string& dataPath() { return settings().dataPath; }
+    static const std::string& persistentDataPath() { return settings().persistentDataPath; }
+    static const std::string& streamingAssetsPath() { return settings().streamingAssetsPath; }
+    static const std::string& temporaryCachePath() { return settings().temporaryCachePath; }
+    static const std::string& identifier() { return settings().identifier; }
+    static const std::string& version() { return settings().version; }
+
+    // Ends the run after the current frame with this exit code.
+    static void Quit(int exitCode = 0);
+    static bool isQuitRequested() { return quitRequested_; }
+    static int exitCode() { return exitCode_; }
+    static void ResetQuit() { quitRequested_ = false; exitCode_ = 0; }
+
+    // The user's data folder: $XDG_DATA_HOME/zeb or ~/.local/share/zeb.
+    static std::string DefaultDataRoot();
+
+private:
+    static inline bool quitRequested_ = false;
+    static inline int exitCode_ = 0;
+};
+
+// "android", "ios", "desktop", "editor" -> the platform id; false when unknown.
+bool ParsePlatformName(const std::string& name, RuntimePlatform& out);
+
+}  // namespace engine
