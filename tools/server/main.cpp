@@ -1,1 +1,42 @@
-int main() { return 0; }
+// zeb-server: the reference game server used by the demo and the tests.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "ServerPart.h"
+
+namespace zebserver {
+void AnnounceReady(const char* name, unsigned short port) {
+    std::printf("READY %s %u\n", name, static_cast<unsigned>(port));
+    std::fflush(stdout);
+}
+}  // namespace zebserver
+
+int main(int argc, char** argv) {
+    CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP"};
+    std::vector<std::unique_ptr<zebserver::ServerPart>> parts;
+    parts.push_back(zebserver::MakeHttpContentPart());
+    parts.push_back(zebserver::MakeTcpGamePart());
+    parts.push_back(zebserver::MakeKcpGamePart());
+    for (auto& p : parts) p->AddOptions(app);
+    CLI11_PARSE(app, argc, argv);
+
+    asio::io_context io;
+    bool any = false;
+    for (auto& p : parts) {
+        if (!p->Enabled()) continue;
+        if (!p->Start(io)) return 1;
+        any = true;
+    }
+    if (!any) {
+        std::cerr << "zeb-server: nothing to serve (give --http, --tcp or --kcp)\n";
+        return 2;
+    }
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const std::error_code&, int) {
+        for (auto& p : parts) p->Stop();
+        io.stop();
+    });
+    io.run();
+    return 0;
+}

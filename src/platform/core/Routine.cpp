@@ -105,7 +105,9 @@ void RoutineScheduler::Tick(bool endOfFrame) {
                 } else if constexpr (std::is_same_v<W, detail::WaitFrame>) {
                     return frame > w.frameSet;
                 } else if constexpr (std::is_same_v<W, detail::WaitTime>) {
-                    return frame > w.frameSet && detail::CurrentTime(w.realtime) >= w.until;
+                    // Frame deltas are floats: a wait of 0.1 s over five 20 ms frames must
+                    // not miss by a rounding error.
+                    return frame > w.frameSet && detail::CurrentTime(w.realtime) + 1e-5 >= w.until;
                 } else if constexpr (std::is_same_v<W, detail::WaitOp>) {
                     return !w.op || w.op->isDone();
                 } else if constexpr (std::is_same_v<W, detail::WaitChild>) {

@@ -48,6 +48,12 @@ World::HookId World::AddPhaseHook(FramePhase phase, std::function<void()> hook) 
     return id;
 }
 
+World::HookId World::AddSystemHook(FramePhase phase, std::function<void()> hook) {
+    HookId id = nextHook_++;
+    hooks_.push_back({id, phase, std::move(hook), true});
+    return id;
+}
+
 void World::RemovePhaseHook(HookId id) {
     for (auto& h : hooks_)
         if (h.id == id) h.fn = nullptr;  // compacted after the pass, so removal during a hook is safe
@@ -338,7 +344,7 @@ void World::Reset() {
     behaviours_.clear();
     pendingStart_.clear();
     destroys_.clear();
-    hooks_.clear();
+    std::erase_if(hooks_, [](const Hook& h) { return !h.system; });
     {
         std::lock_guard lock(messagesMutex_);
         messages_.clear();

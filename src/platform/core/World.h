@@ -59,6 +59,8 @@ public:
 
     using HookId = std::uint64_t;
     HookId AddPhaseHook(FramePhase phase, std::function<void()> hook);
+    // An engine system's hook (physics, input, animation): it survives Reset.
+    HookId AddSystemHook(FramePhase phase, std::function<void()> hook);
     void RemovePhaseHook(HookId id);
 
     // Delivery of a text message to a named scene object at the next frame
@@ -118,6 +120,7 @@ private:
         HookId id;
         FramePhase phase;
         std::function<void()> fn;
+        bool system = false;
     };
     struct PendingDestroy {
         Ref<Object> object;

@@ -1,0 +1,23 @@
+// Placeholder until this endpoint is written: the option is known, serving is not.
+#include <iostream>
+
+#include "ServerPart.h"
+
+namespace zebserver {
+namespace {
+class HttpContentPart : public ServerPart {
+public:
+    void AddOptions(CLI::App& app) override { app.add_option("--http", port_, "Port (0: system-chosen)"); }
+    bool Enabled() const override { return port_ >= 0; }
+    bool Start(asio::io_context&) override {
+        std::cerr << "zeb-server: --http is not available yet\n";
+        return false;
+    }
+
+private:
+    int port_ = -1;
+};
+}  // namespace
+
+std::unique_ptr<ServerPart> MakeHttpContentPart() { return std::make_unique<HttpContentPart>(); }
+}  // namespace zebserver
