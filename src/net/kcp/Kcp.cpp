@@ -34,14 +34,16 @@ constexpr std::uint32_t kAskTell = 2;  // a window report (WINS) is due
 // back to the heap.
 constexpr std::size_t kMaxSpareBuffers = 128;
 
-std::size_t OutputBufferSize(std::uint32_t mtu) { return (static_cast<std::size_t>(mtu) + kHeaderSize) * 3; }
+std::size_t OutputBufferSize(std::uint32_t mtu) {
+    return (static_cast<std::size_t>(mtu) + kHeaderSize) * 3;
+}
 
 }  // namespace
 
 // Packs segments back to back into the session's output buffer and hands a
 // datagram to the sink whenever the next segment would pass the MTU.
 class Kcp::DatagramWriter {
-public:
+  public:
     explicit DatagramWriter(Kcp& kcp) : kcp_(kcp) {}
 
     void Write(const SegmentHeader& header, std::span<const std::uint8_t> payload) {
@@ -62,7 +64,7 @@ public:
         fill_ = 0;
     }
 
-private:
+  private:
     Kcp& kcp_;
     std::size_t fill_ = 0;
 };
@@ -119,9 +121,13 @@ int Kcp::SendStreamTail(std::span<const std::uint8_t>& data) {
     return static_cast<int>(extend);
 }
 
-int Kcp::Recv(std::span<std::uint8_t> buffer) { return ReadMessage(buffer, false); }
+int Kcp::Recv(std::span<std::uint8_t> buffer) {
+    return ReadMessage(buffer, false);
+}
 
-int Kcp::Peek(std::span<std::uint8_t> buffer) { return ReadMessage(buffer, true); }
+int Kcp::Peek(std::span<std::uint8_t> buffer) {
+    return ReadMessage(buffer, true);
+}
 
 int Kcp::ReadMessage(std::span<std::uint8_t> buffer, bool peek) {
     if (rcvQueue_.empty()) return kRecvEmpty;
@@ -132,7 +138,8 @@ int Kcp::ReadMessage(std::span<std::uint8_t> buffer, bool peek) {
     const bool wasFull = rcvQueue_.size() >= rcvWnd_;
     const std::size_t segments = MessageSegments();
     auto out = buffer.begin();
-    for (std::size_t i = 0; i < segments; ++i) out = std::copy(rcvQueue_[i].payload.begin(), rcvQueue_[i].payload.end(), out);
+    for (std::size_t i = 0; i < segments; ++i)
+        out = std::copy(rcvQueue_[i].payload.begin(), rcvQueue_[i].payload.end(), out);
     if (!peek) {
         for (std::size_t i = 0; i < segments; ++i) {
             ReturnBuffer(std::move(rcvQueue_.front().payload));
@@ -189,7 +196,8 @@ int Kcp::ValidateSegment(const SegmentHeader& header, std::size_t remaining) con
     if (!IsKnownCommand(header.cmd)) return kInputBadCommand;
     // A message of 128 fragments or more could never complete in a receive
     // window and would block every message behind it.
-    if (header.cmd == static_cast<std::uint8_t>(Command::kPush) && header.frg >= kMaxFragments) return kInputBadField;
+    if (header.cmd == static_cast<std::uint8_t>(Command::kPush) && header.frg >= kMaxFragments)
+        return kInputBadField;
     return kOk;
 }
 
@@ -197,10 +205,17 @@ void Kcp::ApplySegment(const SegmentHeader& header, const std::uint8_t* payload,
     rmtWnd_ = header.wnd;
     AckUpTo(header.una);
     switch (static_cast<Command>(header.cmd)) {
-        case Command::kAck: InputAck(header, acks); break;
-        case Command::kPush: InputPush(header, payload); break;
-        case Command::kWask: probe_ |= kAskTell; break;
-        case Command::kWins: break;  // the window was taken above
+        case Command::kAck:
+            InputAck(header, acks);
+            break;
+        case Command::kPush:
+            InputPush(header, payload);
+            break;
+        case Command::kWask:
+            probe_ |= kAskTell;
+            break;
+        case Command::kWins:
+            break;  // the window was taken above
     }
 }
 
@@ -265,9 +280,9 @@ void Kcp::AckOne(std::uint32_t sn) {
     if (SerialDiff(sn, sndUna_) < 0 || SerialDiff(sn, sndNxt_) >= 0) return;
     // sndBuf_ holds increasing sn within [sndUna_, sndNxt_): distances from
     // sndUna_ sort like the sequence numbers, across wrap-around too.
-    const auto at = std::lower_bound(sndBuf_.begin(), sndBuf_.end(), sn, [this](const Segment& seg, std::uint32_t key) {
-        return seg.sn - sndUna_ < key - sndUna_;
-    });
+    const auto at = std::lower_bound(
+        sndBuf_.begin(), sndBuf_.end(), sn,
+        [this](const Segment& seg, std::uint32_t key) { return seg.sn - sndUna_ < key - sndUna_; });
     if (at != sndBuf_.end() && at->sn == sn) {
         ReturnBuffer(std::move(at->payload));
         sndBuf_.erase(at);
@@ -275,7 +290,9 @@ void Kcp::AckOne(std::uint32_t sn) {
     RefreshSndUna();
 }
 
-void Kcp::RefreshSndUna() { sndUna_ = sndBuf_.empty() ? sndNxt_ : sndBuf_.front().sn; }
+void Kcp::RefreshSndUna() {
+    sndUna_ = sndBuf_.empty() ? sndNxt_ : sndBuf_.front().sn;
+}
 
 void Kcp::CountFastAcks(const AckSummary& acks) {
     if (SerialDiff(acks.maxAck, sndUna_) < 0 || SerialDiff(acks.maxAck, sndNxt_) >= 0) return;
@@ -297,7 +314,8 @@ void Kcp::UpdateRtt(std::int32_t rtt) {
         rxSrtt_ = static_cast<std::int32_t>((7 * std::int64_t{rxSrtt_} + rtt) / 8);
         if (rxSrtt_ < 1) rxSrtt_ = 1;
     }
-    const std::int64_t rto = std::int64_t{rxSrtt_} + std::max<std::int64_t>(interval_, 4 * std::int64_t{rxRttVar_});
+    const std::int64_t rto =
+        std::int64_t{rxSrtt_} + std::max<std::int64_t>(interval_, 4 * std::int64_t{rxRttVar_});
     rxRto_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rto, rxMinRto_, kRtoMax));
 }
 
@@ -447,7 +465,8 @@ void Kcp::WriteData(DatagramWriter& out, std::uint16_t wnd, bool& lost, bool& fa
             }
             seg.resendTs = current_ + seg.rto;
             lost = true;
-        } else if (seg.fastack >= resent && (fastLimit_ <= 0 || seg.xmit <= static_cast<std::uint32_t>(fastLimit_))) {
+        } else if (seg.fastack >= resent &&
+                   (fastLimit_ <= 0 || seg.xmit <= static_cast<std::uint32_t>(fastLimit_))) {
             seg.fastack = 0;
             seg.resendTs = current_ + seg.rto;
             fastResent = true;
@@ -487,7 +506,9 @@ void Kcp::AdjustCongestion(std::uint32_t window, bool lost, bool fastResent) {
     }
 }
 
-std::uint32_t Kcp::FastResendThreshold() const { return fastResend_ > 0 ? fastResend_ : 0xFFFFFFFF; }
+std::uint32_t Kcp::FastResendThreshold() const {
+    return fastResend_ > 0 ? fastResend_ : 0xFFFFFFFF;
+}
 
 std::uint16_t Kcp::FreeRecvWindow() const {
     const std::size_t queued = rcvQueue_.size();
@@ -501,7 +522,8 @@ int Kcp::SetNodelay(int nodelay, int interval, int resend, int nc) {
         nodelay_ = static_cast<std::uint32_t>(nodelay);
         rxMinRto_ = nodelay ? kRtoNoDelayMin : kRtoMin;
     }
-    if (interval >= 0) interval_ = std::clamp(static_cast<std::uint32_t>(interval), kIntervalMin, kIntervalMax);
+    if (interval >= 0)
+        interval_ = std::clamp(static_cast<std::uint32_t>(interval), kIntervalMin, kIntervalMax);
     if (resend >= 0) fastResend_ = static_cast<std::uint32_t>(resend);
     if (nc >= 0) noCwnd_ = nc != 0;
     return kOk;
@@ -509,7 +531,8 @@ int Kcp::SetNodelay(int nodelay, int interval, int resend, int nc) {
 
 int Kcp::SetWindowSize(int sndWnd, int rcvWnd) {
     if (sndWnd > 0) sndWnd_ = static_cast<std::uint32_t>(sndWnd);
-    if (rcvWnd > 0) rcvWnd_ = std::max(static_cast<std::uint32_t>(rcvWnd), static_cast<std::uint32_t>(kMaxFragments));
+    if (rcvWnd > 0)
+        rcvWnd_ = std::max(static_cast<std::uint32_t>(rcvWnd), static_cast<std::uint32_t>(kMaxFragments));
     return kOk;
 }
 

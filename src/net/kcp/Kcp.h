@@ -75,9 +75,10 @@ struct Stats {
 };
 
 class Kcp {
-public:
+  public:
     // Receives each datagram the session writes. It must send (or copy) the
-    // bytes before returning and must not call back into the session.
+    // bytes before returning and must not call back into the session. An
+    // empty one discards the datagrams.
     using Output = std::function<void(std::span<const std::uint8_t> datagram)>;
 
     // A session with the standard defaults: MTU 1400, interval 100 ms, send
@@ -168,7 +169,7 @@ public:
     bool IsDeadLink() const { return state_ == kDeadLinkState; }
     Stats GetStats() const;
 
-private:
+  private:
     // Writes segments into one datagram at a time and hands it on.
     class DatagramWriter;
 

@@ -24,7 +24,8 @@ std::uint32_t Get32(const std::uint8_t* in) {
 }  // namespace
 
 bool IsKnownCommand(std::uint8_t cmd) {
-    return cmd >= static_cast<std::uint8_t>(Command::kPush) && cmd <= static_cast<std::uint8_t>(Command::kWins);
+    return cmd >= static_cast<std::uint8_t>(Command::kPush) &&
+           cmd <= static_cast<std::uint8_t>(Command::kWins);
 }
 
 void EncodeHeader(const SegmentHeader& header, std::uint8_t* out) {

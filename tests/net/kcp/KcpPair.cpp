@@ -19,6 +19,16 @@ std::vector<kcp::SegmentHeader> SegmentsOf(const std::vector<std::uint8_t>& data
     return segments;
 }
 
+std::vector<std::string> ReceiveAll(kcp::Kcp& session) {
+    std::vector<std::string> messages;
+    for (int size; (size = session.PeekSize()) >= 0;) {
+        std::string message(static_cast<std::size_t>(size), '\0');
+        session.Recv({reinterpret_cast<std::uint8_t*>(message.data()), message.size()});
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
 KcpPair::KcpPair(std::uint32_t startClock, std::uint32_t conv)
     : a(conv, [this](std::span<const std::uint8_t> d) { Emit('A', d); }),
       b(conv, [this](std::span<const std::uint8_t> d) { Emit('B', d); }),
@@ -68,16 +78,6 @@ bool KcpPair::RunUntil(const std::function<bool()>& done, std::uint32_t limitMs)
         Tick();
     }
     return done();
-}
-
-std::vector<std::string> KcpPair::Drain(kcp::Kcp& side) {
-    std::vector<std::string> messages;
-    for (int size; (size = side.PeekSize()) >= 0;) {
-        std::string message(static_cast<std::size_t>(size), '\0');
-        side.Recv({reinterpret_cast<std::uint8_t*>(message.data()), message.size()});
-        messages.push_back(std::move(message));
-    }
-    return messages;
 }
 
 std::vector<std::pair<std::uint32_t, kcp::SegmentHeader>> KcpPair::SentBy(char from, kcp::Command cmd) const {

@@ -18,9 +18,12 @@ void UseFastMode(kcp::Kcp& session);
 // The headers of every whole segment in a datagram.
 std::vector<kcp::SegmentHeader> SegmentsOf(const std::vector<std::uint8_t>& datagram);
 
+// Receives every complete message waiting in `session`.
+std::vector<std::string> ReceiveAll(kcp::Kcp& session);
+
 // One datagram that crossed (or was meant to cross) the link.
 struct Wire {
-    char from = 'A';          // 'A' or 'B'
+    char from = 'A';  // 'A' or 'B'
     std::uint32_t sentAt = 0;
     std::uint32_t deliverAt = 0;
     std::vector<std::uint8_t> bytes;
@@ -28,15 +31,13 @@ struct Wire {
 };
 
 class KcpPair {
-public:
+  public:
     explicit KcpPair(std::uint32_t startClock = 0, std::uint32_t conv = 0x11223344);
 
     // Advances the clock by `step` ms and runs one tick.
     void Tick(std::uint32_t step = 10);
     // Ticks until `done` holds; false if `limitMs` of virtual time ran out.
     bool RunUntil(const std::function<bool()>& done, std::uint32_t limitMs = 60000);
-    // Receives every complete message waiting at `side`.
-    std::vector<std::string> Drain(kcp::Kcp& side);
     // Segments of every datagram A sent (or B sent) that match `cmd`.
     std::vector<std::pair<std::uint32_t, kcp::SegmentHeader>> SentBy(char from, kcp::Command cmd) const;
 
@@ -51,7 +52,7 @@ public:
     // Every datagram in emission order, delivered, dropped or still in flight.
     std::vector<Wire> log;
 
-private:
+  private:
     void Emit(char from, std::span<const std::uint8_t> bytes);
     void Deliver();
 

@@ -51,7 +51,8 @@ std::vector<std::uint8_t> Datagram(const SegmentHeader& h, std::string_view payl
 
 // A single session whose output is recorded, for crafted-input tests.
 struct Recorded {
-    Recorded() : session(kConv, [this](std::span<const std::uint8_t> d) { sent.emplace_back(d.begin(), d.end()); }) {
+    Recorded()
+        : session(kConv, [this](std::span<const std::uint8_t> d) { sent.emplace_back(d.begin(), d.end()); }) {
         kcptest::UseFastMode(session);
         session.Update(0);
     }
@@ -82,7 +83,7 @@ std::vector<std::string> LossyTransfer(std::uint32_t startClock, double loss, in
     pair.RunUntil([&] {
         const std::int32_t untilNext = kcp::SerialDiff(pair.a.Check(pair.now), pair.now);
         EXPECT_TRUE(untilNext >= 0 && untilNext <= 10) << untilNext;
-        for (auto& m : pair.Drain(pair.b)) received.push_back(std::move(m));
+        for (auto& m : kcptest::ReceiveAll(pair.b)) received.push_back(std::move(m));
         return received.size() == static_cast<std::size_t>(count) && pair.a.WaitSnd() == 0;
     });
     return received;
@@ -97,14 +98,20 @@ void ExpectMessages(const std::vector<std::string>& received, int count) {
 
 // ---- delivery and loss ----
 
-TEST(KcpDelivery, DeliversMessagesInOrderOverACleanLink) { ExpectMessages(LossyTransfer(0, 0.0, 60), 60); }
+TEST(KcpDelivery, DeliversMessagesInOrderOverACleanLink) {
+    ExpectMessages(LossyTransfer(0, 0.0, 60), 60);
+}
 
-TEST(KcpDelivery, DeliversEverythingInOrderDespiteLossBothWays) { ExpectMessages(LossyTransfer(0, 0.3, 150), 150); }
+TEST(KcpDelivery, DeliversEverythingInOrderDespiteLossBothWays) {
+    ExpectMessages(LossyTransfer(0, 0.3, 150), 150);
+}
 
-TEST(KcpDelivery, DeliversAcrossClockWrapAround) { ExpectMessages(LossyTransfer(0xFFFFF000u, 0.3, 150), 150); }
+TEST(KcpDelivery, DeliversAcrossClockWrapAround) {
+    ExpectMessages(LossyTransfer(0xFFFFF000u, 0.3, 150), 150);
+}
 
 TEST(KcpRetransmission, ResendsALostSegmentWhenItsTimerRunsOutAcrossTheWrap) {
-    KcpPair pair(0xFFFFFF9Cu);  // 100 ms before the clock wraps
+    KcpPair pair(0xFFFFFF9Cu);         // 100 ms before the clock wraps
     pair.a.SetNodelay(-1, -1, 0, -1);  // timeouts only
     int pushes = 0;
     pair.drop = [&](const Wire& w) { return w.from == 'A' && pushes++ == 0; };
@@ -162,7 +169,8 @@ TEST(KcpRetransmission, AnAckBatchCountsAsOneSkipOfTheSegmentsBeforeItsFirstAck)
         for (const std::uint32_t sn : {1u, 3u, 4u}) Append(batch, Header(Command::kAck, sn, 10));
         ASSERT_EQ(r.session.Input(batch), kcp::kOk);
         r.session.Update(20);
-        EXPECT_EQ(r.TakePushes(), threshold == 1 ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(r.TakePushes(),
+                  threshold == 1 ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{});
     }
 }
 
@@ -223,7 +231,7 @@ TEST(KcpFragments, ReassemblesAMessageLargerThanTheMtuFromFragmentsInAnyOrder) {
     EXPECT_EQ(pair.b.Recv(buffer), kcp::kRecvIncomplete);
     ASSERT_TRUE(pair.RunUntil([&] { return pair.b.PeekSize() == 10000; }));
     EXPECT_EQ(pair.b.Recv(std::span(buffer).first(100)), kcp::kRecvBufferTooSmall);
-    EXPECT_EQ(pair.Drain(pair.b), std::vector<std::string>{message});
+    EXPECT_EQ(kcptest::ReceiveAll(pair.b), std::vector<std::string>{message});
 }
 
 TEST(KcpFragments, FragmentsFollowTheMtuUpTo127PerMessage) {
@@ -248,7 +256,7 @@ TEST(KcpFragments, StreamModeMergesSendsAndDeliversOneSegmentPerRecv) {
 
     std::vector<std::string> pieces;
     ASSERT_TRUE(pair.RunUntil([&] {
-        for (auto& m : pair.Drain(pair.b)) pieces.push_back(std::move(m));
+        for (auto& m : kcptest::ReceiveAll(pair.b)) pieces.push_back(std::move(m));
         return pieces.size() == 3;
     }));
     EXPECT_EQ(pieces[0], "abcdef" + std::string(1370, 'z'));
@@ -283,7 +291,7 @@ TEST(KcpWindows, AReceiverThatDoesNotReadStopsTheSenderUntilItDoes) {
     std::vector<std::string> received;
     ASSERT_TRUE(pair.RunUntil([&] {
         EXPECT_LE(pair.b.GetStats().rcvQueue, 128u);
-        for (auto& m : pair.Drain(pair.b)) received.push_back(std::move(m));
+        for (auto& m : kcptest::ReceiveAll(pair.b)) received.push_back(std::move(m));
         return received.size() == 300;
     }));
     for (int i = 0; i < 300; ++i) ASSERT_EQ(received[i], MessageText(i, 8));
@@ -329,7 +337,7 @@ TEST(KcpMtu, SegmentsQueuedBeforeTheMtuShrankStillGoOutWhole) {
     pair.a.Send(MessageText(2, 100));  // cut at the new mss: 76 + 24
     ASSERT_TRUE(pair.RunUntil([&] { return pair.b.GetStats().rcvQueue == 3; }));
     EXPECT_EQ(pair.log.front().bytes.size(), 1024u);  // alone, over the new MTU
-    EXPECT_EQ(pair.Drain(pair.b), (std::vector<std::string>{big, MessageText(2, 100)}));
+    EXPECT_EQ(kcptest::ReceiveAll(pair.b), (std::vector<std::string>{big, MessageText(2, 100)}));
 }
 
 // ---- refused datagrams ----
@@ -351,7 +359,8 @@ std::vector<BadDatagram> BadDatagrams() {
     return {
         {"Empty", {}, kcp::kInputTooShort},
         {"TenBytes", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 10), kcp::kInputTooShort},
-        {"HeaderLessOneByte", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 23), kcp::kInputTooShort},
+        {"HeaderLessOneByte", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 23),
+         kcp::kInputTooShort},
         {"WrongConv", Modified([](SegmentHeader& h) { h.conv ^= 1; }), kcp::kInputWrongConv},
         {"Command0x50", Modified([](SegmentHeader& h) { h.cmd = 0x50; }), kcp::kInputBadCommand},
         {"Command0x55", Modified([](SegmentHeader& h) { h.cmd = 0x55; }), kcp::kInputBadCommand},

@@ -23,7 +23,8 @@ TraceEvent ParseEvent(const std::string& text, int line) {
     std::string clock;
     TraceEvent ev;
     ev.line = line;
-    if (!(in >> clock >> ev.who >> ev.name) || clock.rfind("t=", 0) != 0) Fail(line, "expected 't=<clock> <who> <event>'");
+    if (!(in >> clock >> ev.who >> ev.name) || clock.rfind("t=", 0) != 0)
+        Fail(line, "expected 't=<clock> <who> <event>'");
     ev.t = static_cast<std::uint32_t>(std::stoull(clock.substr(2)));
     for (std::string token; in >> token;) ev.args.insert(SplitPair(token, line));
     return ev;
@@ -37,7 +38,9 @@ const std::string& TraceEvent::Arg(const std::string& key) const {
     return it->second;
 }
 
-long long TraceEvent::Int(const std::string& key) const { return std::stoll(Arg(key)); }
+long long TraceEvent::Int(const std::string& key) const {
+    return std::stoll(Arg(key));
+}
 
 std::vector<TraceScenario> ParseTraceFile(const std::string& path) {
     std::ifstream file(path);

@@ -12,10 +12,10 @@
 namespace kcptest {
 
 struct TraceEvent {
-    int line = 0;           // line number in the file, for messages
-    std::uint32_t t = 0;    // virtual clock
-    std::string who;        // "A", "B" or "net"
-    std::string name;       // create, send, update, out, state, ...
+    int line = 0;         // line number in the file, for messages
+    std::uint32_t t = 0;  // virtual clock
+    std::string who;      // "A", "B" or "net"
+    std::string name;     // create, send, update, out, state, ...
     std::map<std::string, std::string> args;
 
     bool Has(const std::string& key) const { return args.count(key) != 0; }

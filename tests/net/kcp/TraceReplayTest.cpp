@@ -51,17 +51,28 @@ std::vector<std::uint8_t> DataOf(const TraceEvent& ev, std::size_t length) {
 }
 
 std::map<std::string, long long> StatsByTraceKey(const kcp::Stats& s) {
-    return {{"snd_una", s.sndUna},   {"snd_nxt", s.sndNxt},       {"rcv_nxt", s.rcvNxt},
-            {"rmt_wnd", s.rmtWnd},   {"cwnd", s.cwnd},            {"ssthresh", s.ssthresh},
-            {"incr", s.incr},        {"rx_rto", s.rxRto},         {"srtt", s.srtt},
-            {"rttval", s.rttVar},    {"nsnd_que", static_cast<long long>(s.sndQueue)},
-            {"nsnd_buf", static_cast<long long>(s.sndBuf)},       {"nrcv_buf", static_cast<long long>(s.rcvBuf)},
-            {"nrcv_que", static_cast<long long>(s.rcvQueue)},     {"probe_wait", s.probeWait},
-            {"ts_probe", s.tsProbe}, {"xmit", s.xmit},            {"state", s.state}};
+    return {{"snd_una", s.sndUna},
+            {"snd_nxt", s.sndNxt},
+            {"rcv_nxt", s.rcvNxt},
+            {"rmt_wnd", s.rmtWnd},
+            {"cwnd", s.cwnd},
+            {"ssthresh", s.ssthresh},
+            {"incr", s.incr},
+            {"rx_rto", s.rxRto},
+            {"srtt", s.srtt},
+            {"rttval", s.rttVar},
+            {"nsnd_que", static_cast<long long>(s.sndQueue)},
+            {"nsnd_buf", static_cast<long long>(s.sndBuf)},
+            {"nrcv_buf", static_cast<long long>(s.rcvBuf)},
+            {"nrcv_que", static_cast<long long>(s.rcvQueue)},
+            {"probe_wait", s.probeWait},
+            {"ts_probe", s.tsProbe},
+            {"xmit", s.xmit},
+            {"state", s.state}};
 }
 
 class TraceReplay : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     struct Datagram {
         std::string who;
         std::vector<std::uint8_t> bytes;
@@ -124,6 +135,7 @@ protected:
         }
     }
 
+    // The scalar variables; the per-segment "sndbuf" summary is not compared.
     void CheckState(const TraceEvent& ev) {
         for (const auto& [key, value] : StatsByTraceKey(At(ev).GetStats())) {
             EXPECT_EQ(value, std::stoll(ev.Arg(key))) << key;
@@ -173,7 +185,8 @@ TEST(TraceFile, HoldsEveryScenario) {
 
 TEST_P(TraceReplay, MatchesReferenceByteForByte) {
     const auto& all = Scenarios();
-    const auto scenario = std::find_if(all.begin(), all.end(), [](const auto& s) { return s.letter == GetParam(); });
+    const auto scenario =
+        std::find_if(all.begin(), all.end(), [](const auto& s) { return s.letter == GetParam(); });
     ASSERT_NE(scenario, all.end());
     for (const TraceEvent& ev : scenario->events) {
         SCOPED_TRACE("trace line " + std::to_string(ev.line) + ": " + ev.who + " " + ev.name);
