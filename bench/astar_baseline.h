@@ -46,7 +46,7 @@ struct Node {
 };
 
 class Search {
-public:
+  public:
     int64_t reopenedClosed = 0;  // how often a closed node gave way to a cheaper one
     int64_t replacedOpen = 0;    // how often an open node gave way to a cheaper one
 
@@ -88,7 +88,7 @@ public:
         return path;
     }
 
-private:
+  private:
     Node* NewNode(const Position& position) {
         nodes_.push_back(std::make_unique<Node>());
         nodes_.back()->position = position;
@@ -132,7 +132,8 @@ private:
     }
 
     static void InsertSorted(std::vector<Node*>& list, Node* node) {
-        const auto after = std::find_if(list.begin(), list.end(), [node](const Node* e) { return e->f > node->f; });
+        const auto after =
+            std::find_if(list.begin(), list.end(), [node](const Node* e) { return e->f > node->f; });
         list.insert(after, node);
     }
 
@@ -140,12 +141,16 @@ private:
         return grid_->GetAt(Vec3di(x, y, z)) != grid_->BorderCode();
     }
 
-    void AddSuccessor(int32_t x, int32_t y, int32_t z) { successors_.push_back(NewNode(Position{grid_, {x, y, z}})); }
+    void AddSuccessor(int32_t x, int32_t y, int32_t z) {
+        successors_.push_back(NewNode(Position{grid_, {x, y, z}}));
+    }
 
     void FindSuccessors(const Node& n, const Vec3di* parent) {
         const Vec3di p = parent ? *parent : Vec3di(-1, -1, -1);
         const int32_t x = n.position.pos.x, y = n.position.pos.y, z = n.position.pos.z;
-        const auto notParent = [&p](int32_t cx, int32_t cy, int32_t cz) { return !Vec3di(cx, cy, cz).Compare(p); };
+        const auto notParent = [&p](int32_t cx, int32_t cy, int32_t cz) {
+            return !Vec3di(cx, cy, cz).Compare(p);
+        };
         const auto diagonal = [&](int32_t dx, int32_t dy) {
             if (Passable(x + dx, y + dy, z) && notParent(x + dx, y + dy, z) &&
                 (Passable(x + dx, y, z) || Passable(x, y + dy, z))) {

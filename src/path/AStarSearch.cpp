@@ -13,16 +13,50 @@ bool Inside(const Grid3di& map, const Vec3di& p) {
            p.z < map.Depth();
 }
 
-int32_t FlatIndexOf(const Grid3di& map, const Vec3di& p) {
-    return p.x + map.Width() * (p.y + map.Height() * p.z);
-}
+// Set once the thread's pool is gone, so that a search destroyed later frees its own scratch.
+thread_local bool tWorkPoolClosed = false;
+
+constexpr size_t kPooledWorks = 2;
+constexpr size_t kPooledWorkBytes = size_t{8} << 20;  // larger scratch goes back to the allocator
 
 }  // namespace
+
+std::vector<AStarSearch::Work>* AStarSearch::WorkPool() {
+    struct Pool {
+        std::vector<Work> works;
+        ~Pool() { tWorkPoolClosed = true; }
+    };
+    if (tWorkPoolClosed) return nullptr;
+    thread_local Pool pool;
+    return &pool.works;
+}
+
+AStarSearch::Work AStarSearch::TakeWork() {
+    std::vector<Work>* pool = WorkPool();
+    if (!pool || pool->empty()) return Work{};
+    Work work = std::move(pool->back());
+    pool->pop_back();
+    return work;
+}
+
+void AStarSearch::GiveBackWork(Work&& work) {
+    const size_t bytes =
+        work.nodes.capacity() * sizeof(Node) + work.open.CapacityBytes() + work.cells.CapacityBytes();
+    std::vector<Work>* pool = WorkPool();
+    if (!pool || pool->size() >= kPooledWorks || bytes > kPooledWorkBytes) return;  // freed with work
+    work.nodes.clear();
+    work.open.Clear();
+    pool->push_back(std::move(work));
+}
 
 AStarSearch::AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
                          bool AllowDiagonal) {
     SetStartAndGoalStates(std::move(map), start, goal);
     allowDiagonal = AllowDiagonal;
+}
+
+AStarSearch::~AStarSearch() {
+    GiveBackWork(std::move(work_));
 }
 
 SearchState AStarSearch::FindPath(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& end,
@@ -32,7 +66,10 @@ SearchState AStarSearch::FindPath(std::shared_ptr<const Grid3di> map, const Vec3
     SearchState state = SearchState::SEARCHING;
     while (state == SearchState::SEARCHING) state = search.SearchStep();
     if (state != SearchState::SUCCEEDED) return state;
-    for (auto p = search.GetSolutionStart(); p; p = search.GetSolutionNext()) solution.push_back(p->pos);
+    // The cursor walk from the start, without a copy of the grid handle per cell.
+    for (const SearchNode* node = &search.StartNode(); node; node = node->nextNode) {
+        solution.push_back(node->position.pos);
+    }
     search.Cleanup();
     return state;
 }
@@ -53,16 +90,15 @@ void AStarSearch::Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, c
     width_ = map_->Width();
     height_ = map_->Height();
     depth_ = map_->Depth();
-    outsideCell_ = static_cast<int32_t>(map_->Cells().size());
-    const int32_t startCell = Inside(*map_, start) ? FlatIndexOf(*map_, start) : outsideCell_;
-    goalCell_ = Inside(*map_, goal) ? FlatIndexOf(*map_, goal) : (goal == start ? startCell : -1);
+    startOutside_ = !Inside(*map_, start);
 
     FreeUnusedNodes();  // a re-armed search starts from nothing, closed list included
-    cells_.Reset(static_cast<int64_t>(outsideCell_) + 1);
+    work_ = TakeWork();
+    work_.cells.Reset(width_, height_, depth_);
     const float h = Pathwright::ManhattanDistance(start, goal);
-    nodes_.push_back(Node{start.x, start.y, start.z, startCell, -1, 0.0f});
-    open_.Push(h, 0);
-    cells_[startCell] = SearchCells::Record{0.0f, 1};
+    work_.nodes.push_back(Node{start.x, start.y, start.z, -1, 0.0f});
+    work_.open.Push(h, 0);
+    RecordOf(0) = SearchCells::Record{0.0f, 1};
     openCount_ = 1;
 
     chain_.clear();
@@ -78,14 +114,15 @@ SearchState AStarSearch::SearchStep() {
     }
     CheckExtents();
     ++searchSteps_;
-    const int32_t id = PopOpen();
-    if (nodes_[id].cell == goalCell_) {
+    SearchCells::Record* record = nullptr;
+    const int32_t id = PopOpen(record);
+    if (Vec3di(work_.nodes[id].x, work_.nodes[id].y, work_.nodes[id].z) == goal_) {
         BuildSolution(id);
         FreeUnusedNodes();
         return searchState_ = SearchState::SUCCEEDED;
     }
     Expand(id);
-    cells_[nodes_[id].cell] = SearchCells::Record{nodes_[id].g, SearchCells::kClosed};
+    *record = SearchCells::Record{work_.nodes[id].g, SearchCells::kClosed};  // tiles never move
     ++closedCount_;
     return searchState_;
 }
@@ -96,12 +133,20 @@ void AStarSearch::CheckExtents() const {
     }
 }
 
-int32_t AStarSearch::PopOpen() {
+SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
+    // Only the start can lie outside the grid: every other node was a passable cell.
+    if (id == 0 && startOutside_) return outsideStart_;
+    const Node& n = work_.nodes[static_cast<size_t>(id)];
+    return work_.cells.At(n.x, n.y, n.z);
+}
+
+int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
     // Nodes replaced by a cheaper one for the same cell are skipped here, which
     // is where a list would have removed them.
     for (;;) {
-        const int32_t id = open_.PopFront();
-        if (cells_[nodes_[id].cell].node == id + 1) {
+        const int32_t id = work_.open.PopFront();
+        record = &RecordOf(id);
+        if (record->node == id + 1) {
             --openCount_;
             return id;
         }
@@ -109,17 +154,18 @@ int32_t AStarSearch::PopOpen() {
 }
 
 void AStarSearch::Expand(int32_t id) {
-    const Node n = nodes_[id];  // a copy: Consider appends to nodes_
-    const int32_t border = map_->BorderCode();
-    const int32_t code = map_->GetAt(n.x, n.y, n.z, border);
-    const float g = n.g + static_cast<float>(code < 0 ? 0 : code);
-    const Node* parent = n.prev >= 0 ? &nodes_[n.prev] : nullptr;
+    const Node n = work_.nodes[id];  // a copy: Consider appends to work_.nodes
+    const Node* parent = n.prev >= 0 ? &work_.nodes[n.prev] : nullptr;
     const int64_t px = parent ? parent->x : -1, py = parent ? parent->y : -1, pz = parent ? parent->z : -1;
 
     const int32_t* cells = map_->Cells().data();
     // Without cells nothing is passable; negative extents must not pass the unsigned test.
     const bool any = map_->HasCells();
     const int64_t w = any ? width_ : 0, h = any ? height_ : 0, d = any ? depth_ : 0;
+    const int32_t border = map_->BorderCode();
+    // Leaving a cell costs its code; codes below zero cost nothing.
+    const int32_t code = id == 0 && startOutside_ ? border : cells[n.x + w * (n.y + h * n.z)];
+    const float g = n.g + static_cast<float>(code < 0 ? 0 : code);
     const auto passable = [=](int64_t x, int64_t y, int64_t z) {
         return static_cast<uint64_t>(x) < static_cast<uint64_t>(w) &&
                static_cast<uint64_t>(y) < static_cast<uint64_t>(h) &&
@@ -130,31 +176,30 @@ void AStarSearch::Expand(int32_t id) {
 }
 
 void AStarSearch::Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z) {
-    const auto cell = static_cast<int32_t>(x + int64_t{width_} * (y + int64_t{height_} * z));
-    SearchCells::Record& record = cells_[cell];
+    SearchCells::Record& record = work_.cells.At(x, y, z);
     if (record.node != SearchCells::kUnseen && record.g <= g) return;  // an open or closed node as cheap
     if (record.node == SearchCells::kClosed) --closedCount_;
     if (record.node <= SearchCells::kUnseen) ++openCount_;
-    if (nodes_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    if (work_.nodes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         throw std::length_error("AStarSearch made too many nodes");
     }
-    const auto id = static_cast<int32_t>(nodes_.size());
+    const auto id = static_cast<int32_t>(work_.nodes.size());
     const Vec3di pos(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
-    nodes_.push_back(Node{pos.x, pos.y, pos.z, cell, parentId, g});
+    work_.nodes.push_back(Node{pos.x, pos.y, pos.z, parentId, g});
     record = SearchCells::Record{g, id + 1};
-    open_.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
+    work_.open.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
 }
 
 void AStarSearch::BuildSolution(int32_t goalId) {
-    if (goalId == 0) return;  // start on the goal: a solution of the start alone, nothing linked
+    if (goalId == 0) return;     // start on the goal: a solution of the start alone, nothing linked
     std::vector<int32_t> inner;  // the nodes between start and end, goal side first
-    for (int32_t i = nodes_[goalId].prev; i > 0; i = nodes_[i].prev) inner.push_back(i);
+    for (int32_t i = work_.nodes[goalId].prev; i > 0; i = work_.nodes[i].prev) inner.push_back(i);
 
     std::vector<SearchNode> chain;
     chain.reserve(inner.size() + 2);
     chain.push_back(std::move(chain_.front()));
     for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
-        const Node& n = nodes_[*it];
+        const Node& n = work_.nodes[*it];
         const Vec3di pos(n.x, n.y, n.z);
         const float h = Pathwright::ManhattanDistance(pos, goal_);
         chain.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, pos), n.g, h, n.g + h});
@@ -168,9 +213,8 @@ void AStarSearch::BuildSolution(int32_t goalId) {
 }
 
 void AStarSearch::FreeUnusedNodes() {
-    std::vector<Node>().swap(nodes_);
-    open_.Clear();
-    cells_.Release();
+    GiveBackWork(std::move(work_));
+    work_ = Work{};
     openCount_ = 0;
     closedCount_ = 0;
 }
@@ -180,7 +224,9 @@ std::optional<GridPosition> AStarSearch::MoveCursor(int32_t to) {
     return chain_[static_cast<size_t>(to)].position;
 }
 
-std::optional<GridPosition> AStarSearch::GetSolutionStart() { return MoveCursor(0); }
+std::optional<GridPosition> AStarSearch::GetSolutionStart() {
+    return MoveCursor(0);
+}
 
 std::optional<GridPosition> AStarSearch::GetSolutionNext() {
     if (cursor_ < 0 || !chain_[static_cast<size_t>(cursor_)].nextNode) return std::nullopt;

@@ -27,7 +27,7 @@ namespace Pathwright {
 // The grid's codes are read at every step; its extents must not change while
 // a search runs (SearchStep raises std::logic_error if they do).
 class AStarSearch {
-public:
+  public:
     enum class SearchState : int32_t { NOT_INITIALISED = 0, SEARCHING = 1, SUCCEEDED = 2, FAILED = 3 };
 
     // A node of the solution chain (and the start and end nodes before one is found).
@@ -43,9 +43,11 @@ public:
     bool allowDiagonal = false;  // read at each expansion
 
     // Raises std::invalid_argument for a null map.
-    AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal, bool AllowDiagonal);
+    AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
+                bool AllowDiagonal);
     AStarSearch(const AStarSearch&) = delete;  // the solution chain links its own nodes
     AStarSearch& operator=(const AStarSearch&) = delete;
+    ~AStarSearch();
 
     // Runs a whole search as an agent does: empties solution, then fills it
     // with every cell from start to end when one is found. Returns SUCCEEDED
@@ -75,18 +77,30 @@ public:
     int64_t OpenNodeCount() const { return openCount_; }
     int64_t ClosedNodeCount() const { return closedCount_; }
 
-private:
+  private:
     // A node made by an expansion (or the start node, id 0).
     struct Node {
         int32_t x, y, z;
-        int32_t cell;  // flat index, or kOutsideCell for a start outside the grid
         int32_t prev;  // id of the node it was reached from, -1 for the start
         float g;
     };
 
+    // The scratch of a running search. Finished searches hand it to a small
+    // per-thread pool, so that a game's stream of searches neither allocates
+    // nor faults in fresh memory for each one.
+    struct Work {
+        std::vector<Node> nodes;
+        OpenQueue open;
+        SearchCells cells;
+    };
+    static std::vector<Work>* WorkPool();  // null once the thread's pool is gone
+    static Work TakeWork();
+    static void GiveBackWork(Work&& work);
+
     void Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal);
     void CheckExtents() const;
-    int32_t PopOpen();
+    SearchCells::Record& RecordOf(int32_t id);
+    int32_t PopOpen(SearchCells::Record*& record);
     void Expand(int32_t id);
     void Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z);
     void BuildSolution(int32_t goalId);
@@ -96,11 +110,9 @@ private:
     std::shared_ptr<const Grid3di> map_;
     Vec3di goal_;
     int32_t width_ = 0, height_ = 0, depth_ = 0;  // extents at set-up
-    int32_t outsideCell_ = 0;                      // the extra cell slot of a start outside the grid
-    int32_t goalCell_ = -1;                        // -1: the goal can never be reached
-    std::vector<Node> nodes_;
-    OpenQueue open_;
-    SearchCells cells_;
+    bool startOutside_ = false;                   // then the start's state is outsideStart_
+    SearchCells::Record outsideStart_{};
+    Work work_;
     int64_t openCount_ = 0;
     int64_t closedCount_ = 0;
 

@@ -14,7 +14,9 @@ DebugLog::Sink& CurrentSink() {
 
 }  // namespace
 
-void DebugLog::SetSink(Sink sink) { CurrentSink() = std::move(sink); }
+void DebugLog::SetSink(Sink sink) {
+    CurrentSink() = std::move(sink);
+}
 
 void DebugLog::Write(std::string_view message) {
     const Sink& sink = CurrentSink();

@@ -27,9 +27,12 @@ size_t CellCountOf(int64_t w, int64_t h, int64_t d) {
 size_t CharacterLength(std::string_view text, size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
     if (i + length > text.size()) return 1;
     for (size_t k = 1; k < length; ++k) {
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
@@ -55,9 +58,13 @@ std::string DebugRuler(int32_t width) {
 
 }  // namespace
 
-Grid3di::Grid3di(const Grid3di& rhs) { CopyFrom(rhs); }
+Grid3di::Grid3di(const Grid3di& rhs) {
+    CopyFrom(rhs);
+}
 
-Grid3di::Grid3di(int32_t w, int32_t h, int32_t d) { Resize(w, h, d); }
+Grid3di::Grid3di(int32_t w, int32_t h, int32_t d) {
+    Resize(w, h, d);
+}
 
 bool Grid3di::InsideAxes(int64_t x, int64_t y, int64_t z) const {
     return x >= 0 && x < _width && y >= 0 && y < _height && z >= 0 && z < _depth;
@@ -70,30 +77,40 @@ int64_t Grid3di::FlatIndex(int64_t x, int64_t y, int64_t z) const {
 int64_t Grid3di::CheckedIndex(int64_t i) const {
     if (i < 0 || i >= static_cast<int64_t>(_data.size())) {
         throw std::out_of_range("Grid3di flat index " + std::to_string(i) + " is outside the " +
-                                std::to_string(_data.size()) + " cells of a " + std::to_string(_width) +
-                                "x" + std::to_string(_height) + "x" + std::to_string(_depth) + " grid");
+                                std::to_string(_data.size()) + " cells of a " + std::to_string(_width) + "x" +
+                                std::to_string(_height) + "x" + std::to_string(_depth) + " grid");
     }
     return i;
 }
 
-int32_t Grid3di::get_Item(int32_t x, int32_t y, int32_t z) const { return _data[CheckedIndex(FlatIndex(x, y, z))]; }
+int32_t Grid3di::get_Item(int32_t x, int32_t y, int32_t z) const {
+    return _data[CheckedIndex(FlatIndex(x, y, z))];
+}
 
 void Grid3di::set_Item(int32_t x, int32_t y, int32_t z, int32_t value) {
     _data[CheckedIndex(FlatIndex(x, y, z))] = value;
 }
 
-int32_t Grid3di::get_Item(int32_t i) const { return _data[CheckedIndex(i)]; }
+int32_t Grid3di::get_Item(int32_t i) const {
+    return _data[CheckedIndex(i)];
+}
 
-void Grid3di::set_Item(int32_t i, int32_t value) { _data[CheckedIndex(i)] = value; }
+void Grid3di::set_Item(int32_t i, int32_t value) {
+    _data[CheckedIndex(i)] = value;
+}
 
-int32_t Grid3di::GetAt(const Vec3di& pos) const { return GetAt(pos.x, pos.y, pos.z, _borderCode); }
+int32_t Grid3di::GetAt(const Vec3di& pos) const {
+    return GetAt(pos.x, pos.y, pos.z, _borderCode);
+}
 
 int32_t Grid3di::GetAt(int32_t x, int32_t y, int32_t z, int32_t border_value) const {
     if (!HasCells() || !InsideAxes(x, y, z)) return border_value;
     return _data[FlatIndex(x, y, z)];
 }
 
-int32_t Grid3di::GetAt(int32_t x, int32_t y, int32_t border_value) const { return GetAt(x, y, 0, border_value); }
+int32_t Grid3di::GetAt(int32_t x, int32_t y, int32_t border_value) const {
+    return GetAt(x, y, 0, border_value);
+}
 
 void Grid3di::SetAt(int32_t x, int32_t y, int32_t z, int32_t code) {
     if (!HasCells()) return;
@@ -109,7 +126,9 @@ void Grid3di::SetAt(int32_t x, int32_t y, int32_t code) {
     _data[CheckedIndex(i)] = code;
 }
 
-void Grid3di::Clear() { std::fill(_data.begin(), _data.end(), 0); }
+void Grid3di::Clear() {
+    std::fill(_data.begin(), _data.end(), 0);
+}
 
 void Grid3di::Resize(int32_t width, int32_t height, int32_t depth) {
     std::vector<int32_t> cells(CellCountOf(width, height, depth), 0);

@@ -27,7 +27,7 @@ using CodeLookup = std::map<int32_t, std::string>;
 // a size of more than INT32_MAX cells raises std::length_error and leaves the
 // grid as it was. Everything else treats a grid without cells as empty.
 class Grid3di {
-public:
+  public:
     float cellSize = 1.0f;  // scene length of a cell side; never read by the grid
 
     Grid3di() = default;
@@ -76,7 +76,7 @@ public:
     // Writes layer 0 to the debug log, one message per line.
     void ShowDebugInfo(const CodeLookup& codeLookup) const;
 
-private:
+  private:
     bool InsideAxes(int64_t x, int64_t y, int64_t z) const;
     int64_t FlatIndex(int64_t x, int64_t y, int64_t z) const;
     int64_t CheckedIndex(int64_t i) const;  // i, or std::out_of_range

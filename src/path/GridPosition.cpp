@@ -55,7 +55,8 @@ std::vector<GridPosition> GridPosition::FindSuccessors(const GridPosition* paren
     const Grid3di& map = *grid;
     const auto passable = [&map](int64_t x, int64_t y, int64_t z) {
         // Coordinates past the int range are outside the grid anyway.
-        if (x < 0 || y < 0 || z < 0 || x >= map.Width() || y >= map.Height() || z >= map.Depth()) return false;
+        if (x < 0 || y < 0 || z < 0 || x >= map.Width() || y >= map.Height() || z >= map.Depth())
+            return false;
         return map.GetAt(Vec3di(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z))) !=
                map.BorderCode();
     };

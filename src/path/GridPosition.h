@@ -49,7 +49,7 @@ inline void ForEachSuccessor(int64_t x, int64_t y, int64_t z, int64_t px, int64_
 // A cell of a grid as a search state. The grid is shared with the search that
 // made the position; the coordinates are a value of their own.
 class GridPosition {
-public:
+  public:
     std::shared_ptr<const Grid3di> grid;
     Vec3di pos;
 

@@ -47,15 +47,19 @@ Maze::Maze(int32_t W, int32_t H) : w(CheckedSide(W)), h(CheckedSide(H)) {
     }
 }
 
-Maze::Maze(int32_t W, int32_t H, RandomSource random) : Maze(W, H) { random_ = std::move(random); }
+Maze::Maze(int32_t W, int32_t H, RandomSource random) : Maze(W, H) {
+    random_ = std::move(random);
+}
 
-const RandomSource& Maze::Random() const { return random_ ? random_ : SharedRandom::Get(); }
+const RandomSource& Maze::Random() const {
+    return random_ ? random_ : SharedRandom::Get();
+}
 
 Maze::Cell& Maze::GetAt(int32_t x, int32_t y) {
     const int64_t i = x + int64_t{y} * w;
     if (i < 0 || i >= static_cast<int64_t>(arr.size())) {
-        throw std::out_of_range("Maze cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside a " +
-                                std::to_string(w) + "x" + std::to_string(h) + " maze");
+        throw std::out_of_range("Maze cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") is outside a " + std::to_string(w) + "x" + std::to_string(h) + " maze");
     }
     return arr[static_cast<size_t>(i)];
 }
@@ -141,7 +145,8 @@ void Maze::makeMazeBeginEnd() {
 }
 
 void Maze::ApplyToMap(Grid3di& map, int32_t emptyCode) const {
-    if (int64_t{w} * 3 > std::numeric_limits<int32_t>::max() || int64_t{h} * 3 > std::numeric_limits<int32_t>::max()) {
+    if (int64_t{w} * 3 > std::numeric_limits<int32_t>::max() ||
+        int64_t{h} * 3 > std::numeric_limits<int32_t>::max()) {
         throw std::length_error("Maze is too large for a grid");
     }
     map.Resize(3 * w, 3 * h, 1);

@@ -15,7 +15,7 @@ namespace Pathwright {
 // Draws come from the shared random source unless one is given; a given
 // source is kept (with its state) for the maze's life.
 class Maze {
-public:
+  public:
     struct Cell {
         bool left = true;
         bool right = true;
@@ -49,7 +49,8 @@ public:
     // Positions of the intact neighbours, in the order left, right, up, down.
     std::vector<Vec3di> FindIntactNeighbours(const Vec3di& pos);
     // p1..p4 are cumulative thresholds for left, right, up and down.
-    std::optional<Vec3di> FindRandomIntactNeighbour(const Vec3di& pos, float p1, float p2, float p3, float p4);
+    std::optional<Vec3di> FindRandomIntactNeighbour(const Vec3di& pos, float p1, float p2, float p3,
+                                                    float p4);
     // Raises std::invalid_argument unless the two cells are side by side.
     void breakWall(Cell& current, Cell& neighbour);
     // w1..w4: integer weights for left, right, up and down. All zero means no preference.
@@ -59,7 +60,7 @@ public:
     // Resizes map to 3w x 3h x 1 and draws the maze in it with map's border code as walls.
     void ApplyToMap(Grid3di& map, int32_t emptyCode) const;
 
-private:
+  private:
     void Generate(bool depthFirst, int32_t w1, int32_t w2, int32_t w3, int32_t w4);
     const RandomSource& Random() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,22 +13,27 @@ namespace Pathwright {
 // nearly always an append to the current or a nearby bucket and a pop takes
 // the head of the last bucket: no scan of the list and no heap sifting.
 //
-// Ids must be pushed in increasing order (they are the nodes' creation order),
-// which makes each FIFO the first-come order. Removing a node is left to the
+// Ids are pushed as 0, 1, 2, ... (the nodes' creation order), which makes each
+// FIFO the first-come order. Removing a node is left to the
 // caller: it ignores a popped id that is no longer the cell's open node.
 class OpenQueue {
-public:
+  public:
     bool Empty() const { return buckets_.empty(); }
 
     void Push(float f, int32_t id) {
-        if (next_.size() <= static_cast<size_t>(id)) next_.resize(static_cast<size_t>(id) + 1);
-        next_[id] = -1;
-        if (!buckets_.empty() && buckets_.back().f == f) return Append(buckets_.back(), id);
+        next_.push_back(-1);  // ids arrive in order: next_[id]
+        // Most pushes land in one of the lowest few buckets; look there before searching.
+        const size_t n = buckets_.size();
+        for (size_t k = 1; k <= std::min<size_t>(n, 4); ++k) {
+            Bucket& b = buckets_[n - k];
+            if (b.f == f) return Append(b, id);
+            if (b.f > f) return Insert(buckets_.begin() + static_cast<ptrdiff_t>(n - k + 1), f, id);
+        }
         // Buckets are kept in descending f: the first with f at or below the new one.
         const auto at = std::lower_bound(buckets_.begin(), buckets_.end(), f,
                                          [](const Bucket& b, float value) { return b.f > value; });
         if (at != buckets_.end() && at->f == f) return Append(*at, id);
-        buckets_.insert(at, Bucket{f, id, id});
+        Insert(at, f, id);
     }
 
     // The first id of the lowest f. Not to be called when empty.
@@ -42,17 +48,26 @@ public:
         return id;
     }
 
+    // Empties the queue and keeps its storage for the next search.
     void Clear() {
-        std::vector<Bucket>().swap(buckets_);
-        std::vector<int32_t>().swap(next_);
+        buckets_.clear();
+        next_.clear();
     }
 
-private:
+    size_t CapacityBytes() const {
+        return buckets_.capacity() * sizeof(Bucket) + next_.capacity() * sizeof(int32_t);
+    }
+
+  private:
     struct Bucket {
         float f;
         int32_t head;
         int32_t tail;
     };
+
+    void Insert(std::vector<Bucket>::iterator at, float f, int32_t id) {
+        buckets_.insert(at, Bucket{f, id, id});
+    }
 
     void Append(Bucket& bucket, int32_t id) {
         next_[bucket.tail] = id;

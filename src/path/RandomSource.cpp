@@ -27,7 +27,9 @@ void SharedRandom::Set(RandomSource source) {
     CurrentSource() = source ? std::move(source) : MakeSeededRandomSource(std::random_device{}());
 }
 
-const RandomSource& SharedRandom::Get() { return CurrentSource(); }
+const RandomSource& SharedRandom::Get() {
+    return CurrentSource();
+}
 
 int32_t DrawRange(const RandomSource& source, int32_t minInclusive, int32_t maxExclusive) {
     if (!source) throw std::invalid_argument("random source is empty");

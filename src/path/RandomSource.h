@@ -9,13 +9,14 @@ namespace Pathwright {
 // min < maxExclusive, it answers an integer in [min, maxExclusive). The engine
 // owns one seeded source and installs it with SharedRandom::Set, so seeded runs
 // repeat exactly; tests pass their own source to the functions that draw.
+// Main thread only.
 using RandomSource = std::function<int32_t(int32_t minInclusive, int32_t maxExclusive)>;
 
 // A std::mt19937 source; the same seed gives the same draws.
 RandomSource MakeSeededRandomSource(uint32_t seed);
 
 class SharedRandom {
-public:
+  public:
     // An empty source restores the default, a generator seeded from std::random_device.
     static void Set(RandomSource source);
     static const RandomSource& Get();

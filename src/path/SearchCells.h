@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,10 +12,12 @@ namespace Pathwright {
 // Per-cell search state: which node currently stands for the cell in the open
 // or the closed list, and its g. A position is in at most one of the two lists
 // and at most once, so this answers every "first node with this position"
-// lookup of a list scan directly. Pages of cells are made on first touch, so
-// a short search on a large grid pays for the cells near its path only.
+// lookup of a list scan directly. The state lives in tiles of up to 16 x 16
+// cells (narrower and taller on grids thinner than 16) cleared on first touch,
+// so a search pays for the area around its path only, whatever the grid's
+// size and whichever way the path runs.
 class SearchCells {
-public:
+  public:
     static constexpr int32_t kUnseen = 0;
     static constexpr int32_t kClosed = -1;
 
@@ -21,24 +26,53 @@ public:
         int32_t node;  // kUnseen, kClosed, or the open node's id + 1
     };
 
-    void Reset(int64_t cellCount) {
-        pages_.clear();
-        pages_.resize(static_cast<size_t>((cellCount + kPageSize - 1) / kPageSize));
+    void Reset(int32_t width, int32_t height, int32_t depth) {
+        const bool any = width > 0 && height > 0 && depth > 0;
+        const int bx = any ? std::bit_width(static_cast<uint32_t>(width - 1)) : 0;
+        const int by = any ? std::bit_width(static_cast<uint32_t>(height - 1)) : 0;
+        xBits_ = bx >= kTileBits && by >= kTileBits ? kTileBits
+                                                    : std::min(bx, 2 * kTileBits - std::min(by, kTileBits));
+        yBits_ = std::min(by, 2 * kTileBits - xBits_);
+        tilesX_ = any ? ((int64_t{width} - 1) >> xBits_) + 1 : 0;
+        tilesY_ = any ? ((int64_t{height} - 1) >> yBits_) + 1 : 0;
+        tiles_.assign(static_cast<size_t>(tilesX_ * tilesY_ * (any ? depth : 0)), nullptr);
+        usedTiles_ = 0;  // the blocks are kept for the next search
     }
 
-    void Release() { std::vector<std::unique_ptr<Record[]>>().swap(pages_); }
-
-    Record& operator[](int32_t cell) {
-        std::unique_ptr<Record[]>& page = pages_[static_cast<size_t>(cell) >> kPageBits];
-        if (!page) page = std::make_unique<Record[]>(kPageSize);  // zeroed: every cell kUnseen
-        return page[static_cast<size_t>(cell) & (kPageSize - 1)];
+    size_t CapacityBytes() const {
+        return tiles_.capacity() * sizeof(Record*) +
+               blocks_.size() * kTilesPerBlock * kTileSlot * sizeof(Record);
     }
 
-private:
-    static constexpr int kPageBits = 10;
-    static constexpr int64_t kPageSize = int64_t{1} << kPageBits;
+    // The record of a cell inside the grid.
+    Record& At(int64_t x, int64_t y, int64_t z) {
+        Record*& tile = tiles_[static_cast<size_t>((x >> xBits_) + tilesX_ * ((y >> yBits_) + tilesY_ * z))];
+        if (!tile) tile = NewTile();
+        return tile[(x & ((int64_t{1} << xBits_) - 1)) | ((y & ((int64_t{1} << yBits_) - 1)) << xBits_)];
+    }
 
-    std::vector<std::unique_ptr<Record[]>> pages_;
+  private:
+    static constexpr int kTileBits = 4;
+    static constexpr size_t kTileSlot = size_t{1} << (2 * kTileBits);  // records of the largest tile
+    static constexpr size_t kTilesPerBlock = 16;
+
+    Record* NewTile() {
+        const size_t block = usedTiles_ / kTilesPerBlock;
+        if (block == blocks_.size())
+            blocks_.push_back(std::make_unique_for_overwrite<Record[]>(kTilesPerBlock * kTileSlot));
+        Record* tile = blocks_[block].get() + (usedTiles_ % kTilesPerBlock) * kTileSlot;
+        ++usedTiles_;
+        std::memset(tile, 0, (size_t{1} << (xBits_ + yBits_)) * sizeof(Record));  // all kUnseen
+        return tile;
+    }
+
+    int xBits_ = kTileBits;
+    int yBits_ = kTileBits;
+    int64_t tilesX_ = 0;
+    int64_t tilesY_ = 0;
+    std::vector<Record*> tiles_;                     // null until a cell of the tile is touched
+    std::vector<std::unique_ptr<Record[]>> blocks_;  // storage of kTilesPerBlock tiles each
+    size_t usedTiles_ = 0;
 };
 
 }  // namespace Pathwright

@@ -49,6 +49,8 @@ struct Vec3df {
     glm::vec3 ToVector3() const { return {x, y, z}; }
 };
 
-inline Vec3df Vec3di::ToVec3df() const { return Vec3df(*this); }
+inline Vec3df Vec3di::ToVec3df() const {
+    return Vec3df(*this);
+}
 
 }  // namespace Pathwright

@@ -129,7 +129,8 @@ TEST(Grid3di, PadXYFramesTheGrid) {
     EXPECT_EQ(g.Height(), 3);
     EXPECT_EQ(g.Depth(), 1);
     EXPECT_EQ(g.BorderCode(), 3);
-    EXPECT_EQ(Rows(g), (std::vector<std::vector<int32_t>>{{99, 99, 99, 99}, {99, 5, 6, 99}, {99, 99, 99, 99}}));
+    EXPECT_EQ(Rows(g),
+              (std::vector<std::vector<int32_t>>{{99, 99, 99, 99}, {99, 5, 6, 99}, {99, 99, 99, 99}}));
 }
 
 TEST(Grid3di, PadXYCarriesAndFramesEveryLayer) {
@@ -158,7 +159,9 @@ TEST(Grid3di, ParseLayerFromStringReadsRowsAndKeepsWhatItCannotRead) {
 
 TEST(Grid3di, ParseLayerFromStringCountsABrokenByteAsOneCharacter) {
     Grid3di g(3, 1, 1);
-    g.ParseLayerFromString(std::string("a\xE6" "a"), {{"a", 1}, {"\xE6", 2}}, 0);
+    g.ParseLayerFromString(std::string("a\xE6"
+                                       "a"),
+                           {{"a", 1}, {"\xE6", 2}}, 0);
     EXPECT_EQ(Rows(g), (std::vector<std::vector<int32_t>>{{1, 2, 1}}));
 }
 

@@ -11,7 +11,9 @@
 #include "path/Grid3di.h"
 
 namespace Pathwright {
-inline void PrintTo(const Vec3di& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << "," << p.z << ")"; }
+inline void PrintTo(const Vec3di& p, std::ostream* os) {
+    *os << "(" << p.x << "," << p.y << "," << p.z << ")";
+}
 }  // namespace Pathwright
 
 namespace pathtest {
@@ -20,7 +22,8 @@ using namespace Pathwright;
 
 // A one-layer grid from rows of text: '#' is the border code, a digit is that code.
 inline std::shared_ptr<Grid3di> GridFromRows(const std::vector<std::string>& rows, int32_t border = 99) {
-    auto grid = std::make_shared<Grid3di>(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), 1);
+    auto grid =
+        std::make_shared<Grid3di>(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), 1);
     grid->SetBorderCode(border);
     for (size_t y = 0; y < rows.size(); ++y) {
         for (size_t x = 0; x < rows[y].size(); ++x) {
@@ -33,7 +36,7 @@ inline std::shared_ptr<Grid3di> GridFromRows(const std::vector<std::string>& row
 
 // Collects the debug log while alive.
 class CapturedLog {
-public:
+  public:
     CapturedLog() {
         DebugLog::SetSink([this](std::string_view line) { lines.emplace_back(line); });
     }

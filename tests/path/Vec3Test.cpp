@@ -17,8 +17,8 @@ struct Rounding {
 };
 
 TEST(Vec3dfToVec3di, AddsAHalfAndTruncatesTowardZero) {
-    const Rounding cases[] = {{2.5f, 3},  {-0.5f, 0},  {-1.6f, -1}, {-0.7f, 0}, {0.49f, 0},
-                              {1.5f, 2},  {-1.5f, -1}, {-2.4f, -1}, {7.0f, 7}, {-3.0f, -2}};
+    const Rounding cases[] = {{2.5f, 3}, {-0.5f, 0},  {-1.6f, -1}, {-0.7f, 0}, {0.49f, 0},
+                              {1.5f, 2}, {-1.5f, -1}, {-2.4f, -1}, {7.0f, 7},  {-3.0f, -2}};
     for (const Rounding& c : cases) EXPECT_EQ(Vec3di(Vec3df(c.from, 0.0f, 0.0f)).x, c.to) << c.from;
     EXPECT_EQ(Vec3df(2.5f, -0.5f, -1.6f).ToVec3di(), Vec3di(3, 0, -1));
 }
