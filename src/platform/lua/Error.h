@@ -46,18 +46,15 @@ std::string DescribeValue(lua_State* L, int idx);
 void PushErrorMessage(lua_State* L, std::string_view context, std::string_view message);
 
 // Runs body (returning a result count); a std::exception becomes a Lua error
-// whose text names the context. The error is raised after the catch block
-// and after every C++ object of this frame is gone.
+// whose text names the context. The message is pushed inside the handler;
+// lua_error is raised only after the catch block has ended, when the C++
+// exception is gone.
 template <class Body>
 int Protect(lua_State* L, std::string_view context, Body&& body) {
-    {
-        std::string message;
-        try {
-            return body();
-        } catch (const std::exception& e) {
-            message = e.what();
-        }
-        PushErrorMessage(L, context, message);
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        PushErrorMessage(L, context, e.what());
     }
     return lua_error(L);
 }

@@ -51,10 +51,23 @@ private:
         ~Handle();
     };
 
-    // Pushes handler and function; null when the call is skipped.
-    lua_State* Begin(int& base) const;
+    // Pushes the function on the caller thread and answers that thread;
+    // null when the call is skipped (unset, closed, or off the main thread).
+    lua_State* Begin(int& base) const {
+        if (!handle_) return nullptr;
+        const detail::StateCore& core = *handle_->core;
+        lua_State* L = core.caller;
+        if (!L || !core.OnMainThread()) return OffThread(L);
+        base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handle_->ref);
+        return L;
+    }
+    static lua_State* OffThread(lua_State* L);
     // lua_pcall with nargs; on success leaves nresults above base.
-    bool Finish(lua_State* L, int base, int nargs, int nresults) const;
+    bool Finish(lua_State* L, int nargs, int nresults) const {
+        return lua_pcall(L, nargs, nresults, 1) == 0 || Failed(L);  // slot 1: the message handler
+    }
+    bool Failed(lua_State* L) const;
     void Fail(lua_State* L, int base, const char* what) const;
 
     std::shared_ptr<Handle> handle_;
@@ -98,7 +111,7 @@ auto LuaFunction::Call(const A&... args) const -> std::conditional_t<std::is_voi
         if constexpr (kVoid) return false;
         else return std::nullopt;
     }
-    StackGuard guard(L, -2);  // Begin pushed handler and function
+    StackGuard guard(L, -1);  // Begin pushed the function
     try {
         (PushValue(L, args), ...);
     } catch (const std::exception& e) {
@@ -106,7 +119,7 @@ auto LuaFunction::Call(const A&... args) const -> std::conditional_t<std::is_voi
         if constexpr (kVoid) return false;
         else return std::nullopt;
     }
-    bool ok = Finish(L, base, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1);
+    bool ok = Finish(L, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1);
     if constexpr (kVoid) {
         return ok;
     } else {

@@ -101,6 +101,7 @@ public:
     Binder& binder() { return *binder_; }
 
 private:
+    friend class LuaFunction;
     static int Loader(lua_State* L);
     void OpenRuntime();
     void LoadChunk(std::string_view code, const std::string& chunkName);

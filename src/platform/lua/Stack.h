@@ -74,8 +74,6 @@ template <class T>
 struct Stack<engine::Ref<T>> {
     static void Push(lua_State* L, const engine::Ref<T>& r) { PushReference(L, r.get()); }
     static engine::Ref<T> Check(lua_State* L, int idx) {
-        Box* box = ToBox(L, idx);
-        if (box && !box->Get()) return {};
         return engine::Ref<T>(static_cast<T*>(CheckObjectPtr(L, idx, &TypeOf<T>(), true)));
     }
     static bool Is(lua_State* L, int idx) { return IsObject(L, idx, &TypeOf<T>(), true); }
@@ -86,7 +84,13 @@ namespace detail {
 void PushStringView(lua_State* L, std::string_view s);
 std::string_view CheckStringView(lua_State* L, int idx);
 bool CheckBool(lua_State* L, int idx);
-double CheckNumber(lua_State* L, int idx);
+[[noreturn]] void ThrowNotNumber(lua_State* L, int idx);
+// Numbers, and strings that read as numbers (as the Lua libraries accept).
+inline double CheckNumber(lua_State* L, int idx) {
+    double v = lua_tonumber(L, idx);
+    if (v == 0 && !lua_isnumber(L, idx)) ThrowNotNumber(L, idx);
+    return v;
+}
 [[noreturn]] void ThrowOutOfRange(double v, std::string_view type);
 }  // namespace detail
 

@@ -4,7 +4,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <lua.hpp>
@@ -17,9 +16,16 @@ using ErrorReporter = std::function<void(const std::string& message, const std::
 
 namespace detail {
 
+// One per thread; its address tells threads apart without a library call.
+inline thread_local char t_threadMarker = 0;
+
 struct StateCore {
     lua_State* L = nullptr;  // null once the state is closed
-    std::thread::id mainThread = std::this_thread::get_id();
+    // The thread function handles call on: its slot 1 holds the message
+    // handler for good, so a call pushes nothing but the function and its
+    // arguments. Valid while L is.
+    lua_State* caller = nullptr;
+    const char* mainThread = &t_threadMarker;
     int messageHandlerRef = LUA_NOREF;  // pushes "message + traceback"
     ErrorReporter reporter;
 
@@ -27,7 +33,7 @@ struct StateCore {
     std::mutex pendingMutex;
     std::vector<int> pending;
 
-    bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
+    bool OnMainThread() const { return &t_threadMarker == mainThread; }
     void Report(const std::string& message, const std::string& traceback) const;
     void Release(int ref);
     void ReleasePending();
@@ -35,10 +41,13 @@ struct StateCore {
 
 // Pushes the message handler; returns its stack index.
 int PushMessageHandler(lua_State* L, const StateCore& core);
-// After a failed lua_pcall with the handler at `handler`: splits the error
-// at the top into message and traceback and pops both the error and the
-// handler.
-void TakeError(lua_State* L, std::string& message, std::string& traceback);
+// A registry reference to a new message handler (made once per state).
+int MakeMessageHandlerRef(lua_State* L);
+// After a failed lua_pcall: splits the error at the top into message and
+// traceback and pops the error (and the handler below it when popHandler).
+void TakeError(lua_State* L, std::string& message, std::string& traceback, bool popHandler = true);
+// Makes the caller thread of a new state.
+void MakeCaller(StateCore& core);
 
 }  // namespace detail
 }  // namespace engine::lua

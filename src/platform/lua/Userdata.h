@@ -6,6 +6,7 @@
 // are watched through their life token and read as null once destroyed.
 // One userdata per native object (a weak identity table keyed by address).
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,30 +22,35 @@
 
 namespace engine::lua {
 
-// What the binder knows of one C++ type, shared by every state.
+// What the binder knows of one C++ type, shared by every state. Constant
+// initialised, so looking one up costs nothing.
 struct TypeInfo {
     struct BaseLink {
         const TypeInfo* base;
         void* (*up)(void*);  // derived pointer -> base pointer
     };
-    std::string cppName;
+    const std::type_info* id;
+    bool engineObject;
     std::string scriptName;  // "ZebFramework.TableView" once registered
     std::vector<BaseLink> bases;
-    bool engineObject = false;
+    std::string cppName;  // demangled on first use (see CppName)
 
-    const std::string& Name() const { return scriptName.empty() ? cppName : scriptName; }
+    // The script name once registered, else the C++ name.
+    const std::string& Name() const { return scriptName.empty() ? CppName() : scriptName; }
+    const std::string& CppName() const;
 };
 
 namespace detail {
-TypeInfo MakeTypeInfo(const std::type_info& id, bool engineObject);
 void RememberDynamicType(const std::type_info& id, const TypeInfo* info);
 const TypeInfo* FindDynamicType(const std::type_info& id);
+
+template <class T>
+inline constinit TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {}, {}};
 }  // namespace detail
 
 template <class T>
 TypeInfo& TypeOf() {
-    static TypeInfo info = detail::MakeTypeInfo(typeid(T), std::is_base_of_v<Object, T>);
-    return info;
+    return detail::g_typeInfo<T>;
 }
 
 // Records that Derived is-a Base for the ancestor checks (idempotent).
@@ -69,6 +75,7 @@ struct Box {
     const void* identity = nullptr;
     std::shared_ptr<void> owner;
     std::weak_ptr<engine::detail::LifeToken> life;
+    const Object* object = nullptr;  // set for engine objects (their name)
 
     void* Get() const { return watched && life.expired() ? nullptr : ptr; }
     // The object's address for identity, or null once destroyed.
@@ -76,10 +83,15 @@ struct Box {
 };
 
 // The Box at idx, or null when the value is not one of ours.
+// A finalised Box has its first bytes cleared, so the magic is read from the
+// raw storage. Only full userdata have both a pointer and a length (light
+// userdata have length 0), and lua_objlen never converts them in place.
 inline Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
-    auto* box = static_cast<Box*>(lua_touserdata(L, idx));
-    return box->magic == Box::kMagic ? box : nullptr;
+    void* memory = lua_touserdata(L, idx);
+    if (!memory || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+    std::uint32_t magic;
+    std::memcpy(&magic, memory, sizeof magic);
+    return magic == Box::kMagic ? static_cast<Box*>(memory) : nullptr;
 }
 
 // p (a `from`) as a `to`, or null when `to` is not `from` or an ancestor.
@@ -94,8 +106,13 @@ struct Holder {
     std::shared_ptr<void> owner;
     std::weak_ptr<engine::detail::LifeToken> life;
     bool watched;
+    const Object* object = nullptr;
 };
 void PushHolder(lua_State* L, Holder holder);
+
+// lua_CFunction: true for nil and for a destroyed engine object
+// (Runtime.IsNull(x) and obj:IsNull()).
+int IsNullFunction(lua_State* L);
 
 // True when the state has a class registered for the type.
 bool IsRegistered(lua_State* L, const TypeInfo* type);
@@ -127,6 +144,7 @@ void PushShared(lua_State* L, std::shared_ptr<T> p) {
     if constexpr (std::is_base_of_v<Object, U>) {
         h.life = raw->LifeWatch();
         h.watched = true;
+        h.object = raw;
     }
     detail::ResolveDynamic(L, raw, h);
     PushHolder(L, std::move(h));
@@ -140,7 +158,7 @@ void PushReference(lua_State* L, T* p) {
     if (!p) return lua_pushnil(L);
     U* raw = const_cast<U*>(p);
     if constexpr (std::is_base_of_v<Object, U>) {
-        Holder h{&TypeOf<U>(), raw, raw, nullptr, raw->LifeWatch(), true};
+        Holder h{&TypeOf<U>(), raw, raw, nullptr, raw->LifeWatch(), true, raw};
         detail::ResolveDynamic(L, raw, h);
         PushHolder(L, std::move(h));
     } else if constexpr (requires { raw->weak_from_this(); }) {
@@ -154,9 +172,18 @@ void PushReference(lua_State* L, T* p) {
     }
 }
 
-// The object at idx as a T, with the errors scripts see. nil gives null
-// when allowNil.
-void* CheckObjectPtr(lua_State* L, int idx, const TypeInfo* want, bool allowNil);
+// The object at idx as a `want`, with the errors scripts see. When allowNil,
+// nil and a destroyed engine object give null; otherwise a destroyed object
+// is the error "... used after release/destroyed".
+void* CheckObjectPtrSlow(lua_State* L, int idx, const TypeInfo* want, bool allowNil);
+inline void* CheckObjectPtr(lua_State* L, int idx, const TypeInfo* want, bool allowNil) {
+    Box* box = ToBox(L, idx);
+    if (box && box->type == want)
+        if (void* p = box->Get()) return p;
+    return CheckObjectPtrSlow(L, idx, want, allowNil);
+}
+// True when `from` is `to` or has it among its ancestors.
+bool IsA(const TypeInfo* from, const TypeInfo* to);
 // True when idx holds an object that is (or derives from) want, or nil and allowNil.
 bool IsObject(lua_State* L, int idx, const TypeInfo* want, bool allowNil);
 

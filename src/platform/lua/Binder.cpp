@@ -1,0 +1,562 @@
+#include "platform/lua/Binder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/lua/LuaState.h"
+
+namespace engine::lua {
+
+namespace {
+// Lua glue shared by every class: __index/__newindex closures over the
+// member tables, and the `this` indexer proxy. Its chunk name lets errors
+// point past it to the script line.
+constexpr const char* kGlue = R"lua(
+local setmetatable, rawget = setmetatable, rawget
+local function index(methods, getters)
+  return function(self, k)
+    local m = methods[k]
+    if m ~= nil then return m end
+    local g = getters[k]
+    if g ~= nil then local v = g(self) return v end
+    return nil
+  end
+end
+local function newindex(setters, fail)
+  return function(self, k, v)
+    local s = setters[k]
+    if s ~= nil then s(self, v) return end
+    fail(self, k)
+  end
+end
+local function staticindex(getters, methods)
+  return function(t, k)
+    local g = getters[k]
+    if g ~= nil then local v = g() return v end
+    return methods[k]
+  end
+end
+local function staticnewindex(setters, fail)
+  return function(t, k, v)
+    local s = setters[k]
+    if s ~= nil then s(v) return end
+    fail(t, k)
+  end
+end
+local proxy = {}
+local function get(p, ...) local v = rawget(p, 1):get_Item(...) return v end
+local function set(p, ...) rawget(p, 1):set_Item(...) end
+proxy.__index = function(p, k)
+  if k == "get" then return get elseif k == "set" then return set end
+  local v = rawget(p, 1):get_Item(k)
+  return v
+end
+proxy.__newindex = function(p, k, v) rawget(p, 1):set_Item(k, v) end
+local function this(self) return setmetatable({self}, proxy) end
+return index, newindex, staticindex, staticnewindex, this
+)lua";
+
+enum Glue { kIndex, kNewIndex, kStaticIndex, kStaticNewIndex, kThis, kGlueCount };
+
+void PushRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+int NewTableRef(lua_State* L) {
+    lua_newtable(L);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+std::string KeyText(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TSTRING ? lua_tostring(L, idx) : ErrorText(L, idx);
+}
+void CopyTable(lua_State* L, int from, int to) {
+    lua_pushnil(L);
+    while (lua_next(L, from)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, to);
+    }
+}
+bool IsEmptyTable(lua_State* L, int idx) {
+    lua_pushnil(L);
+    if (!lua_next(L, idx)) return true;
+    lua_pop(L, 2);
+    return false;
+}
+
+// ---- shared metamethods ----
+
+int GcBox(lua_State* L) {
+    if (Box* box = ToBox(L, 1)) {
+        std::destroy_at(box);
+        std::memset(static_cast<void*>(box), 0, sizeof(std::uint32_t));  // no longer one of ours
+    }
+    return 0;
+}
+
+int EqBox(lua_State* L) {
+    const Box* a = ToBox(L, 1);
+    const Box* b = ToBox(L, 2);
+    lua_pushboolean(L, a && b && a->Identity() == b->Identity());
+    return 1;
+}
+
+int ToStringBox(lua_State* L) {
+    const Box* box = ToBox(L, 1);
+    if (!box) {
+        lua_pushliteral(L, "userdata");
+    } else if (!box->Get()) {
+        lua_pushliteral(L, "null");
+    } else if (box->object) {
+        lua_pushfstring(L, "%s (%s)", box->object->name().c_str(), box->type->Name().c_str());
+    } else {
+        lua_pushfstring(L, "%s: %p", box->type->Name().c_str(), box->ptr);
+    }
+    return 1;
+}
+
+// True when t[key] (t an upvalue) is set.
+bool UpvalueHas(lua_State* L, int upvalue, int key) {
+    lua_pushvalue(L, key);
+    lua_rawget(L, lua_upvalueindex(upvalue));
+    bool found = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+// __newindex of an instance or a class table for a name without setter.
+// Upvalues: class name, getters, "member" or "static member".
+int AssignFail(lua_State* L) {
+    return Protect(L, {}, [L]() -> int {
+        std::string cls = lua_tostring(L, lua_upvalueindex(1));
+        std::string key = KeyText(L, 2);
+        if (UpvalueHas(L, 2, 2)) throw std::runtime_error(cls + "." + key + " is read-only");
+        throw std::runtime_error(cls + " has no " + lua_tostring(L, lua_upvalueindex(3)) + " '" + key + "'");
+    });
+}
+
+void PushAssignFail(lua_State* L, const std::string& cls, int getters, const char* what) {
+    lua_pushlstring(L, cls.data(), cls.size());
+    lua_pushvalue(L, getters);
+    lua_pushstring(L, what);
+    lua_pushcclosure(L, AssignFail, 3);
+}
+
+int EnumAssignFail(lua_State* L) {
+    return Protect(L, {}, [L]() -> int {
+        throw std::runtime_error(std::string("enum ") + lua_tostring(L, lua_upvalueindex(1)) + " is read-only");
+    });
+}
+
+// Upvalues: "Name.IntToEnum", the set of values, the enum name.
+int IntToEnum(lua_State* L) {
+    return Protect(L, lua_tostring(L, lua_upvalueindex(1)), [L] {
+        StackGuard guard(L);
+        double value = detail::ReadArg<double>(L, 1, 1, nullptr);
+        if (!UpvalueHas(L, 2, 1))
+            throw ArgError(ErrorText(L, 1) + " is not a value of " + lua_tostring(L, lua_upvalueindex(3)));
+        lua_pushnumber(L, value);
+        return guard.Returns(1);
+    });
+}
+
+struct OnDemandEntry {
+    std::string fullName;
+    Binder::Opener opener;
+    std::function<void()> open;  // runs the opener once
+    bool opened = false;
+    ClassDoc stub;
+};
+
+std::string JoinName(std::string_view module, std::string_view name) {
+    return module.empty() ? std::string(name) : std::string(module) + "." + std::string(name);
+}
+}  // namespace
+
+struct ClassRecord {
+    TypeInfo* type = nullptr;
+    std::string fullName;
+    bool declared = false;
+    int metatable = LUA_NOREF;
+    int classTable = LUA_NOREF;
+    int classMeta = LUA_NOREF;
+    int own[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};  // by Slot
+    int flatMethods = LUA_NOREF;
+    int flatGetters = LUA_NOREF;
+    int flatSetters = LUA_NOREF;
+    bool hasIndexer = false;
+    std::vector<ClassRecord*> bases;
+    std::vector<ClassRecord*> derived;
+    std::unordered_map<std::string, std::unique_ptr<Member>> members;
+    ClassDoc doc;
+};
+
+struct Binder::Impl {
+    explicit Impl(LuaState& s) : state(s) {}
+
+    lua_State* L() const {
+        lua_State* L = state.Raw();
+        if (!L) throw std::logic_error("the Lua state is closed");
+        return L;
+    }
+    ClassRecord& RecordFor(const TypeInfo* type);
+    void PushModule(std::string_view module);
+    void Open(Binder& binder, OnDemandEntry& entry);
+    void Flatten(ClassRecord& r);
+    void PushFlatTables(ClassRecord& r);
+    void SetInstanceMeta(ClassRecord& r, int methods);
+    void SetClassMeta(ClassRecord& r, int methods);
+
+    LuaState& state;
+    std::unordered_map<const TypeInfo*, std::unique_ptr<ClassRecord>> classes;
+    std::vector<ClassRecord*> order;
+    std::vector<std::unique_ptr<ClassDoc>> enums;
+    std::vector<std::unique_ptr<OnDemandEntry>> onDemand;
+    std::string opening;  // require name of the opener now running
+    int glue[kGlueCount] = {};
+    int gc = LUA_NOREF, eq = LUA_NOREF, toString = LUA_NOREF, isNull = LUA_NOREF;
+};
+
+Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
+    lua_State* L = impl_->L();
+    if (luaL_loadbuffer(L, kGlue, std::char_traits<char>::length(kGlue), "=(binder)") != 0)
+        throw std::logic_error("binder glue: " + ErrorText(L, -1));
+    lua_call(L, 0, kGlueCount);
+    for (int i = kGlueCount - 1; i >= 0; --i) impl_->glue[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    // One function value each, so that __eq compares across classes.
+    lua_CFunction shared[] = {GcBox, EqBox, ToStringBox, IsNullFunction};
+    int* refs[] = {&impl_->gc, &impl_->eq, &impl_->toString, &impl_->isNull};
+    for (int i = 0; i < 4; ++i) {
+        lua_pushcfunction(L, shared[i]);
+        *refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+Binder::~Binder() = default;
+
+lua_State* Binder::L() const { return impl_->L(); }
+
+ClassRecord& Binder::Impl::RecordFor(const TypeInfo* type) {
+    auto& slot = classes[type];
+    if (slot) return *slot;
+    slot = std::make_unique<ClassRecord>();
+    ClassRecord& r = *slot;
+    lua_State* L = this->L();
+    r.type = const_cast<TypeInfo*>(type);
+    r.fullName = type->Name();
+    for (int& ref : r.own) ref = NewTableRef(L);
+    lua_createtable(L, 0, 8);
+    PushRef(L, gc);
+    lua_setfield(L, -2, "__gc");
+    PushRef(L, eq);
+    lua_setfield(L, -2, "__eq");
+    lua_pushlightuserdata(L, r.type);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // registry[type] = metatable
+    r.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+    r.classTable = NewTableRef(L);
+    r.classMeta = NewTableRef(L);
+    return r;
+}
+
+void Binder::Impl::PushModule(std::string_view module) {
+    lua_State* L = this->L();
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::size_t start = 0;
+    while (start < module.size()) {
+        std::size_t dot = module.find('.', start);
+        std::string_view part = module.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, part.data(), part.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+}
+
+ClassRecord& Binder::DeclareClass(const TypeInfo* type, std::string_view module, std::string_view name,
+                                  std::string_view doc, std::string holder) {
+    ClassRecord& r = impl_->RecordFor(type);
+    std::string fullName = JoinName(module, name);
+    if (r.declared) {
+        if (r.fullName != fullName)
+            throw std::logic_error(type->CppName() + " is already registered as " + r.fullName);
+        return r;
+    }
+    lua_State* L = impl_->L();
+    r.declared = true;
+    r.fullName = fullName;
+    r.type->scriptName = fullName;
+    r.doc = {fullName, "class", std::string(doc), std::move(holder), impl_->opening, {}, {}};
+    impl_->order.push_back(&r);
+    PushRef(L, r.metatable);
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_setfield(L, -2, "__name");
+    lua_pop(L, 1);
+    impl_->PushModule(module);
+    lua_pushlstring(L, name.data(), name.size());
+    PushRef(L, r.classTable);
+    PushRef(L, r.classMeta);
+    lua_setmetatable(L, -2);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return r;
+}
+
+void Binder::AddBase(ClassRecord& record, const TypeInfo* base) {
+    ClassRecord& b = impl_->RecordFor(base);
+    record.bases.push_back(&b);
+    b.derived.push_back(&record);
+}
+
+void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
+                          std::unique_ptr<Candidate> candidate) {
+    std::string key = std::to_string(static_cast<int>(slot)) + ":" + std::string(name);
+    auto& member = record.members[key];
+    if (!member) {
+        member = std::make_unique<Member>();
+        member->fullName = record.fullName + "." + std::string(name);
+        bool instance = slot == Slot::Method || slot == Slot::Getter || slot == Slot::Setter;
+        member->selfSlots = instance ? 1 : 0;
+    }
+    member->candidates.push_back(std::move(candidate));
+    // One implementation is called directly; several go through dispatch.
+    lua_CFunction fn = member->candidates.size() == 1 ? member->candidates.front()->Direct() : MemberThunk;
+    lua_State* L = impl_->L();
+    PushRef(L, slot == Slot::Static ? record.classTable : record.own[static_cast<int>(slot)]);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushlightuserdata(L, member.get());
+    lua_pushcclosure(L, fn, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void Binder::AddDoc(ClassRecord& record, MemberDoc doc) { record.doc.members.push_back(std::move(doc)); }
+
+void Binder::AddConstant(ClassRecord& record, std::string_view name, const std::function<void(lua_State*)>& push) {
+    lua_State* L = impl_->L();
+    PushRef(L, record.classTable);
+    lua_pushlstring(L, name.data(), name.size());
+    push(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string_view name,
+                       const std::vector<std::pair<std::string, double>>& values, std::string_view doc) {
+    lua_State* L = impl_->L();
+    std::string fullName = parent ? parent->fullName + "." + std::string(name) : JoinName(module, name);
+    auto enumDoc = std::make_unique<ClassDoc>();
+    *enumDoc = {fullName, "enum", std::string(doc), {}, impl_->opening, {}, {}};
+    lua_createtable(L, 0, static_cast<int>(values.size()) + 1);
+    lua_newtable(L);  // the set of values, for IntToEnum
+    for (const auto& [valueName, value] : values) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -3, valueName.c_str());
+        lua_pushnumber(L, value);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        char number[32];
+        std::snprintf(number, sizeof number, "%.15g", value);
+        enumDoc->members.push_back({"value", valueName, number, {}});
+    }
+    std::string context = fullName + ".IntToEnum";
+    lua_pushlstring(L, context.data(), context.size());
+    lua_insert(L, -2);
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_pushcclosure(L, IntToEnum, 3);
+    lua_setfield(L, -2, "IntToEnum");
+    enumDoc->members.push_back({"static", "IntToEnum", "(integer) -> " + fullName, "the value itself, checked"});
+    // Scripts see an empty proxy: reads go to the values, every write fails.
+    lua_newtable(L);
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_pushcclosure(L, EnumAssignFail, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_remove(L, -2);
+    if (parent) PushRef(L, parent->classTable);
+    else impl_->PushModule(module);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    impl_->enums.push_back(std::move(enumDoc));
+}
+
+void Binder::AddIndexerProxy(ClassRecord& record) {
+    if (record.hasIndexer) return;
+    record.hasIndexer = true;
+    lua_State* L = impl_->L();
+    PushRef(L, record.own[static_cast<int>(Slot::Getter)]);
+    PushRef(L, impl_->glue[kThis]);
+    lua_setfield(L, -2, "this");
+    lua_pop(L, 1);
+    AddDoc(record, {"indexer", "this", "this[key], this[key] = value, this:get(...), this:set(..., value)", {}});
+}
+
+// Pushes r's methods, getters and setters tables (slots 0, 1, 2): each
+// base's flattened table first, r's own members on top.
+void Binder::Impl::PushFlatTables(ClassRecord& r) {
+    lua_State* L = this->L();
+    for (int t = 0; t < 3; ++t) {
+        lua_newtable(L);
+        int to = lua_gettop(L);
+        for (ClassRecord* base : r.bases) {
+            PushRef(L, t == 0 ? base->flatMethods : t == 1 ? base->flatGetters : base->flatSetters);
+            if (lua_istable(L, -1)) CopyTable(L, lua_gettop(L), to);
+            lua_pop(L, 1);
+        }
+        PushRef(L, r.own[t]);  // Slot::Method, Getter, Setter are 0, 1, 2
+        CopyTable(L, lua_gettop(L), to);
+        lua_pop(L, 1);
+    }
+    int methods = lua_gettop(L) - 2;
+    lua_getfield(L, methods, "IsNull");
+    if (lua_isnil(L, -1)) {
+        PushRef(L, isNull);
+        lua_setfield(L, methods, "IsNull");
+    }
+    lua_pop(L, 1);
+}
+
+// The instance metatable's __index, __newindex and __tostring over the
+// flattened tables at methods, methods + 1, methods + 2.
+void Binder::Impl::SetInstanceMeta(ClassRecord& r, int methods) {
+    lua_State* L = this->L();
+    PushRef(L, r.metatable);
+    int mt = lua_gettop(L);
+    if (IsEmptyTable(L, methods + 1)) {
+        lua_pushvalue(L, methods);  // no properties: method lookup is a plain table read
+    } else {
+        PushRef(L, glue[kIndex]);
+        lua_pushvalue(L, methods);
+        lua_pushvalue(L, methods + 1);
+        lua_call(L, 2, 1);
+    }
+    lua_setfield(L, mt, "__index");
+    PushRef(L, glue[kNewIndex]);
+    lua_pushvalue(L, methods + 2);
+    PushAssignFail(L, r.fullName, methods + 1, "member");
+    lua_call(L, 2, 1);
+    lua_setfield(L, mt, "__newindex");
+    lua_getfield(L, methods, "__tostring");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        PushRef(L, toString);
+    }
+    lua_setfield(L, mt, "__tostring");
+    lua_pop(L, 1);
+}
+
+// The class table's metatable: live static fields, then instance methods.
+void Binder::Impl::SetClassMeta(ClassRecord& r, int methods) {
+    lua_State* L = this->L();
+    PushRef(L, r.classMeta);
+    int cm = lua_gettop(L);
+    PushRef(L, glue[kStaticIndex]);
+    PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
+    lua_pushvalue(L, methods);  // Class.Method(obj, ...) works too
+    lua_call(L, 2, 1);
+    lua_setfield(L, cm, "__index");
+    PushRef(L, glue[kStaticNewIndex]);
+    PushRef(L, r.own[static_cast<int>(Slot::StaticSetter)]);
+    PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
+    PushAssignFail(L, r.fullName, lua_gettop(L), "static member");
+    lua_remove(L, -2);
+    lua_call(L, 2, 1);
+    lua_setfield(L, cm, "__newindex");
+    lua_pop(L, 1);
+}
+
+// Rebuilds r's flattened tables and the closures that read them; then
+// those of every class derived from r.
+void Binder::Impl::Flatten(ClassRecord& r) {
+    lua_State* L = this->L();
+    PushFlatTables(r);
+    int methods = lua_gettop(L) - 2;
+    SetInstanceMeta(r, methods);
+    SetClassMeta(r, methods);
+    for (int* ref : {&r.flatMethods, &r.flatGetters, &r.flatSetters}) luaL_unref(L, LUA_REGISTRYINDEX, *ref);
+    r.flatSetters = luaL_ref(L, LUA_REGISTRYINDEX);
+    r.flatGetters = luaL_ref(L, LUA_REGISTRYINDEX);
+    r.flatMethods = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (ClassRecord* d : r.derived) Flatten(*d);
+}
+
+void Binder::Finalize(ClassRecord& record) { impl_->Flatten(record); }
+
+// ---- on-demand classes ----
+
+namespace {
+int OpenOnDemand(lua_State* L) {
+    auto* entry = static_cast<OnDemandEntry*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return Protect(L, entry->fullName, [L, entry] {
+        StackGuard guard(L);
+        entry->open();
+        LuaState* state = LuaState::From(L);
+        if (!state || !state->PushGlobal(entry->fullName))
+            throw std::logic_error("the opener did not register " + entry->fullName);
+        return guard.Returns(1);
+    });
+}
+}  // namespace
+
+void Binder::Impl::Open(Binder& binder, OnDemandEntry& entry) {
+    if (entry.opened) return;
+    entry.opened = true;
+    std::string previous = std::exchange(opening, entry.fullName);
+    try {
+        entry.opener(binder);
+    } catch (...) {
+        opening = previous;
+        throw;
+    }
+    opening = previous;
+}
+
+Binder& Binder::OnDemand(std::string_view module, std::string_view name, Opener opener, std::string_view doc) {
+    lua_State* L = impl_->L();
+    auto entry = std::make_unique<OnDemandEntry>();
+    entry->open = [this, e = entry.get()] { impl_->Open(*this, *e); };
+    entry->fullName = JoinName(module, name);
+    entry->opener = std::move(opener);
+    entry->stub = {entry->fullName, "class", std::string(doc), {}, entry->fullName, {}, {}};
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushlightuserdata(L, entry.get());
+    lua_pushcclosure(L, OpenOnDemand, 1);
+    lua_setfield(L, -2, entry->fullName.c_str());
+    lua_pop(L, 2);
+    impl_->onDemand.push_back(std::move(entry));
+    return *this;
+}
+
+void Binder::OpenAllOnDemand() {
+    for (auto& entry : impl_->onDemand) impl_->Open(*this, *entry);
+}
+
+void Binder::WriteApiReference(std::ostream& out) const {
+    std::vector<ClassDoc> classes;
+    for (const ClassRecord* r : impl_->order) {
+        ClassDoc doc = r->doc;
+        for (const ClassRecord* base : r->bases) doc.bases.push_back(base->fullName);
+        classes.push_back(std::move(doc));
+    }
+    for (const auto& e : impl_->onDemand)
+        if (!e->opened) classes.push_back(e->stub);
+    std::vector<const ClassDoc*> all;
+    for (const auto& c : classes) all.push_back(&c);
+    for (const auto& e : impl_->enums) all.push_back(e.get());
+    lua::WriteApiReference(out, std::move(all));
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,32 @@
+#pragma once
+// The looper drives the script's per-frame, late-frame and physics-step
+// events: it calls the bootstrap's Beat.Update(deltaTime, unscaledDeltaTime),
+// Beat.LateUpdate(deltaTime, unscaledDeltaTime) with the frame's times, and
+// Beat.FixedUpdate(fixedDeltaTime). Script routines run on Beat.Update.
+// Errors are reported through the state's error reporter.
+#include <string_view>
+
+namespace engine::lua {
+
+class LuaState;
+
+class Looper {
+public:
+    explicit Looper(LuaState& state) : state_(state) {}
+
+    // Each answers false when the event is missing, the state is closed or
+    // the dispatch failed.
+    bool Update(float deltaTime, float unscaledDeltaTime);
+    bool LateUpdate();
+    bool FixedUpdate(float fixedDeltaTime);
+
+private:
+    bool Dispatch(std::string_view event, int nargs, const float* args);
+
+    LuaState& state_;
+    float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    bool missingReported_ = false;
+};
+
+}  // namespace engine::lua

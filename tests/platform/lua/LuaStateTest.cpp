@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "LuaTestSupport.h"
+
+namespace engine::lua::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(LuaStateBasics, CreatedStateHasJsonModulesAndAnEmptyStack) {
+    LuaState state;
+    EXPECT_EQ(lua_gettop(state.Raw()), 0);
+    state.DoString(R"(
+        local cjson, safe = require("cjson"), require("cjson.safe")
+        local t = cjson.decode('{"a":[1,2,3]}')
+        assert(t.a[3] == 3)
+        assert(cjson.encode({x = 1}) == '{"x":1}')
+        local v, err = safe.decode("{bad")
+        assert(v == nil and err ~= nil)
+    )");
+    EXPECT_EQ(lua_gettop(state.Raw()), 0);
+}
+
+TEST(LuaStateBasics, RequireGoesThroughTheReaderWithSlashedNamesOnly) {
+    LuaState state;
+    std::vector<std::string> asked;
+    state.SetScriptReader([&](std::string_view name) -> std::optional<std::string> {
+        asked.emplace_back(name);
+        if (name == "net/client") return "return { ok = true }";
+        if (name == "Main") return "started = require('net.client').ok";
+        return std::nullopt;
+    });
+    state.DoFile("Main");
+    EXPECT_THAT(asked, ElementsAre("Main", "net/client"));
+    state.DoString("assert(started == true)");
+    // Only preload and the reader: no file-system or native searchers.
+    state.DoString("assert(#package.loaders == 2 and package.cpath == '')");
+}
+
+TEST(LuaStateBasics, MissingAndFailingScriptsAreErrorsOfTheRunOrTheRequire) {
+    LuaState state;
+    state.SetScriptReader([](std::string_view name) -> std::optional<std::string> {
+        if (name == "broken") throw std::runtime_error("content key Assets/Lua/broken.lua is missing");
+        if (name == "syntax") return "local = 1";
+        return std::nullopt;
+    });
+    try {
+        state.DoFile("Main");
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("script 'Main' does not exist"));
+    }
+    auto requireError = [&](const char* module) {
+        try {
+            state.DoString(std::string("require('") + module + "')");
+        } catch (const ScriptError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_THAT(requireError("a.b"), HasSubstr("no script 'a/b'"));
+    EXPECT_THAT(requireError("broken"), HasSubstr("content key Assets/Lua/broken.lua is missing"));
+    EXPECT_THAT(requireError("syntax"), HasSubstr("syntax.lua:1:"));
+}
+
+TEST_F(LuaTest, ScriptErrorsCarryMessageAndTraceback) {
+    try {
+        Run("local function inner() error('boom') end\nfunction outer() inner() end\nouter()");
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("test:1: boom"));
+        EXPECT_THAT(e.traceback(), HasSubstr("stack traceback:"));
+        EXPECT_THAT(e.traceback(), HasSubstr("outer"));
+    }
+    EXPECT_EQ(lua_gettop(state.Raw()), 0);
+}
+
+TEST_F(LuaTest, SearchPathsAreKeptInPackageFormWithoutRepeats) {
+    EXPECT_TRUE(state.AddSearchPath("C:\\game\\lua"));
+    EXPECT_TRUE(state.AddSearchPath("/data/update/"));
+    EXPECT_FALSE(state.AddSearchPath("C:/game/lua/"));
+    EXPECT_TRUE(state.AddSearchEntry("first/?.lua", true));
+    EXPECT_THAT(state.SearchPaths(), ElementsAre("first/?.lua", "C:/game/lua/?.lua", "/data/update/?.lua"));
+    EXPECT_TRUE(state.RemoveSearchPath("/data/update"));
+    EXPECT_TRUE(state.RemoveSearchPath("first/?.lua"));
+    EXPECT_FALSE(state.RemoveSearchPath("nowhere"));
+    EXPECT_THAT(state.SearchPaths(), ElementsAre("C:/game/lua/?.lua"));
+}
+
+TEST_F(LuaTest, CallsGlobalFunctionsByDottedName) {
+    Run("Network = { OnSocket = function(key, text) return key * 2 .. text end }");
+    EXPECT_EQ(state.Call<std::string>("Network.OnSocket", 21, std::string("!")), "42!");
+    EXPECT_TRUE(state.Call("Network.OnSocket", 1, std::string("x")));
+    EXPECT_TRUE(errors.empty());
+
+    EXPECT_FALSE(state.Call("Network.Missing"));
+    EXPECT_FALSE(state.Call("Nothing.At.All"));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_THAT(errors[0].message, HasSubstr("'Network.Missing' does not exist"));
+
+    Run("function Fails() error('bad call') end");
+    EXPECT_THROW(state.Call("Fails"), ScriptError);
+    EXPECT_THROW(state.Call<int>("Network.OnSocket", 1, std::string("x")), ScriptError);  // "2x" is no number
+    EXPECT_EQ(lua_gettop(state.Raw()), 0);
+}
+
+TEST_F(LuaTest, CollectsGarbageAndCountsMemory) {
+    Run("junk = {} for i = 1, 100000 do junk[i] = {i} end");
+    std::size_t full = state.MemoryInUse();
+    Run("junk = nil");
+    state.CollectGarbage();
+    EXPECT_LT(state.MemoryInUse(), full / 2);
+}
+
+TEST_F(LuaTest, CloseIsIdempotentAndLeavesNothingToRun) {
+    auto life = state.LifeToken();
+    EXPECT_FALSE(life.expired());
+    state.Close();
+    state.Close();
+    EXPECT_TRUE(life.expired());
+    EXPECT_FALSE(state.IsOpen());
+    EXPECT_FALSE(state.Call("print"));
+    EXPECT_THROW(state.DoString("x = 1"), ScriptError);
+    EXPECT_THROW(state.DoFile("Main"), ScriptError);
+    state.CollectGarbage();
+    EXPECT_EQ(state.MemoryInUse(), 0u);
+}
+
+}  // namespace
+}  // namespace engine::lua::testing
