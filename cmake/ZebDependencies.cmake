@@ -12,6 +12,8 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+# Debian's cpp-httplib is a compiled library; its flags fix the class layout.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # lua-cjson ships a static archive only; its pkg-config file wants plain Lua 5.1.
 find_library(LUA_CJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)
