@@ -60,8 +60,9 @@ std::string CaptureStackTrace(int skipFrames) {
 }
 
 LogStream& LogStream::Instance() {
-    static LogStream stream;
-    return stream;
+    // Never destroyed: detached threads may still log while the process exits.
+    static LogStream* stream = new LogStream();
+    return *stream;
 }
 
 LogStream::LogStream() {
@@ -88,7 +89,8 @@ void LogStream::Write(LogType type, std::string_view condition, std::string stac
         } else {
             std::fprintf(out, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(condition.size()), condition.data());
         }
-        if (!stackTrace.empty() && Severity(type) >= 2) std::fprintf(out, "%s", stackTrace.c_str());
+        if (!stackTrace.empty() && Severity(type) >= 2)
+            std::fprintf(out, "%s%s", stackTrace.c_str(), stackTrace.back() == '\n' ? "" : "\n");
         std::fflush(out);
     }
     std::string text(condition);

@@ -1,0 +1,104 @@
+#pragma once
+// The log file writer: producers on any thread hand records to Log(), one
+// background task (its own thread, started through the MultiThreadManager)
+// writes them in arrival order to "<persistent data>/Log/game.log".
+//
+// Line format, one line per record, then the record's track unchanged:
+//   "yyyy-MM-dd hh:mm:ss,fff#TAG#[HH:mm:ss.fff]message"
+// (time of writing on the 12-hour clock, no AM/PM marker). Every process
+// start truncates the file; a UTF-8 file begins with the byte-order mark.
+// Once the file reaches maxFileSize it is started anew (HandleTriggerEvent).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/AsyncTask.h"
+#include "log/ILogAppender.h"
+
+namespace ZebFramework {
+
+enum class TextEncoding { UTF8, UTF8WithoutBOM };
+
+class RollingFileAppender : public AsyncTask, public ILogAppender {
+public:
+    static constexpr const char* TIME_FORMATER = "yyyy-MM-dd hh:mm:ss,fff";
+    static constexpr const char* FAILURE_LINE = "RollingFileAppender be close";
+    // Records kept for a retry while the file cannot be written; the oldest go first.
+    static constexpr std::size_t kMaxBacklog = 10000;
+
+    // Opens the file and starts the writer task. The root defaults to the
+    // persistent data folder + "/Log".
+    static std::shared_ptr<RollingFileAppender> Create();
+    static std::shared_ptr<RollingFileAppender> Create(TextEncoding encoding, bool cleanFiles);
+    static std::shared_ptr<RollingFileAppender> Create(TextEncoding encoding, bool cleanFiles,
+                                                       std::string logRootPath);
+    ~RollingFileAppender() override;
+
+    // Any thread; holds the queue lock only to append.
+    void Log(LogData logData) override;
+    // The writer loop, on the task's thread.
+    void Run() override;
+    // Stops the writer: it writes what was handed in before, closes the file
+    // and ends. Records handed in afterwards are dropped.
+    void Close() override;
+
+    // Starts the file anew once it has reached maxFileSize: truncated, UTF-8
+    // without a byte-order mark. Called by the writer before each record.
+    void HandleTriggerEvent();
+
+    // Waits until every record handed in so far has been written, or after
+    // Close until the writer has ended; false on time-out. For hosts that must not lose the
+    // tail of the log (before a deliberate exit) and for tests.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout);
+
+    const std::string& logRootPath() const { return logRootPath_; }
+    const std::string& filePath() const { return filePath_; }
+    bool IsFileOpen() const { return fileOpen_.load(); }
+
+    std::atomic<std::int64_t> maxFileSize{10485760};
+
+    // "yyyy-MM-dd hh:mm:ss,fff" of a moment in local time.
+    static std::string FormatTime(std::chrono::system_clock::time_point time);
+    // The file text of one record: its line, then its track as further lines.
+    static std::string FormatRecord(std::chrono::system_clock::time_point time, const LogData& record);
+
+private:
+    RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath);
+    void Init();
+    void EmptyOlderLogFiles() const;
+    bool OpenFile(bool withBom);
+    void CloseFile();
+    // Writes writeList_ in order, dropping each record once it is written.
+    // False when the file failed; the rest stays for the next pass.
+    bool WritePass();
+    void TrimBacklog();
+
+    TextEncoding encoding_;
+    bool cleanFiles_;
+    std::string logRootPath_;
+    std::string filePath_;
+
+    // Writer thread only (and the destructor, after the writer is gone).
+    int fd_ = -1;
+    std::int64_t fileLength_ = 0;
+    std::vector<LogData> writeList_;
+    std::string lineBuffer_;
+    std::atomic<bool> fileOpen_{false};
+
+    // Guarded by lockObj_.
+    std::mutex lockObj_;
+    std::condition_variable wake_;   // the writer waits here for records or Close
+    std::condition_variable idle_;   // WaitUntilIdle waits here for the end of a pass
+    std::vector<LogData> waitList_;
+    bool stopFlag_ = false;
+    bool writerWaiting_ = false;  // producers wake it only then
+    bool writerBusy_ = false;
+    bool writerDone_ = false;
+};
+
+}  // namespace ZebFramework

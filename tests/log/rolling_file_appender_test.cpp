@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "LogTestSupport.h"
+#include "log/RollingFileAppender.h"
+#include "support/Await.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ZebFramework::LogData;
+using ZebFramework::RollingFileAppender;
+using ZebFramework::TextEncoding;
+using zeb::test::ConsoleCapture;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+LogData Record(const std::string& text, std::optional<std::string> track = std::nullopt) {
+    return {"[13:05:07.089]" + text, "INFO", std::move(track)};
+}
+
+std::chrono::system_clock::time_point LocalTime(int hour, int minute, int second, int millis) {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 9;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t)) + std::chrono::milliseconds(millis);
+}
+
+class AppenderTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder = zeb::test::TestFolder(); }
+    void TearDown() override {
+        for (auto& a : appenders) {
+            a->Close();
+            EXPECT_TRUE(a->WaitUntilIdle(20s));
+        }
+    }
+    std::shared_ptr<RollingFileAppender> Make(bool cleanFiles = false, fs::path root = {}) {
+        auto a = RollingFileAppender::Create(TextEncoding::UTF8, cleanFiles, (root.empty() ? LogRoot() : root).string());
+        appenders.push_back(a);
+        return a;
+    }
+    fs::path LogRoot() const { return folder / "Log"; }
+    fs::path GameLog() const { return LogRoot() / "game.log"; }
+
+    fs::path folder;
+    std::vector<std::shared_ptr<RollingFileAppender>> appenders;
+};
+
+TEST(AppenderTimeTest, WritingTimeUsesTheTwelveHourClock) {
+    struct Case {
+        int hour;
+        const char* shown;
+    };
+    for (const Case& c : {Case{13, "01"}, Case{0, "12"}, Case{12, "12"}, Case{23, "11"}, Case{9, "09"}}) {
+        auto time = LocalTime(c.hour, 5, 7, 89);
+        EXPECT_EQ(RollingFileAppender::FormatTime(time), std::string("2024-03-09 ") + c.shown + ":05:07,089");
+    }
+    EXPECT_EQ(ZebFramework::Log::FormatStamp(LocalTime(13, 5, 7, 89)), "[13:05:07.089]");
+}
+
+TEST(AppenderTimeTest, RecordIsItsLineThenItsTrackUnchanged) {
+    auto time = LocalTime(13, 5, 7, 89);
+    EXPECT_EQ(RollingFileAppender::FormatRecord(time, Record("hello")),
+              "2024-03-09 01:05:07,089#INFO#[13:05:07.089]hello\n");
+    EXPECT_EQ(RollingFileAppender::FormatRecord(time, Record("boom", "  at A\n\tat B")),
+              "2024-03-09 01:05:07,089#INFO#[13:05:07.089]boom\n  at A\n\tat B\n");
+}
+
+TEST_F(AppenderTest, RecordsFromSeveralThreadsAreWrittenInCallOrder) {
+    auto appender = Make();
+    constexpr int kThreads = 4, kEach = 250;
+    std::mutex order;
+    int next = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                std::lock_guard lock(order);  // the Log calls happen in the order of n
+                int n = next++;
+                appender->Log(Record("rec " + std::to_string(n),
+                                     n % 100 == 0 ? std::optional<std::string>("trace of " + std::to_string(n) +
+                                                                              "\n  second line")
+                                                  : std::nullopt));
+            }
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+
+    std::string text = ReadFile(GameLog());
+    ASSERT_EQ(text.substr(0, 3), kBom);
+    auto lines = Lines(text.substr(3));
+    const std::regex header(R"(\d{4}-\d\d-\d\d (0[1-9]|1[0-2]):\d\d:\d\d,\d{3}#INFO#\[13:05:07\.089\]rec (\d+))");
+    int expected = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, header)) << lines[i];
+        ASSERT_EQ(std::stoi(m[2]), expected);
+        if (expected % 100 == 0) {
+            ASSERT_LT(i + 2, lines.size());
+            EXPECT_EQ(lines[++i], "trace of " + std::to_string(expected));
+            EXPECT_EQ(lines[++i], "  second line");
+        }
+        ++expected;
+    }
+    EXPECT_EQ(expected, kThreads * kEach);
+}
+
+TEST_F(AppenderTest, EveryStartTruncatesTheFile) {
+    fs::create_directories(LogRoot());
+    WriteFile(GameLog(), "yesterday's log\n");
+    auto first = Make();
+    ASSERT_TRUE(first->WaitUntilIdle(20s));
+    EXPECT_EQ(ReadFile(GameLog()), kBom);
+    first->Log(Record("today"));
+    first->Close();
+    ASSERT_TRUE(first->WaitUntilIdle(20s));
+    EXPECT_NE(ReadFile(GameLog()).find("today"), std::string::npos);
+
+    auto second = Make();
+    ASSERT_TRUE(second->WaitUntilIdle(20s));
+    EXPECT_EQ(ReadFile(GameLog()), kBom);
+}
+
+TEST_F(AppenderTest, CleanFilesEmptiesOtherLogFilesOnlyWhenGameLogExists) {
+    struct Case {
+        bool gameLogPresent;
+        bool cleanFiles;
+        bool othersEmptied;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "game.log present " << c.gameLogPresent << ", cleanFiles " << c.cleanFiles);
+        fs::remove_all(LogRoot());
+        fs::create_directories(LogRoot());
+        if (c.gameLogPresent) WriteFile(GameLog(), "old");
+        for (const char* name : {"old.log", "crash.log.bak", "notes.txt", "game.log.1"})
+            WriteFile(LogRoot() / name, "keep me");
+        auto appender = Make(c.cleanFiles);
+        ASSERT_TRUE(appender->WaitUntilIdle(20s));
+        const std::string emptied = c.othersEmptied ? "" : "keep me";
+        EXPECT_EQ(ReadFile(LogRoot() / "old.log"), emptied);
+        EXPECT_EQ(ReadFile(LogRoot() / "crash.log.bak"), emptied);
+        EXPECT_EQ(ReadFile(LogRoot() / "notes.txt"), "keep me");
+        EXPECT_EQ(ReadFile(LogRoot() / "game.log.1"), "keep me");
+        EXPECT_TRUE(fs::exists(LogRoot() / "old.log"));
+        appender->Close();
+        ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    }
+}
+
+TEST_F(AppenderTest, UnwritableFolderReportsEveryFailedPassAndKeepsRunning) {
+    WriteFile(folder / "blocker", "a file where the folder should be");
+    ConsoleCapture console;
+    auto appender = Make(false, folder / "blocker" / "Log");
+    EXPECT_FALSE(appender->IsFileOpen());
+    appender->Log(Record("lost one"));
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
+    appender->Log(Record("lost two"));
+    appender->Log(Record("lost three"));
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    EXPECT_GE(console.Count(RollingFileAppender::FAILURE_LINE), 2u);
+}
+
+TEST_F(AppenderTest, WriteErrorsAreReportedNotThrown) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_directories(LogRoot());
+    fs::create_symlink("/dev/full", GameLog());
+    ConsoleCapture console;
+    auto appender = Make();
+    appender->Log(Record("nowhere to go"));
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
+}
+
+TEST_F(AppenderTest, CloseWritesWhatCameBeforeAndDropsWhatComesAfter) {
+    ConsoleCapture console;
+    auto appender = Make();
+    for (int i = 0; i < 50; ++i) appender->Log(Record("before " + std::to_string(i)));
+    appender->Close();
+    appender->Log(Record("after"));
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    std::string text = ReadFile(GameLog());
+    EXPECT_NE(text.find("before 49"), std::string::npos);
+    EXPECT_EQ(text.find("after"), std::string::npos);
+    EXPECT_FALSE(appender->IsFileOpen());
+    EXPECT_TRUE(zeb::test::Await([&] {
+        auto tasks = ZebFramework::MultiThreadManager::Tasks();
+        return std::find(tasks.begin(), tasks.end(), appender) == tasks.end();
+    }));
+    EXPECT_TRUE(zeb::test::Await([&] { return console.Count("RemoveTask:ZebFramework.RollingFileAppender") > 0; }));
+}
+
+TEST_F(AppenderTest, ProducersThatLogWhileItClosesAreSafe) {
+    auto appender = Make();
+    std::atomic<bool> go{true};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back([&, t] {
+            for (int i = 0; go && i < 20000; ++i) appender->Log(Record("p" + std::to_string(t) + " " + std::to_string(i)));
+        });
+    ASSERT_TRUE(zeb::test::Await([&] { return fs::file_size(GameLog()) > 3; }));
+    appender->Close();
+    go = false;
+    for (auto& p : producers) p.join();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    const std::regex line(R"(.*#INFO#\[13:05:07\.089\]p\d \d+)");
+    for (auto& l : Lines(ReadFile(GameLog()).substr(3))) ASSERT_TRUE(std::regex_match(l, line)) << l;
+}
+
+TEST_F(AppenderTest, FileStartsAnewOnceItReachesTheSizeLimit) {
+    auto appender = Make();
+    appender->maxFileSize = 2000;
+    for (int i = 0; i < 100; ++i) appender->Log(Record("rec " + std::to_string(i) + " padding padding"));
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    std::string text = ReadFile(GameLog());
+    EXPECT_LE(text.size(), 2000u + 100u);
+    EXPECT_NE(text.substr(0, 3), kBom);  // a rolled file is UTF-8 without the mark
+    EXPECT_NE(text.find("rec 99 "), std::string::npos);
+    EXPECT_EQ(text.find("rec 0 "), std::string::npos);
+}
+
+class FacadeFileTest : public zeb::test::FacadeTest {};
+
+TEST_F(FacadeFileTest, FacadeRecordsReachTheFile) {
+    auto folder = zeb::test::TestFolder();
+    auto appender = RollingFileAppender::Create(TextEncoding::UTF8, false, (folder / "Log").string());
+    log().SetLogAppender(appender);
+    log().info("hello file");
+    std::thread([] { ZebFramework::Log::Instance().errorFormatWithTrack("bad {0}", "  at worker", {1}); }).join();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    auto lines = Lines(ReadFile(folder / "Log" / "game.log").substr(3));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(.{23}#INFO#\[\d\d:\d\d:\d\d\.\d{3}\]hello file)"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(.{23}#ERROR#\[\d\d:\d\d:\d\d\.\d{3}\]bad 1)"))) << lines[1];
+    EXPECT_EQ(lines[2], "  at worker");
+    appender->Close();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+}
+
+TEST_F(FacadeFileTest, AnUnwritableFileLeavesConsoleAndInterceptorWorking) {
+    auto folder = zeb::test::TestFolder();
+    WriteFile(folder / "blocker", "");
+    auto appender = RollingFileAppender::Create(TextEncoding::UTF8, false, (folder / "blocker" / "Log").string());
+    log().SetLogAppender(appender);
+    std::vector<std::string> intercepted;
+    log().SetErrorLogCallFunc(
+        ZebFramework::ErrorInterceptor([&](const std::string& text) { intercepted.push_back(text); }));
+    ConsoleCapture console;
+    log().error("still seen");
+    Frame();
+    EXPECT_EQ(console.Count("still seen", engine::LogType::Error), 1u);
+    EXPECT_EQ(intercepted.size(), 1u);
+    appender->Close();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+}
+
+}  // namespace
