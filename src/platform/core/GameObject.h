@@ -31,7 +31,8 @@ public:
     void set_tag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void set_layer(int layer) { layer_ = layer; }
+    // Layers are 0..31; other values are clamped so masks never shift out of range.
+    void set_layer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;

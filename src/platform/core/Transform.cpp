@@ -182,7 +182,10 @@ void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
     Vector3 dir = target - position();
     if (glm::length(dir) < 1e-6f) return;
-    set_rotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
+    dir = glm::normalize(dir);
+    // Looking along the up vector has no unique roll: pick another up.
+    if (glm::length(glm::cross(dir, worldUp)) < 1e-6f) worldUp = std::abs(dir.z) < 0.9f ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
+    set_rotation(glm::quatLookAtLH(dir, worldUp));
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 // The registered surface as data, written out as the Lua API reference.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ struct MemberDoc {
     std::string name;
     std::string signature;  // "(integer, string) -> boolean", or a type
     std::string doc;
+    // Recomputes the signature when the reference is written, so that
+    // classes registered later show their script names.
+    std::function<std::string()> signatureLater;
 };
 
 struct ClassDoc {

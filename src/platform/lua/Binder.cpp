@@ -114,6 +114,20 @@ int ToStringBox(lua_State* L) {
     return 1;
 }
 
+// A class's own __tostring (upvalue 1), except that a destroyed engine
+// object reads "null" as it does everywhere else.
+int ToStringOrNull(lua_State* L) {
+    const Box* box = ToBox(L, 1);
+    if (box && !box->Get()) {
+        lua_pushliteral(L, "null");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // True when t[key] (t an upvalue) is set.
 bool UpvalueHas(lua_State* L, int upvalue, int key) {
     lua_pushvalue(L, key);
@@ -452,6 +466,8 @@ void Binder::Impl::SetInstanceMeta(ClassRecord& r, int methods) {
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         PushRef(L, toString);
+    } else {
+        lua_pushcclosure(L, ToStringOrNull, 1);
     }
     lua_setfield(L, mt, "__tostring");
     lua_pop(L, 1);
@@ -549,6 +565,13 @@ void Binder::WriteApiReference(std::ostream& out) const {
     for (const ClassRecord* r : impl_->order) {
         ClassDoc doc = r->doc;
         for (const ClassRecord* base : r->bases) doc.bases.push_back(base->fullName);
+        bool instanceMembers = false;
+        for (MemberDoc& m : doc.members) {
+            if (m.signatureLater) m.signature = m.signatureLater();
+            instanceMembers = instanceMembers || !(m.kind.starts_with("static") || m.kind == "constant");
+        }
+        // A class of statics only (Time, Application) has no instances to describe.
+        if (!instanceMembers && !doc.members.empty()) doc.holder.clear();
         classes.push_back(std::move(doc));
     }
     for (const auto& e : impl_->onDemand)

@@ -166,7 +166,8 @@ public:
     template <class V>
     ClassBuilder& Constant(std::string_view name, const V& value, std::string_view doc = {}) {
         binder_.AddConstant(record_, name, [&value](lua_State* L) { PushValue(L, value); });
-        binder_.AddDoc(record_, {"constant", std::string(name), ArgStack<V>::Name(), std::string(doc)});
+        binder_.AddDoc(record_, {"constant", std::string(name), ArgStack<V>::Name(), std::string(doc),
+                                 &ArgStack<V>::Name});
         return *this;
     }
 
@@ -196,7 +197,9 @@ private:
     template <SelfMode Mode, class F>
     ClassBuilder& Add(Slot slot, std::string_view name, const char* kind, F f, std::string_view doc) {
         ForEachCandidate<T, Mode>(std::move(f), [&](std::unique_ptr<Candidate> c) {
-            binder_.AddDoc(record_, {kind, std::string(name), c->Signature(), std::string(doc)});
+            const Candidate* raw = c.get();  // owned by its member from here on
+            binder_.AddDoc(record_, {kind, std::string(name), c->Signature(), std::string(doc),
+                                     [raw] { return raw->Signature(); }});
             binder_.AddCandidate(record_, slot, name, std::move(c));
         });
         return *this;
@@ -256,7 +259,7 @@ ClassBuilder<T>& ClassBuilder<T>::Field(std::string_view name, M C::*member, std
         AddQuiet<SelfMode::Registered>(Slot::Setter, name, set, "value");
     }
     binder_.AddDoc(record_, {kReadOnly ? "field (read-only)" : "field", std::string(name), ArgStack<V>::Name(),
-                             std::string(doc)});
+                             std::string(doc), &ArgStack<V>::Name});
     return *this;
 }
 
@@ -275,7 +278,7 @@ ClassBuilder<T>& ClassBuilder<T>::StaticField(std::string_view name, V* variable
         AddQuiet<SelfMode::None>(Slot::StaticSetter, name, [variable](const U& v) { *variable = v; }, "value");
     }
     binder_.AddDoc(record_, {kReadOnly ? "static field (read-only)" : "static field", std::string(name),
-                             ArgStack<U>::Name(), std::string(doc)});
+                             ArgStack<U>::Name(), std::string(doc), &ArgStack<U>::Name});
     return *this;
 }
 

@@ -15,7 +15,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -278,15 +280,23 @@ void PushMap(lua_State* L, const Map& map) {
 }
 }  // namespace detail
 
-template <class T, class A>
-struct Stack<std::vector<T, A>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
-    static void Push(lua_State* L, const std::vector<T, A>& v) { detail::PushSequence(L, v); }
-    static std::vector<T, A> Check(lua_State* L, int idx) {
-        return detail::CheckSequence<std::vector<T, A>, T>(L, idx, 0);
-    }
+// Growable sequences (vectors, lists, deques) are Lua arrays.
+template <class Seq>
+struct SequenceStack {
+    using T = typename Seq::value_type;
+    static void Push(lua_State* L, const Seq& v) { detail::PushSequence(L, v); }
+    static Seq Check(lua_State* L, int idx) { return detail::CheckSequence<Seq, T>(L, idx, 0); }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
     static std::string Name() { return "array of " + Stack<T>::Name(); }
 };
+
+template <class T, class A>
+struct Stack<std::vector<T, A>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
+    : SequenceStack<std::vector<T, A>> {};
+template <class T, class A>
+struct Stack<std::list<T, A>> : SequenceStack<std::list<T, A>> {};
+template <class T, class A>
+struct Stack<std::deque<T, A>> : SequenceStack<std::deque<T, A>> {};
 
 template <class T, std::size_t N>
 struct Stack<std::array<T, N>> {

@@ -8,6 +8,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/core/TypeRegistry.h"
 #include "platform/lua/StackGuard.h"
 
 namespace engine::lua {
@@ -61,6 +62,22 @@ void RememberDynamicType(const std::type_info& id, const TypeInfo* info) { Dynam
 const TypeInfo* FindDynamicType(const std::type_info& id) {
     auto it = DynamicTypes().find(id);
     return it == DynamicTypes().end() ? nullptr : it->second;
+}
+
+void ResolveBoundAncestor(lua_State* L, const Object& object, Holder& h) {
+    const engine::TypeInfo* info = engine::TypeRegistry::Instance().Find(std::type_index(typeid(object)));
+    for (; info; info = info->base) {
+        auto it = DynamicTypes().find(info->type);
+        if (it == DynamicTypes().end() || !it->second->fromObject || !IsRegistered(L, it->second)) continue;
+        const TypeInfo* bound = it->second;
+        // An ancestor no more derived than the static type gains nothing.
+        if (bound == h.type || !IsA(bound, h.type)) return;
+        if (void* p = bound->fromObject(const_cast<Object*>(&object))) {
+            h.type = bound;
+            h.ptr = p;
+        }
+        return;
+    }
 }
 
 void ThrowNotShared(const TypeInfo& type) {

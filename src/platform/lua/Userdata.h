@@ -34,6 +34,10 @@ struct TypeInfo {
     std::string scriptName;  // "ZebFramework.TableView" once registered
     std::vector<BaseLink> bases;
     std::string cppName;  // demangled on first use (see CppName)
+    // Engine objects only: the object as this type, from its Object base (a
+    // checked downcast), so that it can be typed as a bound ancestor of its
+    // dynamic type.
+    void* (*fromObject)(Object*) = nullptr;
 
     // The script name once registered, else the C++ name.
     const std::string& Name() const { return scriptName.empty() ? CppName() : scriptName; }
@@ -45,7 +49,13 @@ void RememberDynamicType(const std::type_info& id, const TypeInfo* info);
 const TypeInfo* FindDynamicType(const std::type_info& id);
 
 template <class T>
-inline constinit TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {}, {}};
+constexpr auto ObjectDowncast() -> void* (*)(Object*) {
+    if constexpr (std::is_base_of_v<Object, T>) return [](Object* o) -> void* { return dynamic_cast<T*>(o); };
+    else return nullptr;
+}
+
+template <class T>
+inline constinit TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {}, {}, ObjectDowncast<T>()};
 }  // namespace detail
 
 template <class T>
@@ -118,15 +128,23 @@ int IsNullFunction(lua_State* L);
 bool IsRegistered(lua_State* L, const TypeInfo* type);
 
 namespace detail {
+// Types an engine object as the nearest class bound in this state along its
+// type registry ancestry (engine::TypeRegistry), when its own dynamic type
+// is not bound: a component of an unbound subclass of a bound class.
+void ResolveBoundAncestor(lua_State* L, const Object& object, Holder& h);
+
 // Resolves the most derived registered type of a polymorphic object.
 template <class T>
 void ResolveDynamic(lua_State* L, const T* p, Holder& h) {
     if constexpr (std::is_polymorphic_v<T>) {
         h.identity = dynamic_cast<const void*>(p);
         const TypeInfo* dyn = FindDynamicType(typeid(*p));
-        if (dyn && dyn != h.type && IsRegistered(L, dyn)) {
+        if (dyn == h.type) return;
+        if (dyn && IsRegistered(L, dyn)) {
             h.type = dyn;
             h.ptr = const_cast<void*>(h.identity);
+        } else if constexpr (std::is_base_of_v<Object, T>) {
+            ResolveBoundAncestor(L, *p, h);
         }
     }
 }

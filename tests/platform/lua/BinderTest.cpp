@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <list>
 #include <map>
 #include <sstream>
 
@@ -77,6 +79,12 @@ struct Converter {
         return out;
     }
     static int Lookup(const std::map<char, int>& m, char c) { return m.count(c) ? m.at(c) : -1; }
+    static std::string Spell(const std::unordered_map<char, std::string>& m, const std::string& word) {
+        std::string out;
+        for (char c : word) out += m.count(c) ? m.at(c) : "?";
+        return out;
+    }
+    static std::deque<int> Reversed(const std::list<int>& l) { return {l.rbegin(), l.rend()}; }
     static std::string Hex(const std::vector<std::uint8_t>& bytes) {
         std::string out;
         for (auto b : bytes) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
@@ -129,6 +137,8 @@ void BindFixtures(Binder& b) {
     b.Class<Converter>("", "Converter")
         .Static("Doubled", &Converter::Doubled)
         .Static("Lookup", &Converter::Lookup)
+        .Static("Spell", &Converter::Spell)
+        .Static("Reversed", &Converter::Reversed)
         .Static("Hex", &Converter::Hex)
         .Static("Raw", &Converter::Raw)
         .Static("Next", &Converter::Next)
@@ -347,7 +357,21 @@ TEST_F(BinderTest, ConvertsContainersOptionalsAndByteStrings) {
         local n, s = Converter.Pair()
         assert(n == 4 and s == "four")
         assert(Converter.Table().k[2] == 2)
+        local r = Converter.Reversed({1, 2, 3})
+        assert(#r == 3 and r[1] == 3 and r[3] == 1)
     )");
+}
+
+TEST_F(BinderTest, CharacterKeyedMapsTakeOneCharacterStrings) {
+    Run(R"(
+        assert(Converter.Spell({a = "alpha", ["1"] = "one", [" "] = "_"}, "a1 b") == "alphaone_?")
+    )");
+    EXPECT_THAT(ErrorOf("Converter.Spell({ab = 'x'}, 'a')"),
+                HasSubstr("Converter.Spell: argument 1: key: one-character string expected, got 2 characters"));
+    EXPECT_THAT(ErrorOf("Converter.Spell({a = 1, [true] = 'x'}, 'a')"),
+                HasSubstr("argument 1: key: character expected, got boolean"));
+    EXPECT_THAT(ErrorOf("Converter.Lookup({[7] = 70}, '7')"), HasSubstr("argument 1: key: character expected, got number"));
+    EXPECT_THAT(ErrorOf("Converter.Lookup({}, '')"), HasSubstr("argument 2: one-character string expected, got 0"));
 }
 
 TEST_F(BinderTest, SharedObjectsLiveWhileEitherSideHoldsThem) {
@@ -409,8 +433,13 @@ TEST_F(BinderTest, ToStringDefaultsAndCustomises) {
     )");
 }
 
+struct EarlyDoc {};
+struct LateDoc {};
+
 TEST_F(BinderTest, WritesTheRegisteredSurfaceAsMarkdown) {
     binder.OnDemand("ZebFramework", "GizmosTest", [](Binder&) {}, "Debug gizmos");
+    binder.Class<EarlyDoc>("", "EarlyDoc").Static("Later", [] { return std::make_shared<LateDoc>(); });
+    binder.Class<LateDoc>("Docs", "LateDoc").New<>();
     std::ostringstream out;
     binder.WriteApiReference(out);
     std::string doc = out.str();
@@ -421,6 +450,9 @@ TEST_F(BinderTest, WritesTheRegisteredSurfaceAsMarkdown) {
     EXPECT_THAT(doc, HasSubstr("## ZebFramework.ESocketState (enum)"));
     EXPECT_THAT(doc, HasSubstr("Inherits: `Node`"));
     EXPECT_THAT(doc, HasSubstr("On demand: absent until `require(\"ZebFramework.GizmosTest\")`"));
+    EXPECT_THAT(doc, HasSubstr("| `Later` | static | `() -> Docs.LateDoc` |")) << "named as registered later";
+    EXPECT_THAT(doc, HasSubstr("## EarlyDoc\n\n| member")) << "statics only: no instances to describe";
+    EXPECT_THAT(doc, HasSubstr("## Docs.LateDoc\n\nInstances: shared object."));
 }
 
 }  // namespace

@@ -100,6 +100,49 @@ function Vector3.MoveTowards(a, b, maxDelta)
     if d <= maxDelta or d < 1e-15 then return v3(b.x, b.y, b.z) end
     return v3(a.x + dx / d * maxDelta, a.y + dy / d * maxDelta, a.z + dz / d * maxDelta)
 end
+-- A copy no longer than maxLength.
+function Vector3.ClampMagnitude(v, maxLength)
+    local sq = Vector3.SqrMagnitude(v)
+    if sq <= maxLength * maxLength then return v3(v.x, v.y, v.z) end
+    local k = maxLength / sqrt(sq)
+    return v3(v.x * k, v.y * k, v.z * k)
+end
+-- Degrees from `from` to `to`, negative when turning clockwise about `axis`.
+function Vector3.SignedAngle(from, to, axis)
+    local a = Vector3.Angle(from, to)
+    if Vector3.Dot(axis, Vector3.Cross(from, to)) < 0 then return -a end
+    return a
+end
+function Vector3.ProjectOnPlane(v, planeNormal)
+    local p = Vector3.Project(v, planeNormal)
+    return v3(v.x - p.x, v.y - p.y, v.z - p.z)
+end
+function Vector3.Reflect(inDirection, inNormal)
+    local k = -2 * Vector3.Dot(inNormal, inDirection)
+    return v3(inDirection.x + k * inNormal.x, inDirection.y + k * inNormal.y, inDirection.z + k * inNormal.z)
+end
+-- Eases toward target like a critically damped spring. currentVelocity is
+-- updated in place (and returned second); deltaTime defaults to
+-- Time.deltaTime.
+function Vector3.SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime)
+    deltaTime = deltaTime or (Time and Time.deltaTime)
+    assert(type(deltaTime) == "number", "Vector3.SmoothDamp needs a deltaTime")
+    if deltaTime <= 0 then return v3(current.x, current.y, current.z), currentVelocity end
+    smoothTime = max(1e-4, smoothTime)
+    local omega = 2 / smoothTime
+    local x = omega * deltaTime
+    local decay = 1 / (1 + x + 0.48 * x * x + 0.235 * x * x * x)
+    local change = Vector3.ClampMagnitude(current - target, (maxSpeed or math.huge) * smoothTime)
+    local goal = current - change
+    local temp = (currentVelocity + change * omega) * deltaTime
+    local vel = (currentVelocity - temp * omega) * decay
+    local out = goal + (change + temp) * decay
+    if Vector3.Dot(target - current, out - target) > 0 then
+        out, vel = v3(target.x, target.y, target.z), v3(0, 0, 0)
+    end
+    currentVelocity.x, currentVelocity.y, currentVelocity.z = vel.x, vel.y, vel.z
+    return out, currentVelocity
+end
 
 V3getters.magnitude = Vector3.Magnitude
 V3getters.sqrMagnitude = Vector3.SqrMagnitude
@@ -169,6 +212,33 @@ function Vector2.Angle(a, b)
     if d < 1e-15 then return 0 end
     return acos(max(-1, min(1, Vector2.Dot(a, b) / d))) * rad2deg
 end
+-- Degrees, positive counter-clockwise.
+function Vector2.SignedAngle(from, to)
+    local a = Vector2.Angle(from, to)
+    if from.x * to.y - from.y * to.x < 0 then return -a end
+    return a
+end
+function Vector2.LerpUnclamped(a, b, t) return v2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t) end
+function Vector2.Min(a, b) return v2(min(a.x, b.x), min(a.y, b.y)) end
+function Vector2.Max(a, b) return v2(max(a.x, b.x), max(a.y, b.y)) end
+function Vector2.MoveTowards(a, b, maxDelta)
+    local dx, dy = b.x - a.x, b.y - a.y
+    local d = sqrt(dx * dx + dy * dy)
+    if d <= maxDelta or d < 1e-15 then return v2(b.x, b.y) end
+    return v2(a.x + dx / d * maxDelta, a.y + dy / d * maxDelta)
+end
+function Vector2.ClampMagnitude(v, maxLength)
+    local sq = Vector2.SqrMagnitude(v)
+    if sq <= maxLength * maxLength then return v2(v.x, v.y) end
+    local k = maxLength / sqrt(sq)
+    return v2(v.x * k, v.y * k)
+end
+function Vector2.Reflect(inDirection, inNormal)
+    local k = -2 * Vector2.Dot(inNormal, inDirection)
+    return v2(inDirection.x + k * inNormal.x, inDirection.y + k * inNormal.y)
+end
+-- Turned 90 degrees counter-clockwise.
+function Vector2.Perpendicular(v) return v2(-v.y, v.x) end
 
 V2getters.magnitude = Vector2.Magnitude
 V2getters.sqrMagnitude = Vector2.SqrMagnitude
@@ -217,9 +287,28 @@ function Vector4.Normalize(v)
     return v4(0, 0, 0, 0)
 end
 function Vector4.Distance(a, b) return Vector4.Magnitude(a - b) end
-function Vector4.Lerp(a, b, t)
-    t = clamp01(t)
+function Vector4.LerpUnclamped(a, b, t)
     return v4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t)
+end
+function Vector4.Lerp(a, b, t) return Vector4.LerpUnclamped(a, b, clamp01(t)) end
+function Vector4:SetNormalize()
+    local n = Vector4.Normalize(self)
+    self.x, self.y, self.z, self.w = n.x, n.y, n.z, n.w
+    return self
+end
+function Vector4.Scale(a, b) return v4(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w) end
+function Vector4.Min(a, b) return v4(min(a.x, b.x), min(a.y, b.y), min(a.z, b.z), min(a.w, b.w)) end
+function Vector4.Max(a, b) return v4(max(a.x, b.x), max(a.y, b.y), max(a.z, b.z), max(a.w, b.w)) end
+function Vector4.Project(a, b)
+    local sq = Vector4.Dot(b, b)
+    if sq < 1e-15 then return v4(0, 0, 0, 0) end
+    return b * (Vector4.Dot(a, b) / sq)
+end
+function Vector4.MoveTowards(a, b, maxDelta)
+    local d = b - a
+    local m = Vector4.Magnitude(d)
+    if m <= maxDelta or m < 1e-15 then return v4(b.x, b.y, b.z, b.w) end
+    return a + d * (maxDelta / m)
 end
 
 V4getters.magnitude = Vector4.Magnitude
@@ -281,8 +370,7 @@ function Quaternion.Angle(a, b)
     if d > 1 - 1e-6 then return 0 end
     return acos(d) * 2 * rad2deg
 end
-function Quaternion.Slerp(a, b, t)
-    t = clamp01(t)
+function Quaternion.SlerpUnclamped(a, b, t)
     local d = Quaternion.Dot(a, b)
     local bx, by, bz, bw = b.x, b.y, b.z, b.w
     if d < 0 then d, bx, by, bz, bw = -d, -bx, -by, -bz, -bw end
@@ -295,6 +383,69 @@ function Quaternion.Slerp(a, b, t)
         ka, kb = sin((1 - t) * theta) / s, sin(t * theta) / s
     end
     return Quaternion.Normalize(quat(a.x * ka + bx * kb, a.y * ka + by * kb, a.z * ka + bz * kb, a.w * ka + bw * kb))
+end
+function Quaternion.Slerp(a, b, t) return Quaternion.SlerpUnclamped(a, b, clamp01(t)) end
+-- Component-wise along the shorter way, normalised.
+function Quaternion.LerpUnclamped(a, b, t)
+    local k = Quaternion.Dot(a, b) < 0 and -1 or 1
+    return Quaternion.Normalize(quat(a.x + (k * b.x - a.x) * t, a.y + (k * b.y - a.y) * t, a.z + (k * b.z - a.z) * t,
+        a.w + (k * b.w - a.w) * t))
+end
+function Quaternion.Lerp(a, b, t) return Quaternion.LerpUnclamped(a, b, clamp01(t)) end
+-- From `from` toward `to` by at most maxDegrees.
+function Quaternion.RotateTowards(from, to, maxDegrees)
+    local angle = Quaternion.Angle(from, to)
+    if angle == 0 then return quat(to.x, to.y, to.z, to.w) end
+    return Quaternion.SlerpUnclamped(from, to, min(1, maxDegrees / angle))
+end
+-- The angle in degrees and the unit axis.
+function Quaternion.ToAngleAxis(q)
+    q = Quaternion.Normalize(q)
+    local w = max(-1, min(1, q.w))
+    local s = sqrt(1 - w * w)
+    if s < 1e-6 then return 0, v3(1, 0, 0) end
+    return 2 * acos(w) * rad2deg, v3(q.x / s, q.y / s, q.z / s)
+end
+-- The rotation whose columns are the unit axes r, u, f (images of x, y, z).
+local function fromAxes(r, u, f)
+    local m00, m01, m02, m10, m11, m12, m20, m21, m22 = r.x, u.x, f.x, r.y, u.y, f.y, r.z, u.z, f.z
+    local trace = m00 + m11 + m22
+    if trace > 0 then
+        local s = 0.5 / sqrt(trace + 1)
+        return quat((m21 - m12) * s, (m02 - m20) * s, (m10 - m01) * s, 0.25 / s)
+    elseif m00 > m11 and m00 > m22 then
+        local s = 2 * sqrt(1 + m00 - m11 - m22)
+        return quat(0.25 * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s)
+    elseif m11 > m22 then
+        local s = 2 * sqrt(1 + m11 - m00 - m22)
+        return quat((m01 + m10) / s, 0.25 * s, (m12 + m21) / s, (m02 - m20) / s)
+    end
+    local s = 2 * sqrt(1 + m22 - m00 - m11)
+    return quat((m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s)
+end
+-- The shortest rotation that turns `from` into the direction of `to`.
+function Quaternion.FromToRotation(from, to)
+    local a, b = Vector3.Normalize(from), Vector3.Normalize(to)
+    local d = Vector3.Dot(a, b)
+    if d >= 1 - 1e-6 then return quat(0, 0, 0, 1) end
+    if d <= -1 + 1e-6 then
+        local axis = Vector3.Cross(v3(1, 0, 0), a)
+        if Vector3.SqrMagnitude(axis) < 1e-6 then axis = Vector3.Cross(v3(0, 1, 0), a) end
+        return Quaternion.AngleAxis(180, axis)
+    end
+    local c = Vector3.Cross(a, b)
+    local s = sqrt((1 + d) * 2)
+    return quat(c.x / s, c.y / s, c.z / s, s / 2)
+end
+-- The rotation that points +z along forward with +y as close to up as it
+-- can (up defaults to Vector3.up), as Transform.LookAt turns.
+function Quaternion.LookRotation(forward, up)
+    local f = Vector3.Normalize(forward)
+    if Vector3.SqrMagnitude(f) == 0 then return quat(0, 0, 0, 1) end
+    local r = Vector3.Cross(up or v3(0, 1, 0), f)
+    if Vector3.SqrMagnitude(r) < 1e-12 then return Quaternion.FromToRotation(v3(0, 0, 1), f) end
+    r = Vector3.Normalize(r)
+    return fromAxes(r, Vector3.Cross(f, r), f)
 end
 -- Euler angles in degrees (0..360), z then x then y.
 function Quaternion.ToEulerAngles(q)
@@ -348,12 +499,37 @@ function Color:Set(r, g, b, a)
 end
 function Color:Get() return self.r, self.g, self.b, self.a end
 function Color:Clone() return color(self.r, self.g, self.b, self.a) end
-function Color.Lerp(a, b, t)
-    t = clamp01(t)
+function Color.LerpUnclamped(a, b, t)
     return color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+end
+function Color.Lerp(a, b, t) return Color.LerpUnclamped(a, b, clamp01(t)) end
+-- Hue, saturation and value in 0..1 (alpha 1).
+function Color.HSVToRGB(h, s, v)
+    h = (h % 1) * 6
+    local i = math.floor(h)
+    local f = h - i
+    local p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
+    if i == 0 then return color(v, t, p, 1) elseif i == 1 then return color(q, v, p, 1)
+    elseif i == 2 then return color(p, v, t, 1) elseif i == 3 then return color(p, q, v, 1)
+    elseif i == 4 then return color(t, p, v, 1) end
+    return color(v, p, q, 1)
+end
+-- Answers h, s, v in 0..1.
+function Color.RGBToHSV(c)
+    local hi, lo = max(c.r, c.g, c.b), min(c.r, c.g, c.b)
+    local d = hi - lo
+    local h = 0
+    if d > 0 then
+        if hi == c.r then h = ((c.g - c.b) / d) % 6
+        elseif hi == c.g then h = (c.b - c.r) / d + 2
+        else h = (c.r - c.g) / d + 4 end
+        h = h / 6
+    end
+    return h, hi > 0 and d / hi or 0, hi
 end
 
 Cgetters.grayscale = function(c) return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b end
+Cgetters.maxColorComponent = function(c) return max(c.r, c.g, c.b) end
 local named = {
     white = { 1, 1, 1, 1 }, black = { 0, 0, 0, 1 }, red = { 1, 0, 0, 1 }, green = { 0, 1, 0, 1 },
     blue = { 0, 0, 1, 1 }, yellow = { 1, 0.92156863, 0.015686275, 1 }, cyan = { 0, 1, 1, 1 },
@@ -385,6 +561,11 @@ local function rect(x, y, w, h) return setmetatable({ x = x, y = y, width = w, h
 
 function Rect.New(x, y, width, height) return rect(x or 0, y or 0, width or 0, height or 0) end
 function Rect:Clone() return rect(self.x, self.y, self.width, self.height) end
+function Rect:Set(x, y, width, height)
+    self.x, self.y, self.width, self.height = x or 0, y or 0, width or 0, height or 0
+    return self
+end
+function Rect.MinMaxRect(xmin, ymin, xmax, ymax) return rect(xmin, ymin, xmax - xmin, ymax - ymin) end
 -- Half-open: the right and top edges are outside.
 function Rect:Contains(p) return p.x >= self.x and p.x < self.x + self.width and p.y >= self.y and p.y < self.y + self.height end
 function Rect:Overlaps(o)
@@ -399,6 +580,8 @@ Rgetters.yMax = function(r) return r.y + r.height end
 Rgetters.center = function(r) return v2(r.x + r.width / 2, r.y + r.height / 2) end
 Rgetters.size = function(r) return v2(r.width, r.height) end
 Rgetters.position = function(r) return v2(r.x, r.y) end
+Rgetters.min = function(r) return v2(r.x, r.y) end
+Rgetters.max = function(r) return v2(r.x + r.width, r.y + r.height) end
 Rstatics.zero = function() return rect(0, 0, 0, 0) end
 
 Rect.__eq = function(a, b) return a.x == b.x and a.y == b.y and a.width == b.width and a.height == b.height end

@@ -1,0 +1,36 @@
+#include "platform/lua/engine/BindEngine.h"
+
+#include "platform/audio/Audio.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/physics/Physics.h"
+
+namespace engine::lua {
+
+namespace {
+// The engine's own component types, so scripts (and prefabs) can name them.
+// Registration is idempotent: a type registered before keeps its entry.
+void RegisterEngineComponentTypes() {
+    auto& r = TypeRegistry::Instance();
+    r.Register<AudioSource>("AudioSource").Base<Behaviour>();
+    r.Register<Collider>("Collider").Base<Component>();
+    r.Register<BoxCollider>("BoxCollider").Base<Collider>();
+    r.Register<SphereCollider>("SphereCollider").Base<Collider>();
+    r.Register<Rigidbody>("Rigidbody").Base<Component>();
+    r.Register<Collider2D>("Collider2D").Base<Component>();
+    r.Register<BoxCollider2D>("BoxCollider2D").Base<Collider2D>();
+    r.Register<CircleCollider2D>("CircleCollider2D").Base<Collider2D>();
+    r.Register<Rigidbody2D>("Rigidbody2D").Base<Component>();
+}
+}  // namespace
+
+void BindEngine(Binder& binder) {
+    RegisterEngineComponentTypes();
+    BindObjects(binder);
+    BindTransform(binder);
+    BindRuntime(binder);
+    BindSystem(binder);
+    BindPhysics(binder);
+    BindAudio(binder);
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,22 @@
+#pragma once
+// The host engine's script API: its classes registered with the binder as
+// globals (GameObject, Transform, Time, Physics, ...). See
+// docs/lua-engine-api.md. The script host calls BindEngine once, when it
+// creates the Lua state, before any framework class is registered.
+namespace engine::lua {
+
+class Binder;
+
+// Everything below, and the engine's component types in the type registry
+// (so that AddComponent("BoxCollider") works by name).
+void BindEngine(Binder& binder);
+
+// One registration function per class family.
+void BindObjects(Binder& binder);    // Object, GameObject, Component, Behaviour
+void BindTransform(Binder& binder);  // Transform, Space
+void BindRuntime(Binder& binder);    // Time, Debug, Random
+void BindSystem(Binder& binder);     // Application, RuntimePlatform, Screen, SleepTimeout, PlayerPrefs
+void BindPhysics(Binder& binder);    // Physics, Ray, RaycastHit, LayerMask, colliders, rigid bodies, 2D
+void BindAudio(Binder& binder);      // AudioClip, AudioSource
+
+}  // namespace engine::lua

@@ -1,0 +1,190 @@
+// Physics for scripts: rays and hits, queries, layers, colliders and rigid
+// bodies, 3D and 2D. Raycast answers two values, whether it hit and the hit:
+//   local ok, hit = Physics.Raycast(origin, direction, 100, LayerMask.GetMask("Terrian"))
+#include "platform/lua/engine/BindEngine.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/lua/Binder.h"
+#include "platform/physics/Layers.h"
+#include "platform/physics/Physics.h"
+
+namespace engine::lua {
+
+namespace {
+// Layer names given as separate arguments or as one array.
+struct LayerNames {
+    std::vector<std::string> names;
+};
+}  // namespace
+
+// Reads every argument from idx on: GetMask("UI", "Water") or GetMask({"UI", "Water"}).
+template <>
+struct Stack<LayerNames> {
+    static LayerNames Check(lua_State* L, int idx) {
+        if (lua_type(L, idx) == LUA_TTABLE) return {Stack<std::vector<std::string>>::Check(L, idx)};
+        LayerNames out;
+        for (int i = idx; i <= lua_gettop(L); ++i) {
+            if (lua_type(L, i) != LUA_TSTRING)
+                throw std::runtime_error("argument " + std::to_string(i - idx + 1) + ": " +
+                                         Mismatch(L, i, "string"));
+            out.names.emplace_back(lua_tostring(L, i));
+        }
+        return out;
+    }
+    static bool Is(lua_State*, int) { return true; }
+    static std::string Name() { return "string..."; }
+};
+
+namespace {
+
+constexpr float kNoLimit = 1e30f;
+
+// Masks are 32 bits; scripts may write them as unsigned numbers.
+int MaskOf(std::optional<std::int64_t> mask, int fallback) {
+    return mask ? static_cast<int>(static_cast<std::uint32_t>(*mask)) : fallback;
+}
+
+using Hit = std::tuple<bool, std::optional<RaycastHit>>;
+
+Hit CastRay(const Ray& ray, std::optional<float> maxDistance, std::optional<std::int64_t> mask) {
+    RaycastHit hit;
+    if (!Physics::Raycast(ray, hit, maxDistance.value_or(kNoLimit),
+                          MaskOf(mask, LayerMask::DefaultRaycastLayers)))
+        return {false, std::nullopt};
+    return {true, hit};
+}
+Hit CastFrom(Vector3 origin, Vector3 direction, std::optional<float> maxDistance,
+             std::optional<std::int64_t> mask) {
+    return CastRay(Ray{origin, direction}, maxDistance, mask);
+}
+
+std::vector<RaycastHit> CastAll(const Ray& ray, std::optional<float> maxDistance,
+                                std::optional<std::int64_t> mask) {
+    return Physics::RaycastAll(ray, maxDistance.value_or(kNoLimit),
+                               MaskOf(mask, LayerMask::DefaultRaycastLayers));
+}
+std::vector<RaycastHit> CastAllFrom(Vector3 origin, Vector3 direction, std::optional<float> maxDistance,
+                                    std::optional<std::int64_t> mask) {
+    return CastAll(Ray{origin, direction}, maxDistance, mask);
+}
+
+void BindRays(Binder& b) {
+    b.Class<Ray>("", "Ray", "A half line: origin and direction (normalised when made)")
+        .New(
+            [](Vector3 origin, Vector3 direction) {
+                float length = glm::length(direction);
+                return Ray{origin, length > 1e-12f ? direction / length : direction};
+            },
+            "Ray.New(origin, direction)")
+        .Field("origin", &Ray::origin)
+        .Field("direction", &Ray::direction)
+        .Method("GetPoint", &Ray::GetPoint, "The point at a distance along the ray");
+    b.Class<RaycastHit>("", "RaycastHit", "One hit of a ray")
+        .Field("point", &RaycastHit::point, "World point")
+        .Field("normal", &RaycastHit::normal, "Surface normal at the point")
+        .Field("distance", &RaycastHit::distance, "From the ray's origin")
+        .Property(
+            "collider", [](const RaycastHit& h) { return h.collider; }, "nil once destroyed")
+        .Property("transform", &RaycastHit::transform, "The collider's transform")
+        .Property("rigidbody",
+                  [](const RaycastHit& h) { return h.collider ? h.collider->attachedRigidbody() : nullptr; });
+}
+
+void BindQueries(Binder& b) {
+    b.Class<Physics>("", "Physics", "3D queries; triggers are not hit by rays")
+        .Static("Raycast", &CastFrom, "Answers whether it hit, and the nearest RaycastHit (nil on a miss)")
+        .Static("Raycast", &CastRay, "The same along a Ray")
+        .Static("RaycastAll", &CastAllFrom, "Every hit, nearest first")
+        .Static("RaycastAll", &CastAll)
+        .Static(
+            "OverlapSphere",
+            [](Vector3 center, float radius, std::optional<std::int64_t> mask) {
+                return Physics::OverlapSphere(center, radius, MaskOf(mask, LayerMask::Everything));
+            },
+            "Colliders whose bounds reach into the sphere")
+        .Static(
+            "OverlapBox",
+            [](Vector3 center, Vector3 halfExtents, std::optional<std::int64_t> mask) {
+                return Physics::OverlapBox(center, halfExtents, MaskOf(mask, LayerMask::Everything));
+            },
+            "Colliders whose bounds overlap the axis-aligned box")
+        .StaticField("gravity", &Physics::gravity);
+    b.Class<LayerMask>("", "LayerMask", "Layer names and masks")
+        .Static("NameToLayer", &LayerMask::NameToLayer, "-1 for an unknown name")
+        .Static("LayerToName", &LayerMask::LayerToName, "\"\" for an unnamed layer")
+        .Static(
+            "GetMask",
+            [](const LayerNames& layers) {
+                int mask = 0;
+                for (const auto& n : layers.names)
+                    if (int layer = LayerMask::NameToLayer(n); layer >= 0) mask |= 1 << layer;
+                return mask;
+            },
+            "The mask of the named layers (names as arguments or one array); unknown names add nothing");
+}
+
+void BindColliders(Binder& b) {
+    b.Class<Collider, Component>("", "Collider", "Base of the 3D colliders")
+        .Field("isTrigger", &Collider::isTrigger, "Triggers report overlaps and are not hit by rays")
+        .Field("enabled", &Collider::enabled)
+        .Property("attachedRigidbody", &Collider::attachedRigidbody, "On the object or a parent, or nil")
+        .Method("ClosestPointOnBounds", &Collider::ClosestPointOnBounds);
+    b.Class<BoxCollider, Collider>("", "BoxCollider")
+        .Field("center", &BoxCollider::center, "Local")
+        .Field("size", &BoxCollider::size, "Local");
+    b.Class<SphereCollider, Collider>("", "SphereCollider")
+        .Field("center", &SphereCollider::center, "Local")
+        .Field("radius", &SphereCollider::radius, "Local");
+    b.Class<Rigidbody, Component>("", "Rigidbody", "Velocity and gravity; no collision response")
+        .Field("velocity", &Rigidbody::velocity)
+        .Field("useGravity", &Rigidbody::useGravity)
+        .Field("isKinematic", &Rigidbody::isKinematic)
+        .Field("mass", &Rigidbody::mass)
+        .Method("AddForce", &Rigidbody::AddForce, "An impulse: velocity += force / mass")
+        .Method("MovePosition", &Rigidbody::MovePosition);
+}
+
+void Bind2D(Binder& b) {
+    b.Class<Collider2D, Component>("", "Collider2D", "Base of the 2D colliders (the XY plane)")
+        .Field("isTrigger", &Collider2D::isTrigger)
+        .Field("enabled", &Collider2D::enabled)
+        .Field("offset", &Collider2D::offset)
+        .Property("attachedRigidbody", &Collider2D::attachedRigidbody)
+        .Method("OverlapPoint", &Collider2D::OverlapPoint);
+    b.Class<BoxCollider2D, Collider2D>("", "BoxCollider2D").Field("size", &BoxCollider2D::size);
+    b.Class<CircleCollider2D, Collider2D>("", "CircleCollider2D").Field("radius", &CircleCollider2D::radius);
+    b.Class<Rigidbody2D, Component>("", "Rigidbody2D")
+        .Field("velocity", &Rigidbody2D::velocity)
+        .Field("gravityScale", &Rigidbody2D::gravityScale)
+        .Field("isKinematic", &Rigidbody2D::isKinematic);
+    b.Class<Physics2D>("", "Physics2D", "2D queries")
+        .Static(
+            "OverlapPoint",
+            [](Vector2 point, std::optional<std::int64_t> mask) {
+                return Physics2D::OverlapPoint(point, MaskOf(mask, LayerMask::Everything));
+            },
+            "The first collider containing the point, or nil")
+        .Static("OverlapPointAll",
+                [](Vector2 point, std::optional<std::int64_t> mask) {
+                    return Physics2D::OverlapPointAll(point, MaskOf(mask, LayerMask::Everything));
+                })
+        .StaticField("gravity", &Physics2D::gravity);
+}
+
+}  // namespace
+
+void BindPhysics(Binder& binder) {
+    BindRays(binder);
+    BindQueries(binder);
+    BindColliders(binder);
+    Bind2D(binder);
+}
+
+}  // namespace engine::lua

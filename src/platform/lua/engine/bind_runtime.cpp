@@ -1,0 +1,120 @@
+// Time, Debug and Random for scripts. Random draws from the engine's one
+// random source, so a seeded run repeats exactly, scripts included.
+#include "platform/lua/engine/BindEngine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "platform/lua/Binder.h"
+
+namespace engine::lua {
+
+namespace {
+// Any script value as the text tostring() gives it, for the console.
+struct LogText {
+    std::string text;
+};
+}  // namespace
+
+template <>
+struct Stack<LogText> {
+    static LogText Check(lua_State* L, int idx);
+    static bool Is(lua_State*, int) { return true; }
+    static std::string Name() { return "any"; }
+};
+
+LogText Stack<LogText>::Check(lua_State* L, int idx) {
+    switch (lua_type(L, idx)) {
+        case LUA_TSTRING:
+        case LUA_TNUMBER:
+            return {Stack<std::string>::Check(L, idx)};
+        case LUA_TNONE:
+        case LUA_TNIL:
+            return {"nil"};
+        case LUA_TBOOLEAN:
+            return {lua_toboolean(L, idx) ? "true" : "false"};
+        default:
+            break;
+    }
+    // A failing __tostring must not cost the message.
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, idx);
+    if (lua_pcall(L, 1, 1, 0) != 0 || lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        return {std::string("(") + lua_typename(L, lua_type(L, idx)) + ")"};
+    }
+    LogText text{lua_tostring(L, -1)};
+    lua_pop(L, 1);
+    return text;
+}
+
+namespace {
+
+struct ScriptRandom {};
+
+bool IsWholeInt(double v) {
+    return v == std::trunc(v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+// Whole numbers: an integer in [min, max); otherwise a float in [min, max].
+double RandomRange(double min, double max) {
+    if (!std::isfinite(min)) throw ArgError("argument 1: finite number expected");
+    if (!std::isfinite(max)) throw ArgError("argument 2: finite number expected");
+    World& world = World::Instance();
+    if (IsWholeInt(min) && IsWholeInt(max))
+        return world.RandomRange(static_cast<int>(min), static_cast<int>(max));
+    return world.RandomRange(static_cast<float>(min), static_cast<float>(max));
+}
+
+void BindTime(Binder& b) {
+    b.Class<Time>("", "Time", "The frame clock (seconds)")
+        .StaticProperty("deltaTime", &Time::deltaTime,
+                        "Game time of this frame (the fixed step inside FixedUpdate)")
+        .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+        .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::set_fixedDeltaTime,
+                        "The physics step; values not above 0 are ignored")
+        .StaticProperty("time", &Time::time, "Game time since the start")
+        .StaticProperty("unscaledTime", &Time::unscaledTime)
+        .StaticProperty("fixedTime", &Time::fixedTime)
+        .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup,
+                        "Real time (the fixed-step clock)")
+        .StaticProperty("frameCount", &Time::frameCount)
+        .StaticProperty("timeScale", &Time::timeScale, &Time::set_timeScale,
+                        "0 pauses game time; negative is 0")
+        .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::set_maximumDeltaTime);
+}
+
+void BindDebug(Binder& b) {
+    b.Class<Debug>("", "Debug", "The engine console")
+        .Static(
+            "Log", [](const LogText& m) { Debug::Log(m.text); }, "Any value, as tostring shows it")
+        .Static("LogWarning", [](const LogText& m) { Debug::LogWarning(m.text); })
+        .Static("LogError", [](const LogText& m) { Debug::LogError(m.text); });
+}
+
+void BindRandom(Binder& b) {
+    b.Class<ScriptRandom>("", "Random", "The engine's random source")
+        .Static("Range", &RandomRange,
+                "Whole-number bounds: an integer in [min, max); otherwise a float in [min, max]; min when "
+                "max <= min")
+        .StaticProperty(
+            "value", [] { return World::Instance().RandomRange(0.0f, 1.0f); }, "A float in [0, 1]")
+        .Static(
+            "InitState", [](std::int64_t seed) { World::Instance().Seed(static_cast<std::uint32_t>(seed)); },
+            "Reseeds the engine's source (every later draw of the run)");
+}
+
+}  // namespace
+
+void BindRuntime(Binder& binder) {
+    BindTime(binder);
+    BindDebug(binder);
+    BindRandom(binder);
+}
+
+}  // namespace engine::lua

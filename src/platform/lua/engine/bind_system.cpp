@@ -1,0 +1,90 @@
+// Application, RuntimePlatform, Screen, SleepTimeout and PlayerPrefs for
+// scripts.
+#include "platform/lua/engine/BindEngine.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/lua/Binder.h"
+#include "platform/system/Application.h"
+#include "platform/system/PlayerPrefs.h"
+#include "platform/system/Screen.h"
+
+namespace engine::lua {
+
+namespace {
+
+void BindApplication(Binder& b) {
+    using P = RuntimePlatform;
+    b.Enum<P>("", "RuntimePlatform",
+              {{"OSXEditor", P::OSXEditor},
+               {"OSXPlayer", P::OSXPlayer},
+               {"WindowsPlayer", P::WindowsPlayer},
+               {"WindowsEditor", P::WindowsEditor},
+               {"IPhonePlayer", P::IPhonePlayer},
+               {"Android", P::Android},
+               {"LinuxPlayer", P::LinuxPlayer},
+               {"LinuxEditor", P::LinuxEditor}},
+              "Platform identifiers, with the engine's values");
+    b.Class<Application>("", "Application", "Platform identity, folders, quitting")
+        .StaticProperty("platform", &Application::platform, "A RuntimePlatform value")
+        .StaticProperty("isMobilePlatform", &Application::isMobilePlatform, "Android or iOS")
+        .StaticProperty("isEditor", &Application::isEditor)
+        .StaticProperty("dataPath", &Application::dataPath, "The installed application's data")
+        .StaticProperty("persistentDataPath", &Application::persistentDataPath, "Writable, survives updates")
+        .StaticProperty("streamingAssetsPath", &Application::streamingAssetsPath, "Read-only shipped content")
+        .StaticProperty("temporaryCachePath", &Application::temporaryCachePath)
+        .StaticProperty("identifier", &Application::identifier)
+        .StaticProperty("version", &Application::version)
+        .StaticProperty("productName", [] { return Application::settings().productName; })
+        .Static(
+            "Quit", [](std::optional<int> exitCode) { Application::Quit(exitCode.value_or(0)); },
+            "Ends the run after the current frame with this exit code (default 0)");
+}
+
+void BindScreen(Binder& b) {
+    b.Class<Screen>("", "Screen", "The device screen")
+        .StaticProperty("width", &Screen::width, "Pixels")
+        .StaticProperty("height", &Screen::height, "Pixels")
+        .StaticProperty("dpi", &Screen::dpi)
+        .StaticProperty("safeArea", &Screen::safeArea,
+                        "Pixels; the whole screen when the device has no cut-outs")
+        .StaticProperty("sleepTimeout", &Screen::sleepTimeout, &Screen::set_sleepTimeout,
+                        "Seconds, or SleepTimeout.NeverSleep / SystemSetting");
+    b.Class<SleepTimeout>("", "SleepTimeout", "Values of Screen.sleepTimeout")
+        .Constant("NeverSleep", SleepTimeout::NeverSleep)
+        .Constant("SystemSetting", SleepTimeout::SystemSetting);
+}
+
+// A setting, or the script's default (else the type's empty value).
+template <class V, auto Get>
+V ReadPref(std::string_view key, std::optional<V> fallback) {
+    return Get(key, fallback.value_or(V{}));
+}
+
+void BindPlayerPrefs(Binder& b) {
+    b.Class<PlayerPrefs>("", "PlayerPrefs", "Persistent settings; every write is durable at once")
+        .Static("SetString", &PlayerPrefs::SetString)
+        .Static("GetString", &ReadPref<std::string, &PlayerPrefs::GetString>,
+                "The default (\"\") when absent or not a string")
+        .Static("SetInt", &PlayerPrefs::SetInt)
+        .Static("GetInt", &ReadPref<int, &PlayerPrefs::GetInt>, "The default (0) when absent or not an int")
+        .Static("SetFloat", &PlayerPrefs::SetFloat)
+        .Static("GetFloat", &ReadPref<float, &PlayerPrefs::GetFloat>,
+                "The default (0) when absent or not a float")
+        .Static("HasKey", &PlayerPrefs::HasKey)
+        .Static("DeleteKey", &PlayerPrefs::DeleteKey)
+        .Static("DeleteAll", &PlayerPrefs::DeleteAll)
+        .Static("Save", &PlayerPrefs::Save, "Nothing to do: writes are durable already");
+}
+
+}  // namespace
+
+void BindSystem(Binder& binder) {
+    BindApplication(binder);
+    BindScreen(binder);
+    BindPlayerPrefs(binder);
+}
+
+}  // namespace engine::lua
