@@ -1,22 +1,184 @@
-// Placeholder until this endpoint is written: the option is known, serving is not.
+// HTTP content hosting: serves a built content folder (zeb content build) as
+// a remote content folder, catalogs and bundles side by side, the way a CDN
+// folder holds them: "/catalog_2.json" is DIR/catalog_2.json and a bundle
+// "/<name>.bundle" is DIR/<name>.bundle or DIR/Android/<name>.bundle. GET and
+// HEAD, one request per connection, exact Content-Length. For tests, faults
+// can be injected per path suffix: --fault-drop closes the connection after
+// half the body, --fault-corrupt flips one byte of it.
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "ServerPart.h"
 
+namespace fs = std::filesystem;
+
 namespace zebserver {
 namespace {
-class HttpContentPart : public ServerPart {
-public:
-    void AddOptions(CLI::App& app) override { app.add_option("--http", port_, "Port (0: system-chosen)"); }
-    bool Enabled() const override { return port_ >= 0; }
-    bool Start(asio::io_context&) override {
-        std::cerr << "zeb-server: --http is not available yet\n";
+
+struct Faults {
+    std::vector<std::string> drop;
+    std::vector<std::string> corrupt;
+    static bool Matches(const std::vector<std::string>& suffixes, const std::string& path) {
+        for (auto& s : suffixes)
+            if (path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0) return true;
         return false;
+    }
+};
+
+struct Response {
+    int status = 200;
+    std::string reason = "OK";
+    std::string body;
+    std::size_t sendBytes = 0;  // how much of the body goes out (less when dropping)
+};
+
+Response Plain(int status, std::string reason, std::string body) {
+    std::size_t size = body.size();
+    return Response{status, std::move(reason), std::move(body), size};
+}
+
+std::string Decode(const std::string& raw) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+            out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
+// The file a request path names inside the root, or empty. Paths that
+// would leave the root are refused before the file system is asked.
+fs::path Locate(const fs::path& root, std::string target) {
+    target = Decode(target.substr(0, target.find('?')));
+    if (target.empty() || target.front() != '/' || target.find('\0') != std::string::npos) return {};
+    fs::path relative = fs::path(target.substr(1)).lexically_normal();
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return {};
+    std::error_code ec;
+    for (const fs::path& candidate : {root / relative, root / "Android" / relative})
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    return {};
+}
+
+Response Answer(const fs::path& root, const Faults& faults, const std::string& method, const std::string& target) {
+    if (method != "GET" && method != "HEAD") return Plain(405, "Method Not Allowed", "method not allowed\n");
+    fs::path file = Locate(root, target);
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) return Plain(404, "Not Found", "not found\n");
+    std::ostringstream body;
+    body << in.rdbuf();
+    Response r = Plain(200, "OK", std::move(body).str());
+    if (Faults::Matches(faults.corrupt, target) && !r.body.empty()) r.body[r.body.size() / 2] ^= 0x5A;
+    if (Faults::Matches(faults.drop, target)) r.sendBytes = r.body.size() / 2;
+    if (method == "HEAD") r.sendBytes = 0;
+    return r;
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(asio::ip::tcp::socket socket, const fs::path& root, const Faults& faults)
+        : socket_(std::move(socket)), root_(root), faults_(faults), request_(16 * 1024) {}
+
+    void Start() {
+        auto self = shared_from_this();
+        asio::async_read_until(socket_, request_, "\r\n\r\n", [self](const std::error_code& ec, std::size_t) {
+            if (!ec) self->Respond();
+        });
     }
 
 private:
-    int port_ = -1;
+    void Respond() {
+        std::istream in(&request_);
+        std::string method, target, version;
+        in >> method >> target >> version;
+        Response r = Answer(root_, faults_, method, target);
+        out_ = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\nContent-Length: " +
+               std::to_string(r.body.size()) + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+               r.body.substr(0, r.sendBytes);
+        auto self = shared_from_this();
+        // Closing after the write ends the response: early, when dropping.
+        asio::async_write(socket_, asio::buffer(out_), [self](const std::error_code&, std::size_t) {
+            std::error_code ignored;
+            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            self->socket_.close(ignored);
+        });
+    }
+
+    asio::ip::tcp::socket socket_;
+    const fs::path& root_;
+    const Faults& faults_;
+    asio::streambuf request_;
+    std::string out_;
 };
+
+class HttpContentPart : public ServerPart {
+public:
+    void AddOptions(CLI::App& app) override {
+        app.add_option("--http", port_, "HTTP content hosting on this port (0: system-chosen)");
+        app.add_option("--http-host", host_, "Address the HTTP content hosting listens on");
+        app.add_option("--content", root_, "Built content folder served over HTTP");
+        app.add_option("--fault-drop", faults_.drop, "Close the connection after half the body for paths ending so");
+        app.add_option("--fault-corrupt", faults_.corrupt, "Flip one byte of the body for paths ending so");
+    }
+    bool Enabled() const override { return port_ >= 0; }
+
+    bool Start(asio::io_context& io) override {
+        std::error_code ec;
+        if (root_.empty() || !fs::is_directory(root_, ec)) {
+            std::cerr << "zeb-server: --http needs --content DIR, a folder (got \"" << root_.string() << "\")\n";
+            return false;
+        }
+        root_ = fs::canonical(root_, ec);
+        asio::ip::tcp::endpoint endpoint(asio::ip::make_address(host_, ec), static_cast<unsigned short>(port_));
+        if (ec) {
+            std::cerr << "zeb-server: bad --http-host \"" << host_ << "\"\n";
+            return false;
+        }
+        acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(io);
+        acceptor_->open(endpoint.protocol(), ec);
+        if (!ec) acceptor_->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+        if (!ec) acceptor_->bind(endpoint, ec);
+        if (!ec) acceptor_->listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            std::cerr << "zeb-server: cannot listen for HTTP on " << host_ << ":" << port_ << ": " << ec.message() << "\n";
+            return false;
+        }
+        Accept();
+        AnnounceReady("http", acceptor_->local_endpoint().port());
+        return true;
+    }
+
+    void Stop() override {
+        std::error_code ignored;
+        if (acceptor_) acceptor_->close(ignored);
+    }
+
+private:
+    void Accept() {
+        acceptor_->async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
+            if (ec) return;  // closed by Stop
+            std::make_shared<Connection>(std::move(socket), root_, faults_)->Start();
+            Accept();
+        });
+    }
+
+    int port_ = -1;
+    std::string host_ = "127.0.0.1";
+    fs::path root_;
+    Faults faults_;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+};
+
 }  // namespace
 
 std::unique_ptr<ServerPart> MakeHttpContentPart() { return std::make_unique<HttpContentPart>(); }

@@ -1,0 +1,67 @@
+#pragma once
+// The content system's state: how the content is served (a built content
+// root with its catalog, or a plain folder), the runtime settings, the
+// catalog in use and its hash, and initialisation. Main thread. The public
+// face is ContentSystem.h.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/catalog/Catalog.h"
+#include "platform/catalog/Operation.h"
+
+namespace engine::content {
+
+enum class ContentMode { Uninitialized, Initializing, Built, Folder, Failed };
+
+class ContentRuntime {
+public:
+    static ContentRuntime& Instance();
+
+    // Starts initialisation once; later calls return the same operation.
+    OperationPtr Initialize();
+    ContentMode mode() const { return mode_; }
+    bool IsReady() const { return mode_ == ContentMode::Built || mode_ == ContentMode::Folder; }
+    // Why initialisation failed.
+    const std::string& initError() const { return initError_; }
+    // Runs fn once initialisation has ended, well or not (at once when it
+    // has); starts it when nobody did.
+    void WhenReady(std::function<void()> fn);
+
+    const RuntimeSettings& settings() const { return settings_; }
+    // The catalog in use (null when serving a plain folder) and its SHA-256.
+    std::shared_ptr<const ContentCatalog> catalog() const { return catalog_; }
+    const std::string& catalogHash() const { return catalogHash_; }
+    // Puts a newer catalog in use; loads started later see it.
+    void InstallCatalog(std::shared_ptr<const ContentCatalog> catalog, std::string hash);
+
+    // Forgets everything (end of a run, between tests): releases loads,
+    // stops the background work, and returns to uninitialised.
+    void Shutdown();
+
+private:
+    ContentRuntime() = default;
+    void Finish(ContentMode mode, std::string error);
+    void StartBuiltInitialisation();
+    void LoadCatalog(unsigned generation);
+
+    ContentMode mode_ = ContentMode::Uninitialized;
+    std::string initError_;
+    std::shared_ptr<Operation> initOp_;
+    std::vector<std::function<void()>> waiting_;
+    RuntimeSettings settings_;
+    std::shared_ptr<const ContentCatalog> catalog_;
+    std::string catalogHash_;
+    unsigned generation_ = 0;  // bumped by Shutdown: late results of a previous run are dropped
+};
+
+// Where a cached catalog and its hash live, from the cached hash location
+// as the hook gives it.
+struct CachedCatalogFiles {
+    std::string hashPath;
+    std::string jsonPath;
+};
+CachedCatalogFiles CachedCatalogPaths(const RuntimeSettings& settings);
+
+}  // namespace engine::content

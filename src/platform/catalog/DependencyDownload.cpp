@@ -1,0 +1,76 @@
+#include "platform/catalog/DependencyDownload.h"
+
+#include "platform/catalog/AssetLoader.h"
+#include "platform/catalog/ContentRuntime.h"
+#include "platform/catalog/WorkQueue.h"
+
+namespace engine::content {
+
+namespace {
+
+std::vector<BundleSource> ToFetch(const EntrySource& source) {
+    std::vector<BundleSource> out;
+    for (const BundleSource& b : source.bundles)
+        if (!b.url.empty()) out.push_back(b);
+    return out;
+}
+
+// Background: fetches each bundle, advancing the operation's counters.
+void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<BundleSource>& todo, std::size_t ready,
+              std::size_t all) {
+    std::string failure;
+    for (std::size_t i = 0; i < todo.size() && failure.empty(); ++i) {
+        std::int64_t got = 0;
+        const double size = static_cast<double>(todo[i].size > 0 ? todo[i].size : 1);
+        DownloadResult r = FetchBundle(todo[i], [&](std::int64_t n) {
+            got += n;
+            op->AddDownloaded(n);
+            op->SetProgress(static_cast<float>((static_cast<double>(ready + i) + got / size) / static_cast<double>(all)));
+        });
+        if (!r.ok) failure = r.error;
+    }
+    WorkQueue::Instance().PostToMain([op, failure] {
+        if (failure.empty()) op->Succeed();
+        else op->Fail(failure);
+    });
+}
+
+// Runs then(source, bytes to fetch) once the content is ready, or fails op
+// with the reason the key resolves to nothing.
+template <class Op, class Then>
+void WhenResolved(const std::shared_ptr<Op>& op, const std::string& key, Then then) {
+    ContentRuntime::Instance().WhenReady([op, key, then] {
+        std::string why;
+        auto source = AssetLoader::Instance().Resolve(key, &why);
+        if (!source) return op->Fail(why);
+        std::vector<BundleSource> todo = ToFetch(*source);
+        std::int64_t bytes = 0;
+        for (const BundleSource& b : todo) bytes += b.size;
+        then(*source, todo, bytes);
+    });
+    WorkQueue::Instance().PumpWhilePending(op);
+}
+
+}  // namespace
+
+std::shared_ptr<SizeOperation> GetDownloadSize(const std::string& key) {
+    auto op = std::make_shared<SizeOperation>("download size of \"" + key + "\"");
+    WhenResolved(op, key, [op](const EntrySource&, const std::vector<BundleSource>&, std::int64_t bytes) {
+        op->SetResult(bytes);
+        op->Succeed();
+    });
+    return op;
+}
+
+std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) {
+    auto op = std::make_shared<DownloadOperation>("download dependencies of \"" + key + "\"");
+    WhenResolved(op, key, [op](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
+        op->SetTotalBytes(bytes);
+        if (todo.empty()) return op->Succeed();
+        const std::size_t all = source.bundles.size(), ready = all - todo.size();
+        WorkQueue::Instance().Submit([op, todo, ready, all] { FetchAll(op, todo, ready, all); }, 0, Lane::Network);
+    });
+    return op;
+}
+
+}  // namespace engine::content

@@ -1,0 +1,37 @@
+#pragma once
+// Fetching content files over HTTP(S) (libcurl) or from the file system.
+// A file is written to a temporary name beside its target, checked against
+// the expected size and SHA-256, and renamed into place only when whole and
+// correct: an interrupted, truncated or corrupted transfer never replaces
+// or half-writes the target. Blocking; called on background threads.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace engine::content {
+
+struct DownloadRequest {
+    std::string source;             // http(s) URL, "file://" URL or path
+    std::string targetPath;         // where the checked file ends up
+    std::int64_t expectedSize = -1; // -1: not checked
+    std::string expectedSha256;     // empty: not checked
+    // Bytes arrived since the last call (transfer thread).
+    std::function<void(std::int64_t)> onBytes;
+    // Polled during the transfer; true stops it.
+    std::function<bool()> cancelled;
+};
+
+struct DownloadResult {
+    bool ok = false;
+    std::string error;  // what went wrong, naming the source
+    std::int64_t bytes = 0;
+};
+
+DownloadResult DownloadToFile(const DownloadRequest& request);
+
+// A small document (a catalog hash) into memory; at most `limit` bytes.
+std::optional<std::string> FetchText(const std::string& source, std::string* error,
+                                     std::size_t limit = 1 << 20);
+
+}  // namespace engine::content

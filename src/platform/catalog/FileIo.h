@@ -1,0 +1,16 @@
+#pragma once
+// Whole-file reads and crash-safe writes (temporary file, flushed to disk,
+// renamed over the target), for catalogs, hashes and build outputs.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine::content {
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
+// False, with the reason, and the target untouched, when it cannot be written.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Removes the temporary files interrupted writes and downloads left in a folder.
+void RemoveStaleTemporaries(const std::string& folder);
+
+}  // namespace engine::content
