@@ -31,7 +31,7 @@ ScriptKit::NetworkManager* ManagerAccess::NetManager() { return Cached(m_NetMgr,
 ScriptKit::SoundManager* ManagerAccess::SoundManager() { return Cached(m_SoundMgr, ManagerName::Sound); }
 ScriptKit::TimerManager* ManagerAccess::TimerManager() { return Cached(m_TimerMgr, ManagerName::Timer); }
 ScriptKit::ThreadManager* ManagerAccess::ThreadManager() { return Cached(m_ThreadMgr, ManagerName::Thread); }
-ZebFramework::ObjectPoolManager* ManagerAccess::ObjPoolManager() {
+ScriptKit::ObjectPoolManager* ManagerAccess::ObjPoolManager() {
     return Cached(m_ObjectPoolMgr, ManagerName::ObjectPool);
 }
 

@@ -16,10 +16,10 @@ class NetworkManager;
 class SoundManager;
 class TimerManager;
 class ThreadManager;
+class ObjectPoolManager;
 }  // namespace ScriptKit
 namespace ZebFramework {
 class ResourceManager;
-class ObjectPoolManager;
 class MultiThreadManager;
 }  // namespace ZebFramework
 
@@ -33,7 +33,7 @@ public:
     ScriptKit::SoundManager* SoundManager();
     ScriptKit::TimerManager* TimerManager();
     ScriptKit::ThreadManager* ThreadManager();
-    ZebFramework::ObjectPoolManager* ObjPoolManager();
+    ScriptKit::ObjectPoolManager* ObjPoolManager();
 
     // Passes a non-empty list to the controller's observer registration.
     void RegisterMessage(IView* view, const std::vector<std::string>& messages);
@@ -50,7 +50,7 @@ protected:
     engine::Ref<ScriptKit::SoundManager> m_SoundMgr;
     engine::Ref<ScriptKit::TimerManager> m_TimerMgr;
     engine::Ref<ScriptKit::ThreadManager> m_ThreadMgr;
-    engine::Ref<ZebFramework::ObjectPoolManager> m_ObjectPoolMgr;
+    engine::Ref<ScriptKit::ObjectPoolManager> m_ObjectPoolMgr;
 };
 
 class Base : public engine::Behaviour, public ManagerAccess {};

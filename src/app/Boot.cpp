@@ -17,12 +17,17 @@
 #include "net/NetworkManager.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
+#include "path/PathTypes.h"
 #include "platform/core/TypeRegistry.h"
+#include "script/LuaBehaviour.h"
+#include "script/LuaLooper.h"
 #include "script/LuaManager.h"
+#include "script/TriggerBehaviour.h"
 
 namespace ScriptKit {
 
 void RegisterFrameworkTypes() {
+    Pathwright::RegisterPathTypes();
     auto& r = engine::TypeRegistry::Instance();
     r.Register<engine::AudioSource>("AudioSource").Base<engine::Behaviour>();
     r.Register<::Base>("Base").Base<engine::Behaviour>();
@@ -33,13 +38,18 @@ void RegisterFrameworkTypes() {
     r.Register<AppView>("AppView", "ScriptKit").Base<::View>();
     r.Register<GameManager>("GameManager", "ScriptKit").Base<::Manager>();
     r.Register<LuaManager>("LuaManager", "ScriptKit").Base<::Manager>();
+    r.Register<LuaLooper>("LuaLooper", "ScriptKit").Base<engine::Behaviour>();
+    r.Register<LuaBehaviour>("LuaBehaviour", "ScriptKit")
+        .Base<::View>()
+        .Message("OnEventListener", &LuaBehaviour::OnEventListener);
+    r.Register<TriggerBehaviour>("TriggerBehaviour", "ScriptKit").Base<engine::Behaviour>();
     r.Register<PanelManager>("PanelManager", "ScriptKit").Base<::Manager>();
     r.Register<SoundManager>("SoundManager", "ScriptKit").Base<::Manager>();
     r.Register<TimerManager>("TimerManager", "ScriptKit").Base<::Manager>();
     r.Register<ThreadManager>("ThreadManager", "ScriptKit").Base<::Manager>();
     r.Register<NetworkManager>("NetworkManager", "ScriptKit").Base<::Manager>();
     r.Register<NativeManager>("NativeManager", "ScriptKit").Base<::Manager>();
-    r.Register<ZebFramework::ObjectPoolManager>("ObjectPoolManager", "ZebFramework").Base<::Manager>();
+    r.Register<ObjectPoolManager>("ObjectPoolManager", "ScriptKit").Base<::Manager>();
     r.Register<ZebFramework::MultiThreadManager>("MultiThreadManager", "ZebFramework").Base<ZebFramework::ZebManager>();
     r.Register<ZebFramework::SceneManager>("SceneManager", "ZebFramework").Base<ZebFramework::ZebManager>();
     r.Register<ZebFramework::ResourceManager>("ResourceManager", "ZebFramework").Base<ZebFramework::ZebManager>();

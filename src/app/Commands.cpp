@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "net/NetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "script/ByteBuffer.h"
 #include "script/LuaManager.h"
+#include "script/LuaValue.h"
 
 using namespace ScriptKit;
 using namespace ZebFramework;
@@ -64,8 +67,19 @@ void StartUpCommand::Execute(const IMessage&) {
 void SocketCommand::Execute(const IMessage& message) {
     const MessageBody& body = message.Body();
     if (!body.has_value()) return;
-    using Payload = std::pair<std::int32_t, std::vector<std::uint8_t>>;
-    const auto* payload = std::any_cast<Payload>(&body.value);
-    if (!payload) return;
-    // The script host forwards (key, bytes) to Network.OnSocket once it exists.
+    // The buffer may come as a ByteBuffer already, or as its bytes.
+    using BufferPayload = std::pair<std::int32_t, std::shared_ptr<ByteBuffer>>;
+    using BytesPayload = std::pair<std::int32_t, std::vector<std::uint8_t>>;
+    std::shared_ptr<ByteBuffer> buffer;
+    std::int32_t key = 0;
+    if (const auto* p = std::any_cast<BufferPayload>(&body.value)) {
+        key = p->first;
+        buffer = p->second;
+    } else if (const auto* b = std::any_cast<BytesPayload>(&body.value)) {
+        key = b->first;
+        buffer = std::make_shared<ByteBuffer>(b->second);
+    } else {
+        return;
+    }
+    Util::CallMethod("Network", "OnSocket", {LuaValue::Of(key), LuaValue::Of(buffer)});
 }

@@ -6,6 +6,7 @@
 // facade (or the console lines named below) and a false or empty result.
 // Main thread. The script search-path operations join this class as well.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,26 @@ public:
     static std::shared_ptr<engine::AndroidActivity> GetAndroidJavaObject();
     // MD5 of the UTF-8 bytes of source as 32 lowercase hex digits, then ext.
     static std::string Md5Path(std::string_view source, std::string_view ext);
+
+    // Search-path lookups (src/script/FileSearchPaths.cpp). Plain folders,
+    // in order; hits are cached by the name asked for.
+    static inline std::vector<std::string> searchPaths;
+    static inline std::map<std::string, std::string> FILE_PATH_CACHE;
+    // The first folder holding the file (its hashed name when
+    // ZebConst.DataBundleMode, unless noMd5); nothing when none does.
+    static std::optional<std::string> GetFilePath(const std::string& fileName, bool noMd5 = false);
+    // With AppConst.ResBundleMode: the hashed name, followed by the name's
+    // own extension (keepExt) or ZebConst.Ext. Otherwise the name.
+    static std::string GetFileName(const std::string& fileName, bool keepExt);
+    // The script reader's lookup (ZebLuaFileUtils.GetLuaFilePath).
+    static std::optional<std::string> GetLuaFilePath(const std::string& fileName);
+    // Moves or adds a folder to the front or the end; the cache is emptied
+    // unless the folder ends up where it was.
+    static void AddSearchPath(const std::string& path, bool front = false);
+    // Adds an entry to the script reader's list exactly as given, once.
+    static void AddLuaSearchPath(const std::string& path, bool front = false);
+    // Empties both lookup caches.
+    static void ClearPathCache();
 
 private:
     static bool OnAndroid();

@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "app/BuildConstants.h"
+#include "app/Facade.h"
+#include "app/Names.h"
 #include "platform/system/Application.h"
+#include "script/LuaManager.h"
 
 namespace ScriptKit {
 
@@ -41,6 +44,18 @@ std::string Util::GetRelativePath() {
     }
     if (Application::isMobilePlatform()) return "file:///" + DataPath();
     return "file://" + Application::streamingAssetsPath() + "/";
+}
+
+std::optional<std::vector<LuaValue>> Util::CallMethod(const std::string& module, const std::string& func,
+                                                      const std::vector<LuaValue>& args) {
+    return CallMethodWithoutModule(module + "." + func, args);
+}
+
+std::optional<std::vector<LuaValue>> Util::CallMethodWithoutModule(const std::string& func,
+                                                                   const std::vector<LuaValue>& args) {
+    auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+    if (!lua) return std::nullopt;
+    return lua->CallFunction(func, args);
 }
 
 }  // namespace ScriptKit

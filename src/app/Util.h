@@ -1,9 +1,13 @@
 #pragma once
 // The script host's utility class. This file holds the path helpers and the
 // calls into scripts; the rest of the utility API sits beside the script host.
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ScriptKit {
+
+class LuaValue;
 
 class Util {
 public:
@@ -13,6 +17,13 @@ public:
     static std::string AppContentPath();
     // A URL prefix for loading shipped content.
     static std::string GetRelativePath();
+    // module.func(args...) in the script host's state; its results, or
+    // nothing when there is no "LuaManager" or no such function. A script
+    // error throws engine::lua::ScriptError.
+    static std::optional<std::vector<LuaValue>> CallMethod(const std::string& module, const std::string& func,
+                                                           const std::vector<LuaValue>& args);
+    static std::optional<std::vector<LuaValue>> CallMethodWithoutModule(const std::string& func,
+                                                                        const std::vector<LuaValue>& args);
     // Always a usable environment.
     static bool CheckEnvironment() { return true; }
 };

@@ -1,16 +1,29 @@
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/Boot.h"
+#include "app/Facade.h"
+#include "app/GameManager.h"
+#include "app/Names.h"
 #include "cli/Commands.h"
+#include "log/Log.h"
 #include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/system/Application.h"
 #include "platform/system/PlayerPrefs.h"
+#include "platform/lua/Binder.h"
+#include "script/Bindings.h"
+#include "script/LuaManager.h"
+#include "script/UtilFunctions.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +39,67 @@ struct RunOptions {
     std::string platform = "desktop";
     std::string dataDir;
     long long seed = -1;
+    std::vector<std::string> execFiles;
+    std::string logLevel;
+    bool allowExecuteCommand = false;
 };
+
+// "debug".."fatal", or the level's number (-1: everything).
+std::optional<int> ParseLogLevel(const std::string& text) {
+    const char* names[] = {"debug", "info", "warn", "error", "fatal"};
+    for (int i = 0; i < 5; ++i)
+        if (text == names[i]) return i;
+    try {
+        std::size_t used = 0;
+        int level = std::stoi(text, &used);
+        if (used == text.size() && level >= -1 && level <= 4) return level;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// The log facade may only be made once the dispatcher is registered (its
+// file writer is a task of the dispatcher), so the level is applied the
+// moment start-up announces that registration, before any other manager.
+engine::LogStream::HandlerId ApplyLogLevelAtStartUp(int level) {
+    return engine::LogStream::Instance().Subscribe([level](const std::string& m, const std::string&, engine::LogType) {
+        if (m == std::string("Manager registered: ") + ScriptKit::ManagerName::MultiThread)
+            ZebFramework::Log::Instance().LogLevel = level;
+    });
+}
+
+// Runs the files in the host's state, in order. False (after logging the
+// error) when one fails or cannot be read.
+bool RunExecFiles(const std::vector<std::string>& files) {
+    auto* host = AppFacade::Instance().GetManager<ScriptKit::LuaManager>(ScriptKit::ManagerName::Lua);
+    engine::lua::LuaState* lua = host ? host->GetLuaState() : nullptr;
+    if (!lua || !lua->IsOpen()) {
+        engine::Debug::LogError("zeb run: no Lua state to run --exec files in");
+        return false;
+    }
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            engine::Debug::LogError("zeb run: cannot read --exec file " + file);
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            lua->DoString(text.str(), "@" + file);
+        } catch (const engine::lua::ScriptError& e) {
+            engine::Debug::LogException(e.what(), e.traceback());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Start-up ran GameManager's initialisation but "Main" did not complete.
+bool StartUpFailed() {
+    engine::GameObject* host = engine::GameObject::Find("GameManager");
+    return host && host->GetComponent<ScriptKit::GameManager>() && !ScriptKit::GameManager::initialize;
+}
 
 std::string ExecutableDir() {
     std::error_code ec;
@@ -53,6 +126,14 @@ int Run(const RunOptions& o) {
     fs::create_directories(engine::Application::persistentDataPath(), ec);
     engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultPath());
 
+    std::optional<int> logLevel;
+    if (!o.logLevel.empty() && !(logLevel = ParseLogLevel(o.logLevel))) {
+        std::cerr << "zeb run: unknown log level \"" << o.logLevel << "\" (debug, info, warn, error, fatal or -1..4)\n";
+        return 2;
+    }
+    engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
+    ScriptKit::UtilFunctions::executeCommandEnabled = o.allowExecuteCommand;
+
     engine::World& world = engine::World::Instance();
     if (o.seed >= 0) world.Seed(static_cast<std::uint32_t>(o.seed));
     world.SetClock({o.fps});
@@ -61,18 +142,49 @@ int Run(const RunOptions& o) {
     world.scenes().LoadScene("Main");
 
     engine::Debug::Log("zeb run: content " + content.string() + ", platform " + o.platform);
+    bool execPending = !o.execFiles.empty();
+    int exitCode = 0;
     for (int frame = 0;; ++frame) {
         if (o.frames >= 0 && frame >= o.frames) break;
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
         world.Frame();
         if (engine::Application::isQuitRequested()) break;
+        if (execPending && ScriptKit::GameManager::initialize) {
+            execPending = false;
+            if (!RunExecFiles(o.execFiles)) exitCode = 1;
+        } else if (execPending && StartUpFailed()) {
+            engine::Debug::LogError("zeb run: start-up did not complete; --exec files not run");
+            exitCode = 1;
+        }
+        if (exitCode != 0 || engine::Application::isQuitRequested()) break;
         // Real-time runs yield the core between frames.
         if (!world.IsFixedClock()) ::usleep(1000);
     }
     world.SendApplicationQuit();
     world.Reset();
     engine::PlayerPrefs::Close();
-    return engine::Application::exitCode();
+    if (levelHook) engine::LogStream::Instance().Unsubscribe(levelHook);
+    return exitCode != 0 ? exitCode : engine::Application::exitCode();
+}
+
+// The framework's script surface as markdown, on-demand classes included.
+// A state of its own with the framework's registrations only: the engine's
+// classes are documented with the engine.
+int WriteScriptApi(const std::string& file) {
+    engine::lua::LuaState state;
+    ScriptKit::RegisterFrameworkBindings(state.binder());
+    state.binder().OpenAllOnDemand();
+    if (file.empty()) {
+        state.binder().WriteApiReference(std::cout);
+        return 0;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    state.binder().WriteApiReference(out);
+    if (!out) {
+        std::cerr << "zeb docs: cannot write " << file << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -95,7 +207,21 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"android", "ios", "desktop", "editor"}));
     run->add_option("--data-dir", options->dataDir, "Persistent data folder");
     run->add_option("--seed", options->seed, "Seed of the engine's random source");
+    run->add_option("--exec", options->execFiles,
+                    "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    run->add_option("--log-level", options->logLevel, "Lowest log facade level: debug, info, warn, error, fatal");
+    run->add_flag("--allow-execute-command", options->allowExecuteCommand,
+                  "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
+
+    // Hidden: regenerates docs/lua-api-reference.md.
+    auto docsFile = std::make_shared<std::string>();
+    auto* docs = app.add_subcommand("docs", "Write the framework's script API reference (markdown)");
+    docs->group("");
+    docs->add_option("file", *docsFile, "Output file (default: standard output)");
+    docs->callback([docsFile, &exitCode] { exitCode = WriteScriptApi(*docsFile); });
 }
 
 }  // namespace zeb::cli

@@ -2,7 +2,9 @@
 
 #include "platform/core/Debug.h"
 
-namespace ZebFramework {
+namespace ScriptKit {
+
+using ZebFramework::GameObjectPool;
 
 engine::Transform* ObjectPoolManager::PoolRootObject() {
     if (engine::Transform* root = m_PoolRootObject.get()) return root;
@@ -42,4 +44,4 @@ void ObjectPoolManager::Release(const std::string& poolName, engine::GameObject*
     else engine::Debug::LogWarning("No pool available with name: " + poolName);
 }
 
-}  // namespace ZebFramework
+}  // namespace ScriptKit

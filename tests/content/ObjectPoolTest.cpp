@@ -9,7 +9,7 @@
 namespace {
 
 using ZebFramework::ObjectPool;
-using ZebFramework::ObjectPoolManager;
+using ScriptKit::ObjectPoolManager;
 using zeb::test::ContentSandbox;
 
 class ObjectPools : public ::testing::Test {

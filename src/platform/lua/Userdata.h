@@ -54,8 +54,15 @@ constexpr auto ObjectDowncast() -> void* (*)(Object*) {
     else return nullptr;
 }
 
+// Constant initialised where the standard library's strings allow it (clang
+// 14 with libstdc++ 12 does not); otherwise initialised before main.
+#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L && !defined(__clang__)
+#define ZEB_TYPEINFO_CONSTINIT constinit
+#else
+#define ZEB_TYPEINFO_CONSTINIT
+#endif
 template <class T>
-inline constinit TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {}, {}, ObjectDowncast<T>()};
+inline ZEB_TYPEINFO_CONSTINIT TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {}, {}, ObjectDowncast<T>()};
 }  // namespace detail
 
 template <class T>

@@ -1,0 +1,224 @@
+// The worker and completion-thread side of AsynchronousClient: sending,
+// connecting, receiving and cutting the reply stream.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "app/BuildConstants.h"
+#include "app/TextFormat.h"
+#include "log/Log.h"
+#include "net/AsynchronousClient.h"
+#include "net/TcpConnection.h"
+
+namespace ZebFramework {
+namespace {
+
+constexpr auto kSendCadence = std::chrono::milliseconds(50);
+
+Log& log() { return Log::Instance(); }
+
+std::string EndPointText(const asio::ip::tcp::endpoint& endpoint) {
+    std::ostringstream out;
+    out << endpoint;
+    return out.str();
+}
+
+// One request on its way: the bytes stay alive until the write completes,
+// even when the send worker stopped waiting for it.
+struct SendOp {
+    std::string bytes;
+    bool done = false;
+};
+
+}  // namespace
+
+void AsynchronousClient::SendWorker() {
+    while (!bClose) {
+        SendPass();
+        std::unique_lock lock(wakeMutex_);
+        wake_.wait_for(lock, kSendCadence, [this] { return bClose.load(); });
+    }
+    WorkerThreadSendDone();
+}
+
+// Takes the queue as a batch, so the main thread never waits on a slow
+// socket to queue the next request; requests queued meanwhile go next pass.
+void AsynchronousClient::SendPass() {
+    std::vector<RPCRequest> batch;
+    {
+        std::lock_guard lock(requestMutex);
+        batch.swap(toSendRequests);
+    }
+    for (const RPCRequest& request : batch) {
+        if (bClose) break;
+        SendText(request.Envelope());
+    }
+}
+
+// Writes one request and waits until its write has completed or failed, or
+// until a close stops the wait.
+void AsynchronousClient::SendText(std::string text) {
+    auto op = std::make_shared<SendOp>();
+    op->bytes = std::move(text);
+    auto finish = [this, op] {
+        {
+            std::lock_guard lock(wakeMutex_);
+            op->done = true;
+        }
+        wake_.notify_all();
+    };
+    socket->Post([this, op, finish] {
+        if (!connected_) {
+            log().error(std::error_code(asio::error::not_connected).message());
+            log().debug("设置Socket关闭 when send");
+            SetStateUnlessClosing(ESocketState::GOSS_Closed);
+            return finish();
+        }
+        asio::async_write(socket->socket(), asio::buffer(op->bytes), [this, finish](const std::error_code& ec, std::size_t) {
+            if (ec && !bClose) std::cout << ec.message() << std::endl;
+            finish();
+        });
+    });
+    std::unique_lock lock(wakeMutex_);
+    wake_.wait(lock, [&] { return op->done || bClose.load(); });
+}
+
+void AsynchronousClient::ReceiveWorker() {
+    try {
+        socket->Post([this] { ArmReceive(); });
+    } catch (const std::exception& e) {
+        log().error(e.what());
+        log().debug("设置Socket关闭when Receive");
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+    }
+    WorkerThreadReceiveDone();
+}
+
+// The first receive waits for the connect: issued before it, a receive
+// would end the loop, and what the server sends first would be lost.
+void AsynchronousClient::ArmReceive() {
+    if (bClose) return;
+    if (!connectFinished_) {
+        receiveArmed_ = true;
+        return;
+    }
+    if (connected_) IssueReceive();  // a failed connect was reported already
+}
+
+void AsynchronousClient::OnConnected(const std::error_code& ec) {
+    log().debug("ConnectCallback");
+    connectFinished_ = true;
+    if (bClose) return;
+    if (ec) {
+        log().debug("not connected");
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+        return;
+    }
+    try {
+        std::string remote = EndPointText(socket->socket().remote_endpoint());
+        std::cout << TextFormat::Format("Socket connected to {0}", {remote}) << std::endl;
+        connected_ = true;
+        {
+            std::lock_guard lock(socketInfoMutex_);
+            socketInfo_ = {true, remote};
+        }
+        SetStateUnlessClosing(ESocketState::GOSS_Connected);
+        log().info("连接成功");
+    } catch (const std::exception& e) {
+        log().error(e.what());
+        log().info("连接失败");
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+        return;
+    }
+    if (receiveArmed_) IssueReceive();
+}
+
+void AsynchronousClient::IssueReceive() {
+    if (!stateObject_) stateObject_ = std::make_unique<StateObject>(this);
+    socket->socket().async_read_some(asio::buffer(stateObject_->buffer.data(), StateObject::BufferSize),
+                                     [this](const std::error_code& ec, std::size_t n) { OnReceive(ec, n); });
+}
+
+void AsynchronousClient::OnReceive(const std::error_code& ec, std::size_t n) {
+    if (bClose || socketState.load() != ESocketState::GOSS_Connected) return;
+    if (ec == asio::error::operation_aborted) return;
+    if (ec == asio::error::eof) {
+        log().error("设置Socket关闭 when socket not connected");
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+        return;
+    }
+    if (ec) {
+        connected_ = false;
+        if (ec == asio::error::connection_reset)
+            log().debugFormat("caught exception   es.ErrorCode == 10054 catch  {0}", {ec.message()});
+        else
+            log().errorFormat("ReceiveCallback  SocketException catch  {0}", {ec.message()});
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+        return;
+    }
+    std::string error;
+    bool ok = false;
+    try {
+        ok = ConsumeChunk(n, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!ok) {
+        log().error(error);
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+        return;
+    }
+    IssueReceive();
+}
+
+// Cuts the frames of one received chunk. With nothing carried over, the
+// frames are decoded straight from the receive buffer and only an
+// incomplete tail is kept; otherwise the chunk joins the remainder first.
+bool AsynchronousClient::ConsumeChunk(std::size_t n, std::string& error) {
+    const char* chunk = stateObject_->buffer.data();
+    ReplyDecoder::Settings settings{responseHeaderLen.load(), ZebConst::GZipCompress};
+    decoded_.clear();
+    DecodeResult result;
+    {
+        std::lock_guard lock(remainderMutex_);
+        received_ = true;
+        if (pendingLen_ == 0) {
+            result = decoder_.Decode({chunk, n}, n + ReplyDecoder::kPadding, settings, decoded_);
+            KeepPending(chunk + result.consumed, n - result.consumed, false);
+        } else {
+            KeepPending(chunk, n, true);
+            result = decoder_.Decode({pending_.data(), pendingLen_}, pending_.size(), settings, decoded_);
+            DropPending(result.consumed);
+        }
+    }
+    MarkActive();
+    StoreReplies(decoded_);
+    if (result.ok()) return true;
+    error = result.error;
+    return false;
+}
+
+void AsynchronousClient::KeepPending(const char* data, std::size_t size, bool append) {
+    std::size_t at = append ? pendingLen_ : 0;
+    std::size_t need = at + size + ReplyDecoder::kPadding;
+    if (pending_.size() < need) pending_.resize(std::max(need, pending_.size() * 2));
+    std::memcpy(pending_.data() + at, data, size);
+    pendingLen_ = at + size;
+}
+
+void AsynchronousClient::DropPending(std::size_t consumed) {
+    if (consumed == 0) return;
+    std::memmove(pending_.data(), pending_.data() + consumed, pendingLen_ - consumed);
+    pendingLen_ -= consumed;
+}
+
+void AsynchronousClient::StoreReplies(std::vector<ResponseMsg>& replies) {
+    if (replies.empty()) return;
+    std::lock_guard lock(incomingMutex_);
+    for (ResponseMsg& reply : replies) incoming_.push_back(std::move(reply));
+    replies.clear();
+}
+
+}  // namespace ZebFramework

@@ -1,0 +1,34 @@
+#pragma once
+// gzip for reply bodies: a reusable inflater (one per connection, so steady
+// traffic allocates nothing) and a one-shot compressor for servers and tests.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct z_stream_s;
+
+namespace ZebFramework {
+
+class GzipInflater {
+public:
+    GzipInflater();
+    ~GzipInflater();
+    GzipInflater(const GzipInflater&) = delete;
+    GzipInflater& operator=(const GzipInflater&) = delete;
+
+    // Inflates a whole gzip stream (one member or several back to back) into
+    // `out`, used as raw storage from offset 0: it grows as needed and keeps
+    // at least `padding` allocated bytes behind the data. Answers the size
+    // of the data, or sets `error` and answers kFailed for data that is not
+    // a complete gzip stream. Empty input inflates to nothing.
+    static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
+    std::size_t Inflate(std::string_view gzip, std::string& out, std::size_t padding, std::string& error);
+
+private:
+    z_stream_s* stream_;
+};
+
+// The gzip stream of `data` (for servers, tests and benchmarks).
+std::string GzipCompress(std::string_view data, int level = 6);
+
+}  // namespace ZebFramework

@@ -1,0 +1,44 @@
+#pragma once
+// One TCP socket with its own I/O completion thread, for the TCP client.
+// Every operation on the socket runs on that thread (asio sockets are not
+// safe for use from several threads), so other threads post work to it.
+#include <asio.hpp>
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace ZebFramework {
+
+class TcpConnection {
+public:
+    TcpConnection();
+    ~TcpConnection();
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    asio::ip::tcp::socket& socket() { return socket_; }
+
+    // Opens a socket of the end point's family with no-delay on (small
+    // requests leave at once). Throws asio::system_error.
+    void Open(const asio::ip::tcp::endpoint& endpoint);
+    // Starts the completion thread; idempotent.
+    void StartThread();
+    bool ThreadRunning() const { return thread_.joinable(); }
+
+    void Post(std::function<void()> work) { asio::post(io_, std::move(work)); }
+    // Runs `work` on the completion thread and waits for it (at once when the
+    // thread is not running or is the caller).
+    void RunAndWait(const std::function<void()>& work);
+    // Lets the thread run the completions still due (cancelled operations
+    // included) and joins it. The socket must be closed first.
+    void Stop();
+
+private:
+    asio::io_context io_;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    asio::ip::tcp::socket socket_;
+    std::thread thread_;
+};
+
+}  // namespace ZebFramework

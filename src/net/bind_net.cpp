@@ -1,0 +1,161 @@
+// Script exposure of the TCP client family: one registration function per
+// class, short glue, names as the scripts know them.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "net/AsynchronousClient.h"
+#include "net/NetBindings.h"
+#include "net/HTTPRequest.h"
+#include "net/NetworkManager.h"
+#include "net/ScriptCallbackStack.h"
+#include "net/SocketClient.h"
+#include "platform/lua/Binder.h"
+
+// MySocket reads as nil or a table {Connected = bool, RemoteEndPoint = "ip:port"}.
+template <>
+struct engine::lua::Stack<ZebFramework::TcpSocketInfo> {
+    static void Push(lua_State* L, const ZebFramework::TcpSocketInfo& s) {
+        lua_createtable(L, 0, 2);
+        lua_pushboolean(L, s.Connected);
+        lua_setfield(L, -2, "Connected");
+        lua_pushlstring(L, s.RemoteEndPoint.data(), s.RemoteEndPoint.size());
+        lua_setfield(L, -2, "RemoteEndPoint");
+    }
+    static ZebFramework::TcpSocketInfo Check(lua_State* L, int idx) {
+        throw ArgError(Mismatch(L, idx, "no socket from scripts"));
+    }
+    static bool Is(lua_State*, int) { return false; }
+    static std::string Name() { return "socket"; }
+};
+
+namespace ZebFramework {
+
+using engine::lua::Binder;
+using engine::lua::LuaFunction;
+
+namespace detail {
+
+engine::lua::LuaFunction GuardScriptFunction(lua_State* L, int idx) {
+    static const char kGuard[] =
+        "local f = ... return function(...) local ok, e = pcall(f, ...) if ok then return nil end "
+        "return tostring(e) end";
+    if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + 1 + idx;
+    if (luaL_loadbuffer(L, kGuard, sizeof kGuard - 1, "=network callback") != 0) {
+        lua_pop(L, 1);
+        throw std::runtime_error("the network callback guard does not compile");
+    }
+    lua_pushvalue(L, idx);
+    lua_call(L, 1, 1);
+    LuaFunction guarded = LuaFunction::FromStack(L, -1);
+    lua_pop(L, 1);
+    return guarded;
+}
+
+}  // namespace detail
+
+namespace {
+
+void BindSocketState(Binder& b) {
+    b.Enum<ESocketState>("ZebFramework", "ESocketState",
+                         {{"GOSS_None", ESocketState::GOSS_None},
+                          {"GOSS_Connecting", ESocketState::GOSS_Connecting},
+                          {"GOSS_Connected", ESocketState::GOSS_Connected},
+                          {"GOSS_Closed", ESocketState::GOSS_Closed},
+                          {"GOSS_RequstConnect", ESocketState::GOSS_RequstConnect}},
+                         "State of a TCP client");
+}
+
+void BindRequest(Binder& b) {
+    b.Class<RPCRequest>("ZebFramework", "RPCRequest", "One JSON-RPC request")
+        .New(
+            [](std::uint32_t id, std::optional<std::string> method, std::optional<std::string> params) {
+                return std::make_shared<RPCRequest>(id, method.value_or(""), params.value_or(""));
+            },
+            "New(id, method, jsonParams)")
+        .Field("Id", &RPCRequest::Id, "Chosen by the script; the reply carries it back")
+        .Property(
+            "Method", [](const RPCRequest& r) { return r.Method; },
+            [](RPCRequest& r, std::optional<std::string> m) { r.Method = m.value_or(""); }, "\"Service.Method\"")
+        .Property(
+            "JsonParams", [](const RPCRequest& r) { return r.JsonParams; },
+            [](RPCRequest& r, std::optional<std::string> p) { r.JsonParams = p.value_or(""); },
+            "JSON text: the content of the \"params\" array");
+}
+
+void BindAsynchronousClient(Binder& b) {
+    using C = AsynchronousClient;
+    b.Class<C>("ZebFramework", "AsynchronousClient", "One TCP connection carrying JSON-RPC")
+        .New<>()
+        .Method("StartConnection", &C::StartConnection, "Connects to a literal IP address and port")
+        .Method("CallMethod", [](C& c, const RPCRequest& r) { return c.CallMethod(r); }, "Queues a request")
+        .Method("CallMethod", [](C& c, const RPCRequest& r, LuaFunction) { return c.CallMethod(r); },
+                "Queues a request (the reply callback is never called)")
+        .Method("Tick", &C::Tick, "Reports a loss or delivers the queued replies")
+        .Method("CloseConnection", &C::CloseConnection)
+        .Method("HandleCloseConnection", &C::HandleCloseConnection, "The requested close")
+        .Method("SetOnSocketCallFunc", &C::SetOnSocketCallFunc, "function(id, result) for every reply")
+        .Method("SetSocketUnaskedCloseCallFunc", &C::SetSocketUnaskedCloseCallFunc, "function() on a loss")
+        .Method("SetExceptionCallFunc", &C::SetExceptionCallFunc, "Stored, never called")
+        .Method("SetOnPushCallFunc", &C::SetOnPushCallFunc, "Stored, never called: pushes come as replies")
+        .Static("ReadGzip", [](const std::string& s, const std::string& e) { return C::ReadGzip(s, e); },
+                "Base64, gunzip, then the named encoding")
+        .Method("IsClosed", &C::IsClosed)
+        .Property("MySocket", [](const C& c) { return c.MySocket(); }, "nil, or {Connected, RemoteEndPoint}")
+        .Property("SocketState", &C::SocketState, &C::SetSocketState)
+        .Method("WorkerThreadSendDone", &C::WorkerThreadSendDone)
+        .Method("WorkerThreadReceiveDone", &C::WorkerThreadReceiveDone)
+        .Method("StopWorkerThread", &C::StopWorkerThread)
+        .StaticProperty(
+            "responseHeaderLen", [] { return C::responseHeaderLen.load(); },
+            [](std::int32_t n) { C::responseHeaderLen.store(n); }, "Characters of each frame's length header")
+        .StaticProperty(
+            "beforeBuffStr", [] { return C::GetBeforeBuffStr(); },
+            [](std::optional<std::string> s) { C::SetBeforeBuffStr(std::move(s)); },
+            "Undecoded remainder of the connection that received last");
+}
+
+void BindSocketClient(Binder& b) {
+    using S = SocketClient;
+    b.Class<S>("ZebFramework", "SocketClient", "A script's TCP server connection, rebuilt on demand")
+        .New([] { return S::New(); }, "New(): registers with the NetworkManager")
+        .Method("SendConnect", &S::SendConnect)
+        .Method("SendMessage", &S::SendMessage)
+        .Method("Update", &S::Update)
+        .Method("CloseSocket", &S::CloseSocket)
+        .Method("OnDestroy", &S::OnDestroy)
+        .Method("RebuildSocket", &S::RebuildSocket)
+        .Method("RebindLuaFunctions", &S::RebindLuaFunctions)
+        .Method("SetOnSocketCallFunc", &S::SetOnSocketCallFunc)
+        .Method("SetExceptionCallFunc", &S::SetExceptionCallFunc)
+        .Method("SetSocketUnaskedCloseCallFunc", &S::SetSocketUnaskedCloseCallFunc)
+        .Method("RegPushCallback", &S::RegPushCallback)
+        .Property(
+            "client", [](const S& s) { return s.client; },
+            [](S& s, std::shared_ptr<AsynchronousClient> c) { s.client = std::move(c); })
+        .Property("networkMgr", [](const S& s) { return s.networkMgr.get(); });
+}
+
+void BindNetworkManager(Binder& b) {
+    using M = ScriptKit::NetworkManager;
+    b.Class<M>("ScriptKit", "NetworkManager", "Ticks the socket and KCP clients each frame")
+        .Method("SetSocketClient", &M::SetSocketClient)
+        .Method("CreateHTTPRequest", &M::CreateHTTPRequest,
+                "CreateHTTPRequest(url, method, callback, timeoutMs): a request to Start")
+        .Property(
+            "socket", [](const M& m) { return m.socket; },
+            [](M& m, std::shared_ptr<SocketClient> s) { m.socket = std::move(s); });
+}
+
+}  // namespace
+
+void BindNet(Binder& binder) {
+    BindSocketState(binder);
+    BindRequest(binder);
+    BindAsynchronousClient(binder);
+    BindSocketClient(binder);
+    BindNetworkManager(binder);
+}
+
+}  // namespace ZebFramework

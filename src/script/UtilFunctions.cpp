@@ -1,0 +1,179 @@
+#include "script/UtilFunctions.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/FileUtils.h"
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace ScriptKit {
+
+namespace {
+template <class T>
+T ToInteger(double o, const char* what) {
+    double r = std::nearbyint(o);  // the default rounding mode: halves to even
+    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          r < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+        throw std::runtime_error(std::string("Util.") + what + ": value was either too large or too small");
+    return static_cast<T>(r);
+}
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+// Words of a command line: blanks separate, quotes group, backslash escapes.
+std::vector<std::string> SplitCommand(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        char c = command[i];
+        if (c == '\\' && i + 1 < command.size() && quote != '\'') {
+            word += command[++i];
+            inWord = true;
+        } else if (quote) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+}  // namespace
+
+std::int32_t UtilFunctions::Int(double o) { return ToInteger<std::int32_t>(o, "Int"); }
+std::int64_t UtilFunctions::Long(double o) { return ToInteger<std::int64_t>(o, "Long"); }
+
+float UtilFunctions::Float(double o) {
+    auto f = static_cast<float>(o);
+    return static_cast<float>(std::nearbyint(static_cast<double>(f) * 100.0) / 100.0);
+}
+
+int UtilFunctions::Random(int min, int max) { return engine::World::Instance().RandomRange(min, max); }
+float UtilFunctions::Random(float min, float max) { return engine::World::Instance().RandomRange(min, max); }
+
+std::string UtilFunctions::Uid(const std::string& uid) {
+    auto at = uid.rfind('_');
+    return at == std::string::npos ? uid : uid.substr(at + 1);
+}
+
+std::int64_t UtilFunctions::GetTime() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+engine::GameObject* UtilFunctions::Child(engine::Transform& go, const std::string& subnode) {
+    engine::Transform* found = go.Find(subnode);
+    return found ? found->gameObject() : nullptr;
+}
+
+engine::GameObject* UtilFunctions::Peer(engine::Transform& go, const std::string& subnode) {
+    engine::Transform* parent = go.parent();
+    return parent ? Child(*parent, subnode) : nullptr;
+}
+
+std::string UtilFunctions::md5(const std::string& source) { return ZebFramework::FileUtils::Md5Path(source, ""); }
+
+std::string UtilFunctions::md5file(const std::string& file) {
+    auto bytes = ReadWhole(file);
+    if (!bytes) throw std::runtime_error("md5file() fail, error: cannot read " + file);
+    return ZebFramework::FileUtils::Md5Path(*bytes, "");
+}
+
+void UtilFunctions::ClearChild(engine::Transform* go) {
+    if (!go) return;
+    for (engine::Transform* child : std::vector<engine::Transform*>(go->children()))
+        engine::World::Instance().Destroy(child->gameObject());
+}
+
+std::string UtilFunctions::GetFileText(const std::string& path) {
+    auto text = ReadWhole(path);
+    if (!text) throw std::runtime_error("GetFileText: cannot read " + path);
+    return *text;
+}
+
+void UtilFunctions::Log(const std::string& str) { engine::Debug::Log(str); }
+void UtilFunctions::LogWarning(const std::string& str) { engine::Debug::LogWarning(str); }
+void UtilFunctions::LogError(const std::string& str) { engine::Debug::LogError(str); }
+
+int UtilFunctions::ExecuteCommand(const std::string& command) {
+    if (!executeCommandEnabled) {
+        engine::Debug::LogWarning("Util.ExecuteCommand is disabled (zeb run --allow-execute-command enables it)");
+        return -1;
+    }
+    std::vector<std::string> words = SplitCommand(command);
+    if (words.empty()) return -1;
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); err != 0) {
+        engine::Debug::LogError("Util.ExecuteCommand: cannot run " + words[0] + ": " + std::strerror(err));
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void UtilFunctions::CopyDirectory(const std::string& sourcePath, const std::string& destPath) {
+    std::error_code ec;
+    fs::create_directories(destPath, ec);
+    if (!ec)
+        fs::copy(sourcePath, destPath, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) engine::Debug::LogError("Util.CopyDirectory " + sourcePath + " -> " + destPath + ": " + ec.message());
+}
+
+void UtilFunctions::DeleteDirectory(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) engine::Debug::LogError("Util.DeleteDirectory " + path + ": " + ec.message());
+}
+
+bool UtilFunctions::NetAvailable() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a && !up; a = a->ifa_next)
+        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
+    freeifaddrs(list);
+    return up;
+}
+
+}  // namespace ScriptKit

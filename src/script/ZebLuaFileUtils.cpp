@@ -1,0 +1,66 @@
+#include "script/ZebLuaFileUtils.h"
+
+#include <stdexcept>
+
+#include "app/BuildConstants.h"
+#include "app/Facade.h"
+#include "app/FileUtils.h"
+#include "app/Names.h"
+#include "content/ResourceManager.h"
+
+namespace ZebFramework {
+
+namespace {
+std::string WithScriptExtension(const std::string& name) {
+    return name.ends_with(".lua") || name.ends_with(".txt") ? name : name + ".lua";
+}
+
+// Looked up on every read: the registry is the one source of managers.
+ResourceManager& Resources() {
+    auto* res = AppFacade::Instance().GetManager<ResourceManager>(ScriptKit::ManagerName::Resource);
+    if (!res) throw std::runtime_error("no ResourceManager is registered to read scripts");
+    return *res;
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+}  // namespace
+
+std::shared_ptr<ZebLuaFileUtils> ZebLuaFileUtils::Instance() {
+    if (!instance) instance = std::make_shared<ZebLuaFileUtils>();
+    return instance;
+}
+
+void ZebLuaFileUtils::SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement) { instance = std::move(replacement); }
+
+std::string ZebLuaFileUtils::ScriptKey(const std::string& fileName) {
+    return std::string(ZebConst::ShortLuaPath()) + "/" + WithScriptExtension(fileName);
+}
+
+std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::ReadFile(const std::string& fileName) {
+    if (fileName == kDebuggerModule) return std::nullopt;
+    return Resources().LoadTextBytesSync(ScriptKey(fileName));
+}
+
+std::string ZebLuaFileUtils::ReadLuaFileText(const std::string& fileName) {
+    return Resources().LoadTextContentSync(ScriptKey(fileName));
+}
+
+std::optional<std::string> ZebLuaFileUtils::GetLuaFilePath(const std::string& fileName) {
+    std::string source = WithScriptExtension(fileName);
+    if (auto hit = LUA_FILE_PATH_CACHE.find(fileName); hit != LUA_FILE_PATH_CACHE.end()) return hit->second;
+    if (ZebConst::DataBundleMode) source = FileUtils::Md5Path(source, ZebConst::Ext);
+    for (const std::string& entry : searchPaths) {
+        std::string candidate = entry;
+        ReplaceAll(candidate, "?.lua", source);
+        if (FileUtils::IsFileExists(candidate)) {
+            LUA_FILE_PATH_CACHE[fileName] = candidate;
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace ZebFramework

@@ -1,0 +1,42 @@
+#pragma once
+// The script reader of the game: scripts are text assets of the content
+// system under "Assets/Lua", read through the ResourceManager; the search
+// entries serve only the path lookups that scripts ask for. One instance per
+// process, made on first use of Instance; scripts and hosts may replace it.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "script/LuaFileUtils.h"
+
+namespace ZebFramework {
+
+class ZebLuaFileUtils : public ScriptKit::LuaFileUtils {
+public:
+    // The native module of the external Lua debugger: never read as a script.
+    static constexpr const char* kDebuggerModule = "debugger_core";
+
+    static std::shared_ptr<ZebLuaFileUtils> Instance();
+    static void SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement);
+
+    // The bytes of "Assets/Lua/<name>" (".lua" added unless the name ends in
+    // ".lua" or ".txt"). A key the content does not hold throws.
+    std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& fileName) override;
+    // The same script as text.
+    std::string ReadLuaFileText(const std::string& fileName);
+    // The first existing file among the search entries, "?.lua" replaced by
+    // the name (hashed when ZebConst.DataBundleMode); hits are cached.
+    std::optional<std::string> GetLuaFilePath(const std::string& fileName);
+    void ClearPathCache() { LUA_FILE_PATH_CACHE.clear(); }
+
+    // The content key of a script name.
+    static std::string ScriptKey(const std::string& fileName);
+
+    std::map<std::string, std::string> LUA_FILE_PATH_CACHE;
+
+private:
+    static inline std::shared_ptr<ZebLuaFileUtils> instance;
+};
+
+}  // namespace ZebFramework

@@ -1,0 +1,193 @@
+// Script exposure of the script host: ScriptKit.LuaManager, LuaBehaviour,
+// LuaHelper, ByteBuffer and Util, ZebFramework.ZebLuaFileUtils, and the
+// runtime's state object that LuaManager.GetLuaState answers.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ClearMemory.h"
+#include "app/Util.h"
+#include "platform/core/GameObject.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/LuaState.h"
+#include "platform/physics/Physics.h"
+#include "script/Bindings.h"
+#include "script/ByteBuffer.h"
+#include "script/LuaBehaviour.h"
+#include "script/LuaHelper.h"
+#include "script/LuaManager.h"
+#include "script/LuaValue.h"
+#include "script/TriggerBehaviour.h"
+#include "script/UtilFunctions.h"
+#include "script/ZebLuaFileUtils.h"
+
+namespace ScriptKit {
+
+using engine::GameObject;
+using engine::Transform;
+using engine::lua::Binder;
+using Values = std::optional<std::vector<LuaValue>>;
+
+namespace {
+
+bool IsWhole(double v) { return std::trunc(v) == v; }
+
+void BindLuaManager(Binder& b) {
+    b.Class<engine::lua::LuaState>("", "LuaState", "The Lua state of the script host")
+        .Property("IsStarted", &engine::lua::LuaState::IsStarted, "The bootstrap has run")
+        .Method("MemoryInUse", &engine::lua::LuaState::MemoryInUse, "Bytes the state uses");
+    b.Class<LuaManager, ::Manager>("ScriptKit", "LuaManager", "The Lua host")
+        .Method(
+            "GetLuaState", [](LuaManager& m) { return engine::lua::Unowned<engine::lua::LuaState>{m.GetLuaState()}; },
+            "The state, or nil once closed")
+        .Method("InitStart", &LuaManager::InitStart, "Search paths, bootstrap (once), looper (once)")
+        .Method("DoFile", &LuaManager::DoFile, "Runs a script by name")
+        .Method(
+            "CallFunction",
+            [](LuaManager& m, const std::string& name, Values args) { return m.CallFunction(name, args.value_or(std::vector<LuaValue>{})); },
+            "Calls a function by dotted name with an array of arguments; its results as an array, or nil")
+        .Method("LuaGC", &LuaManager::LuaGC, "A full garbage collection")
+        .Method("Close", &LuaManager::CloseFromScript, "Closes the state at the end of this frame's late pass");
+}
+
+void BindBehaviour(Binder& b) {
+    b.Class<LuaBehaviour, ::View>("ScriptKit", "LuaBehaviour", "Forwards an object's engine events to script handlers")
+        .Method("SetLuaBehaviourFunc", &LuaBehaviour::SetLuaBehaviourFunc, "Binds handler names to functions")
+        .Method("OnAwake", &LuaBehaviour::OnAwake, "Joins the tick lists, then calls \"OnAwake\"")
+        .Method("OnCollisionEnter", &LuaBehaviour::OnCollisionEnter)
+        .Method("OnCollisionStay", &LuaBehaviour::OnCollisionStay)
+        .Method("OnCollisionExit", &LuaBehaviour::OnCollisionExit)
+        .Method("ManagerFixedUpdate", &LuaBehaviour::ManagerFixedUpdate, "Calls \"FixedUpdate\"")
+        .Method("ManagerLateUpdate", &LuaBehaviour::ManagerLateUpdate, "Calls \"LateUpdate\"")
+        .Method("ManagerUpdate", &LuaBehaviour::ManagerUpdate, "Does nothing")
+        .Method("OnTriggerEnter2D", &LuaBehaviour::OnTriggerEnter2D)
+        .Method("OnTriggerExit2D", &LuaBehaviour::OnTriggerExit2D)
+        .Field("luaName", &LuaBehaviour::luaName, "The script name; \"Undefine\" until bound")
+        .Property("LuaName", &LuaBehaviour::LuaName);
+    // What LuaHelper.AddTriggerBehaviour answers.
+    b.Class<TriggerBehaviour, engine::Behaviour>("ScriptKit", "TriggerBehaviour",
+                                                 "Forwards an object's 3D trigger and collision events to script handlers")
+        .Method("SetTriggerBehaviourFunc", &TriggerBehaviour::SetTriggerBehaviourFunc, "Binds handler names to functions")
+        .Field("luaName", &TriggerBehaviour::luaName, "The script name; \"Undefine\" until bound")
+        .Property("LuaName", &TriggerBehaviour::LuaName);
+}
+
+void BindLuaHelper(Binder& b) {
+    b.Class<LuaHelper>("ScriptKit", "LuaHelper", "Static helpers for scripts")
+        .Static("AddLuaBehaviour", &LuaHelper::AddLuaBehaviour,
+                "(go, scriptName, names, functions): a bound LuaBehaviour, or nil")
+        .Static("AddTriggerBehaviour", &LuaHelper::AddTriggerBehaviour,
+                "(go, scriptName, names, functions): a bound TriggerBehaviour, or nil")
+        .Static("GetLuaBehaviour", &LuaHelper::GetLuaBehaviour, "The object's LuaBehaviour of that name, or nil");
+}
+
+void BindByteBuffer(Binder& b) {
+    using B = ByteBuffer;
+    b.Class<B>("ScriptKit", "ByteBuffer", "Bytes of a binary message: little-endian integers, big-endian floats")
+        .New<std::optional<std::vector<std::uint8_t>>>("New() writes; New(bytes) reads them from the start")
+        .Method("Close", &B::Close)
+        .Method("WriteByte", &B::WriteByte)
+        .Method("WriteInt", &B::WriteInt)
+        .Method("WriteShort", &B::WriteShort)
+        .Method("WriteLong", &B::WriteLong)
+        .Method("WriteFloat", &B::WriteFloat)
+        .Method("WriteDouble", &B::WriteDouble)
+        .Method("WriteString", &B::WriteString, "16-bit length, then the UTF-8 bytes")
+        .Method("WriteBytes", &B::WriteBytes, "32-bit length, then the bytes")
+        .Method("WriteBuffer", &B::WriteBuffer, "As WriteBytes")
+        .Method("ReadByte", &B::ReadByte)
+        .Method("ReadInt", &B::ReadInt)
+        .Method("ReadShort", &B::ReadShort)
+        .Method("ReadLong", &B::ReadLong)
+        .Method("ReadFloat", &B::ReadFloat)
+        .Method("ReadDouble", &B::ReadDouble)
+        .Method("ReadString", &B::ReadString)
+        .Method("ReadBytes", &B::ReadBytes)
+        .Method("ReadBuffer", &B::ReadBuffer)
+        .Method("ToBytes", &B::ToBytes, "Everything written so far")
+        .Method("Flush", &B::Flush);
+}
+
+void BindLuaFileUtils(Binder& b) {
+    using ZebFramework::ZebLuaFileUtils;
+    b.Class<ZebLuaFileUtils>("ZebFramework", "ZebLuaFileUtils", "The script reader: scripts from the content system")
+        .New<>()
+        .Method("ReadFile", &ZebLuaFileUtils::ReadFile, "The bytes of \"Assets/Lua/<name>[.lua]\"")
+        .Method("GetLuaFilePath", &ZebLuaFileUtils::GetLuaFilePath, "The first existing file of the search entries")
+        .Method("ReadLuaFileText", &ZebLuaFileUtils::ReadLuaFileText)
+        .Method("ClearPathCache", &ZebLuaFileUtils::ClearPathCache)
+        .StaticProperty(
+            "Instance", [] { return ZebLuaFileUtils::Instance(); },
+            [](std::shared_ptr<ZebLuaFileUtils> r) { ZebLuaFileUtils::SetInstance(std::move(r)); },
+            "The reader every script read goes through");
+}
+
+// Integer form when both bounds are whole numbers, else the float form:
+// scripts have one number type.
+double Random(double min, double max) {
+    if (IsWhole(min) && IsWhole(max))
+        return UtilFunctions::Random(static_cast<int>(min), static_cast<int>(max));
+    return UtilFunctions::Random(static_cast<float>(min), static_cast<float>(max));
+}
+
+template <class Find>
+auto ObjectForms(Find find) {
+    return engine::lua::Overloads(
+        [find](GameObject& go, const std::string& path) { return find(*go.transform(), path); },
+        [find](Transform& t, const std::string& path) { return find(t, path); });
+}
+
+void BindUtil(Binder& b) {
+    using U = UtilFunctions;
+    b.Class<Util>("ScriptKit", "Util", "Conversions, paths, files, calls into scripts")
+        .New<>()
+        .Static("Int", &U::Int)
+        .Static("Float", &U::Float)
+        .Static("Long", &U::Long)
+        .Static("Random", &Random, "[min, max) for whole bounds, [min, max] otherwise")
+        .Static("Uid", &U::Uid)
+        .Static("GetTime", &U::GetTime, "Milliseconds since 1970 (UTC)")
+        .Static("Child", ObjectForms(&U::Child))
+        .Static("Peer", ObjectForms(&U::Peer))
+        .Static("md5", &U::md5)
+        .Static("md5file", &U::md5file)
+        .Static("ClearChild", engine::lua::Overloads([](Transform* t) { U::ClearChild(t); },
+                                                     [](GameObject* go) { U::ClearChild(go ? go->transform() : nullptr); }))
+        .Static("ClearMemory", &ClearMemory)
+        .Static("GetRelativePath", &Util::GetRelativePath)
+        .Static("GetFileText", &U::GetFileText)
+        .Static("AppContentPath", &Util::AppContentPath)
+        .Static("Log", &U::Log)
+        .Static("LogWarning", &U::LogWarning)
+        .Static("LogError", &U::LogError)
+        .Static("CheckRuntimeFile", &U::CheckRuntimeFile)
+        .Static("CallMethod",
+                [](const std::string& module, const std::string& func, Values args) {
+                    return Util::CallMethod(module, func, args.value_or(std::vector<LuaValue>{}));
+                })
+        .Static("CallMethodWithoutModule",
+                [](const std::string& func, Values args) { return Util::CallMethodWithoutModule(func, args.value_or(std::vector<LuaValue>{})); })
+        .Static("CheckEnvironment", &Util::CheckEnvironment)
+        .Static("ExecuteCommand", &U::ExecuteCommand, "Development aid; off unless the host enables it")
+        .Static("CopyDirectory", &U::CopyDirectory)
+        .Static("DeleteDirectory", &U::DeleteDirectory)
+        .StaticProperty("DataPath", &Util::DataPath)
+        .StaticProperty("NetAvailable", &U::NetAvailable)
+        .StaticProperty("IsWifi", &U::IsWifi);
+}
+
+}  // namespace
+
+void BindScript(Binder& b) {
+    BindLuaManager(b);
+    BindBehaviour(b);
+    BindLuaHelper(b);
+    BindByteBuffer(b);
+    BindLuaFileUtils(b);
+    BindUtil(b);
+}
+
+}  // namespace ScriptKit
