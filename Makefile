@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD  := build
 JOBS   ?= $(shell nproc)
-RUN_ARGS ?= --seconds 3 --fps 30
+RUN_ARGS ?= --seconds 4
 
 .PHONY: run test build configure bootstrap bench clean format
 

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "app/Boot.h"
 #include "app/Facade.h"
+#include "app/MultiThreadManager.h"
 #include "app/GameManager.h"
 #include "app/Names.h"
 #include "cli/Commands.h"
@@ -42,6 +44,8 @@ struct RunOptions {
     std::vector<std::string> execFiles;
     std::string logLevel;
     bool allowExecuteCommand = false;
+    std::string server;
+    std::string kcp;
 };
 
 // "debug".."fatal", or the level's number (-1: everything).
@@ -122,6 +126,8 @@ int Run(const RunOptions& o) {
     settings.dataPath = content.string();
     settings.streamingAssetsPath = (content / "StreamingAssets").string();
     if (!o.dataDir.empty()) settings.persistentDataPath = fs::absolute(o.dataDir, ec).string();
+    if (!o.server.empty()) settings.launchOptions["server"] = o.server;
+    if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
     fs::create_directories(engine::Application::persistentDataPath(), ec);
     engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultPath());
@@ -161,7 +167,9 @@ int Run(const RunOptions& o) {
         if (!world.IsFixedClock()) ::usleep(1000);
     }
     world.SendApplicationQuit();
-    world.Reset();
+    world.Reset();  // destroys "GameManager": the dispatcher closes its tasks
+    // The log writer is such a task: let it write the log's tail.
+    ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
     engine::PlayerPrefs::Close();
     if (levelHook) engine::LogStream::Instance().Unsubscribe(levelHook);
     return exitCode != 0 ? exitCode : engine::Application::exitCode();
@@ -207,6 +215,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"android", "ios", "desktop", "editor"}));
     run->add_option("--data-dir", options->dataDir, "Persistent data folder");
     run->add_option("--seed", options->seed, "Seed of the engine's random source");
+    run->add_option("--server", options->server, "HOST:PORT of a game server (TCP) for the content to use");
+    run->add_option("--kcp", options->kcp, "HOST:PORT of a game server (KCP) for the content to use");
     run->add_option("--exec", options->execFiles,
                     "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
         ->expected(1)

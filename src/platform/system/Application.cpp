@@ -46,6 +46,12 @@ bool Application::isEditor() {
     return p == RuntimePlatform::OSXEditor || p == RuntimePlatform::WindowsEditor || p == RuntimePlatform::LinuxEditor;
 }
 
+std::string Application::GetLaunchOption(const std::string& name) {
+    auto& options = settings().launchOptions;
+    auto it = options.find(name);
+    return it == options.end() ? std::string() : it->second;
+}
+
 void Application::Quit(int code) {
     exitCode_ = code;
     quitRequested_ = true;

@@ -2,6 +2,7 @@
 // Platform identity, the application's folders and quitting with a code.
 // Values are settings of the host (command line, tests); defaults live under
 // the user's data folder.
+#include <map>
 #include <string>
 
 namespace engine {
@@ -27,6 +28,9 @@ struct ApplicationSettings {
     std::string identifier = "com.zeb.sample";
     std::string version = "1.0.0";
     std::string productName = "Zeb";
+    // Options the host was started with for the content ("server" ->
+    // "127.0.0.1:7000"); scripts read them with Application.GetLaunchOption.
+    std::map<std::string, std::string> launchOptions;
 };
 
 class Application {
@@ -44,6 +48,8 @@ public:
     static const std::string& temporaryCachePath() { return settings().temporaryCachePath; }
     static const std::string& identifier() { return settings().identifier; }
     static const std::string& version() { return settings().version; }
+    // The launch option's value, or empty when it was not given.
+    static std::string GetLaunchOption(const std::string& name);
 
     // Ends the run after the current frame with this exit code.
     static void Quit(int exitCode = 0);

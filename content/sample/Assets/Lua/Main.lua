@@ -14,3 +14,18 @@ Beat.Update:Add(function()
 end)
 
 log:info("Main.lua: the sample game is running")
+
+-- A maze, a path through it and an agent walking it, with the engine's one
+-- random source so that `zeb run --seed N` repeats the same maze.
+local agent = GameObject.New("MazeAgent"):AddComponent("Pathwright.AStarAgent")
+Game.maze = require("MazeDemo").Start(agent, {
+    speed = 16,
+    random = function(low, high) return Random.Range(low, high) end,
+    log = function(text) log:info(text) end,
+})
+
+-- The game server, when the host was given one.
+local server = Application.GetLaunchOption("server")
+if server ~= "" then
+    Game.login = require("Login").Start(server)
+end

@@ -38,6 +38,8 @@ void BindApplication(Binder& b) {
         .StaticProperty("identifier", &Application::identifier)
         .StaticProperty("version", &Application::version)
         .StaticProperty("productName", [] { return Application::settings().productName; })
+        .Static("GetLaunchOption", &Application::GetLaunchOption,
+                "GetLaunchOption(name): a value the host was started with (zeb run --server, --kcp), or \"\"")
         .Static(
             "Quit", [](std::optional<int> exitCode) { Application::Quit(exitCode.value_or(0)); },
             "Ends the run after the current frame with this exit code (default 0)");
