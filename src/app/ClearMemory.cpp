@@ -2,11 +2,15 @@
 
 #include "app/Facade.h"
 #include "app/Names.h"
+#include "platform/catalog/ContentSystem.h"
 #include "script/LuaManager.h"
 
 namespace ScriptKit {
 
+// The host has no managed heap to collect; its unreferenced assets are
+// unloaded, then the scripts' garbage is collected.
 void ClearMemory() {
+    engine::content::UnloadUnusedAssets();
     if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) lua->LuaGC();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 namespace ScriptKit {
-// Runtime garbage collection, unloading of unreferenced engine assets, then a
-// Lua collection when the script host exists. The hosts fill in the steps.
+// Unloads the engine assets nothing references, then runs a full Lua
+// collection when the script host exists.
 void ClearMemory();
 }  // namespace ScriptKit

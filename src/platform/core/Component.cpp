@@ -2,8 +2,15 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
+#include "platform/core/TypeRegistry.h"
 
 namespace engine {
+
+const char* Component::TypeName() const {
+    if (typeName_) return typeName_;
+    const TypeInfo* info = TypeRegistry::Instance().TypeOf(*this);
+    return info ? info->name.c_str() : "Component";
+}
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 

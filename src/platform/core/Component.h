@@ -29,7 +29,9 @@ public:
     template <class T>
     T* GetComponent() const;
 
-    const char* TypeName() const override { return typeName_ ? typeName_ : "Component"; }
+    // The registered type name (looked up when the type was registered after
+    // the component was added), else "Component".
+    const char* TypeName() const override;
 
     // Engine callbacks. Awake and OnDestroy run for every component; the
     // others only while it is active (and, for behaviours, enabled).
