@@ -1,6 +1,7 @@
 #include "script/Bindings.h"
 
 #include "content/ContentBindings.h"
+#include "net/KcpBindings.h"
 #include "net/NetBindings.h"
 #include "net/http/Bindings.h"
 #include "path/PathBindings.h"
@@ -15,6 +16,7 @@ void RegisterFrameworkBindings(engine::lua::Binder& binder) {
     BindManagerClasses(binder);
     ZebFramework::BindContent(binder);
     ZebFramework::BindNet(binder);
+    ZebFramework::BindKcp(binder);  // after BindNet: it extends RPCRequest's manager
     ZebFramework::http::BindHttp(binder);
     Pathwright::BindPath(binder);
 }

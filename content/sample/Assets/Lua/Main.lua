@@ -29,3 +29,9 @@ local server = Application.GetLaunchOption("server")
 if server ~= "" then
     Game.login = require("Login").Start(server)
 end
+
+-- And over KCP, when the host was given a KCP endpoint.
+local kcp = Application.GetLaunchOption("kcp")
+if kcp ~= "" then
+    Game.kcp = require("KcpLogin").Start(kcp)
+end

@@ -1,0 +1,256 @@
+#include "net/KCPClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "app/BuildConstants.h"
+#include "app/Facade.h"
+#include "app/Names.h"
+#include "app/TextFormat.h"
+#include "log/Log.h"
+#include "net/KcpUdpLink.h"
+#include "net/NetworkManager.h"
+#include "net/TextDecoding.h"
+#include "net/kcp/Kcp.h"
+
+namespace ZebFramework {
+
+std::atomic<std::int32_t> KCPClient::responseHeaderLen{8};
+
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(10);
+
+// The session's clock. A monotonic one: a wall clock set back would push
+// every retransmission timer into the future and stall the link.
+std::uint32_t NowMs() {
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+// One reply message cut into header and body. Lengths count characters
+// (UTF-16 code units), as the servers count them.
+struct ReplyCut {
+    std::string_view body;
+    std::int64_t messageLength = 0;
+    std::int64_t framedLength = -1;  // header + announced body; -1 when the header is unreadable
+};
+
+// False with `error` when the message cannot be cut; the lengths are set
+// as far as they could be read.
+bool CutReply(std::string_view text, std::int32_t headerLen, ReplyCut& cut, std::string& error) {
+    cut.messageLength = static_cast<std::int64_t>(TextDecoding::Utf16Length(text));
+    if (headerLen <= 0) {
+        error = TextFormat::Format("the reply header length {0} is not positive", {headerLen});
+        return false;
+    }
+    std::size_t headerBytes = TextDecoding::Utf16Prefix(text, static_cast<std::size_t>(headerLen));
+    if (headerBytes == TextDecoding::kShort || headerBytes == TextDecoding::kSplitsCharacter) {
+        error = TextFormat::Format("the message of {0} characters has no header of {1}", {cut.messageLength, headerLen});
+        return false;
+    }
+    std::optional<std::int32_t> length = ReplyDecoder::ParseLength(text.substr(0, headerBytes));
+    if (!length) {
+        error = "the reply header \"" + std::string(text.substr(0, headerBytes)) + "\" is not hexadecimal";
+        return false;
+    }
+    cut.framedLength = std::int64_t{headerLen} + *length;
+    if (*length < 0) {
+        error = TextFormat::Format("the reply header announces a negative length {0}", {*length});
+        return false;
+    }
+    std::string_view rest = text.substr(headerBytes);
+    std::size_t bodyBytes = TextDecoding::Utf16Prefix(rest, static_cast<std::size_t>(*length));
+    if (bodyBytes == TextDecoding::kShort || bodyBytes == TextDecoding::kSplitsCharacter) {
+        error = TextFormat::Format("the reply body is shorter than the {0} characters its header announces", {*length});
+        return false;
+    }
+    cut.body = rest.substr(0, bodyBytes);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<KCPClient> KCPClient::New(std::uint32_t conv) {
+    auto* manager = AppFacade::Instance().GetManager<ScriptKit::NetworkManager>(ScriptKit::ManagerName::Network);
+    if (!manager) throw std::runtime_error("KCPClient: no \"NetworkManager\" is registered");
+    std::shared_ptr<KCPClient> self(new KCPClient(conv));
+    self->networkMgr = manager;
+    manager->SetKCPClient(self);
+    return self;
+}
+
+KCPClient::KCPClient(std::uint32_t conversation) : conv(conversation) {}
+
+KCPClient::~KCPClient() { Release(); }
+
+void KCPClient::Connect(const std::string& host, int port) {
+    if (kcp) throw std::logic_error("KCPClient.Connect: the client is connected; call Close first");
+    auto link = std::make_unique<KcpUdpLink>(host, port);
+    auto session = std::make_unique<::kcp::Kcp>(
+        conv, [this](std::span<const std::uint8_t> datagram) { Output(datagram, datagram.size()); });
+    // Fast mode: nodelay, 10 ms ticks, fast resend after 2 skipping acks,
+    // no congestion window; windows of 128 segments.
+    session->SetNodelay(1, static_cast<int>(kTick.count()), 2, 1);
+    session->SetWindowSize(128, 128);
+    udpClient = std::move(link);
+    kcp = std::move(session);
+    stopping_ = false;
+    udpClient->Start([this](std::span<const std::uint8_t> datagram) { Input(datagram); });
+    timerLoop_ = std::thread([this] { TimerLoop(); });
+}
+
+void KCPClient::SendMessage(const RPCRequest& request) {
+    if (!kcp) return;
+    std::string text = request.Envelope();
+    int queued = 0;
+    {
+        std::lock_guard lock(kcpMutex_);
+        queued = kcp->Send(text);
+    }
+    if (queued < 0) {
+        Log::Instance().errorFormat("[kcp]SendMessage: a request of {0} bytes does not fit one KCP message",
+                                    {text.size()});
+        return;
+    }
+    ++traffic_.messagesSent;
+    traffic_.bytesSent += text.size();
+}
+
+void KCPClient::Output(std::span<const std::uint8_t> buffer, std::size_t avalidLength) {
+    if (!udpClient) return;
+    udpClient->Send(buffer.first(std::min(avalidLength, buffer.size())));
+}
+
+void KCPClient::TimerLoop() {
+    try {
+        while (!stopping_.load()) {
+            {
+                std::lock_guard lock(kcpMutex_);
+                kcp->Update(NowMs());
+            }
+            std::unique_lock wait(stopMutex_);
+            stopSignal_.wait_for(wait, kTick, [this] { return stopping_.load(); });
+        }
+    } catch (const std::exception&) {
+        // An error ends the loop, quietly.
+    }
+}
+
+void KCPClient::Input(std::span<const std::uint8_t> datagram) {
+    // Datagrams the session refuses (another conversation, garbage) leave it untouched.
+    std::lock_guard lock(kcpMutex_);
+    kcp->Input(datagram);
+}
+
+void KCPClient::Update() {
+    std::size_t size = 0;
+    // kcp is tested each turn: the script may close the client from its reply function.
+    while (kcp && TakeMessage(message_, size)) {
+        ++traffic_.messagesReceived;
+        traffic_.bytesReceived += size;
+        std::string_view bytes(message_.data(), size);
+        bool delivered = false;
+        if (TextDecoding::IsValidUtf8(bytes)) {
+            delivered = Deliver(bytes, message_.size());
+        } else {
+            std::string text = TextDecoding::SanitizeUtf8(bytes);
+            std::size_t length = text.size();
+            text.resize(length + ReplyDecoder::kPadding);
+            delivered = Deliver(std::string_view(text.data(), length), text.size());
+        }
+        if (!delivered) return;  // the rest wait for the next frame
+    }
+}
+
+bool KCPClient::TakeMessage(std::string& message, std::size_t& size) {
+    std::lock_guard lock(kcpMutex_);
+    int n = kcp->PeekSize();
+    if (n < 0) return false;
+    size = static_cast<std::size_t>(n);
+    if (message.size() < size + ReplyDecoder::kPadding) message.resize(size + ReplyDecoder::kPadding);
+    kcp->Recv(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(message.data()), size));
+    return true;
+}
+
+// Nothing reads `message` once the script runs: a script that calls
+// Update() from its reply function reuses the buffer.
+bool KCPClient::Deliver(std::string_view message, std::size_t readable) {
+    Log& log = Log::Instance();
+    ReplyCut cut;
+    std::string error;
+    bool ok = CutReply(message, responseHeaderLen.load(), cut, error);
+    if (cut.framedLength >= 0 && cut.framedLength != cut.messageLength)
+        log.errorFormat("[kcp]包的大小异常：{0}!={1}", {cut.messageLength, cut.framedLength});
+    std::optional<ResponseMsg> reply;
+    if (ok) {
+        std::size_t offset = static_cast<std::size_t>(cut.body.data() - message.data());
+        ok = decoder_.DecodeBody(cut.body, readable - offset, ZebConst::GZipCompress, reply, error);
+    }
+    if (!ok) {
+        log.errorFormat("[kcp]reply dropped:{0}", {error});
+        return false;
+    }
+    if (!reply) {
+        log.error("[kcp]无法将回包json格式化：" + std::string(message));
+        return true;
+    }
+    if (!reply->IdAsInt32()) {
+        log.errorFormat("[kcp]response id is not a 32-bit integer:{0},result:{1}",
+                        {reply->id.value_or(""), reply->result.value_or("")});
+        return false;
+    }
+    CallScript(*reply);
+    return true;
+}
+
+void KCPClient::CallScript(const ResponseMsg& reply) {
+    try {
+        onSocketFunc(static_cast<std::uint32_t>(*reply.IdAsInt32()), reply.result);
+    } catch (const std::exception& e) {
+        Log::Instance().errorFormat("[kcp]response error:{0},result:{1}", {e.what(), reply.result.value_or("")});
+    }
+}
+
+void KCPClient::Close() {
+    if (!kcp) {
+        Log::Instance().info("[kcp]CloseSocket Fail");
+        return;
+    }
+    Log::Instance().info("[kcp]CloseSocket");
+    Release();
+    Log::Instance().info("[kcp]KCPClient closed");
+}
+
+void KCPClient::StopLoops() {
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    if (timerLoop_.joinable()) timerLoop_.join();
+    if (udpClient) udpClient->Stop();
+}
+
+void KCPClient::Release() {
+    StopLoops();
+    {
+        std::lock_guard lock(kcpMutex_);
+        kcp.reset();
+    }
+    if (udpClient) {
+        udpClient->Close();
+        udpClient.reset();
+    }
+}
+
+std::size_t KCPClient::WaitingSegments() const {
+    if (!kcp) return 0;
+    std::lock_guard lock(kcpMutex_);
+    return kcp->GetStats().rcvQueue;
+}
+
+unsigned short KCPClient::LocalPort() const { return udpClient ? udpClient->LocalEndpoint().port() : 0; }
+
+}  // namespace ZebFramework

@@ -1,0 +1,125 @@
+#pragma once
+// KCPClient: the JSON-RPC requests and framed replies of the TCP client,
+// carried over KCP on UDP for traffic that wants low latency. One request is
+// one KCP message, one reply is one KCP message.
+//
+// Threads: the main thread makes every script-facing call and delivers the
+// replies in Update(); a timer loop ticks the KCP session every 10 ms (and
+// so runs Output, which queues the UDP sends); the UDP link's receive loop
+// feeds it every datagram. One lock serializes every call into the session.
+// Close stops and joins both loops before it releases the session and the
+// socket, so neither loop ever touches them afterwards.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "net/AsynchronousClient.h"
+#include "net/FrameClient.h"
+#include "net/RPCRequest.h"
+#include "net/ReplyDecoder.h"
+#include "platform/core/Ref.h"
+
+namespace kcp {
+class Kcp;
+}
+
+namespace ScriptKit {
+class NetworkManager;
+}
+
+namespace ZebFramework {
+
+class KcpUdpLink;
+
+// What went through the client since it was made: messages handed to the
+// session and messages taken from it (their bytes, without KCP headers).
+struct KcpTraffic {
+    std::uint64_t messagesSent = 0;
+    std::uint64_t bytesSent = 0;
+    std::uint64_t messagesReceived = 0;
+    std::uint64_t bytesReceived = 0;
+};
+
+class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPClient> {
+public:
+    // Makes the client and registers it as the NetworkManager's KCP client,
+    // replacing the one registered before. Throws std::runtime_error when
+    // no "NetworkManager" is registered.
+    static std::shared_ptr<KCPClient> New(std::uint32_t conv);
+    // Stops the loops of a client that was never closed, quietly.
+    ~KCPClient() override;
+    KCPClient(const KCPClient&) = delete;
+    KCPClient& operator=(const KCPClient&) = delete;
+
+    // Opens the UDP socket towards `host` (a name or an IPv4 address) and
+    // `port`, makes the KCP session and starts both loops. Throws when the
+    // name does not resolve, the port is out of range, the socket cannot be
+    // made, or the client is already connected (Close first).
+    void Connect(const std::string& host, int port);
+    // Hands the request text to the session as one message; nothing before
+    // Connect or after Close. A request too large for one message (127
+    // fragments) is refused by the session and logged.
+    void SendMessage(const RPCRequest& request);
+    // Delivers every complete reply to the script function, in KCP order.
+    void Update() override;
+    // Stops both loops, releases the session and closes the socket.
+    void Close();
+    void SetOnSocketCallFunc(ReplyCallback f) { onSocketFunc = std::move(f); }
+
+    static std::string ReadGzip(std::string_view gzipstr, std::string_view encoding) {
+        return ReplyDecoder::ReadGzip(gzipstr, encoding);
+    }
+    // The session's output: the first `avalidLength` bytes of `buffer` as
+    // one datagram to the server, sent without waiting. Nothing without a socket.
+    void Output(std::span<const std::uint8_t> buffer, std::size_t avalidLength);
+
+    bool IsConnected() const { return static_cast<bool>(kcp); }
+    // In-order segments waiting for Update() (one per small reply); 0 when closed.
+    std::size_t WaitingSegments() const;
+    const KcpTraffic& Traffic() const { return traffic_; }
+    // The UDP socket's local port; 0 when closed.
+    unsigned short LocalPort() const;
+
+    const std::uint32_t conv;
+    engine::Ref<ScriptKit::NetworkManager> networkMgr;
+    ReplyCallback onSocketFunc;
+
+    // Characters of each reply's length header, for every client.
+    static std::atomic<std::int32_t> responseHeaderLen;
+
+private:
+    explicit KCPClient(std::uint32_t conversation);
+
+    void TimerLoop();
+    void Input(std::span<const std::uint8_t> datagram);
+    void StopLoops();
+    void Release();
+    // Takes the first complete message into `message` (with decoder padding
+    // behind it); false when none is complete.
+    bool TakeMessage(std::string& message, std::size_t& size);
+    // Decodes one reply and calls the script; false when the message was
+    // malformed, so the rest wait for the next frame.
+    bool Deliver(std::string_view message, std::size_t readable);
+    // Calls the script function with one decoded reply.
+    void CallScript(const ResponseMsg& reply);
+
+    std::unique_ptr<::kcp::Kcp> kcp;            // present from Connect to Close
+    std::unique_ptr<KcpUdpLink> udpClient;      // likewise
+    mutable std::mutex kcpMutex_;               // around every call into kcp
+    std::thread timerLoop_;
+    std::atomic<bool> stopping_{false};
+    std::mutex stopMutex_;                      // the timer loop's wait
+    std::condition_variable stopSignal_;
+    ReplyDecoder decoder_;                      // main thread
+    std::string message_;                       // the message being delivered
+    KcpTraffic traffic_;                        // main thread
+};
+
+}  // namespace ZebFramework

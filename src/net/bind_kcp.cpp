@@ -1,0 +1,61 @@
+// Script exposure of the KCP client: short glue, names as the scripts know them.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "net/KCPClient.h"
+#include "net/KcpBindings.h"
+#include "net/NetworkManager.h"
+#include "net/ScriptCallbackStack.h"
+#include "platform/lua/Binder.h"
+
+namespace ZebFramework {
+
+using engine::lua::Binder;
+
+namespace {
+
+void BindKcpClient(Binder& b) {
+    using K = KCPClient;
+    b.Class<K>("ZebFramework", "KCPClient", "JSON-RPC over KCP on UDP, one message per request and reply")
+        .New([](std::uint32_t conv) { return K::New(conv); }, "New(conv): registers with the NetworkManager")
+        .Method("Connect", &K::Connect, "Connect(host, port): opens the socket, starts the timer and receive loops")
+        .Method("SendMessage", &K::SendMessage, "Sends an RPCRequest as one KCP message; nothing when closed")
+        .Method("Update", &K::Update, "Delivers the complete replies")
+        .Method("Close", &K::Close, "Stops the loops, releases the session and the socket")
+        .Method("SetOnSocketCallFunc", &K::SetOnSocketCallFunc, "function(id, result) for every reply")
+        .Static("ReadGzip", [](const std::string& s, const std::string& e) { return K::ReadGzip(s, e); },
+                "Base64, gunzip, then the named encoding")
+        .Method(
+            "Output",
+            [](K& k, const std::vector<std::uint8_t>& buffer, int avalidLength) {
+                k.Output(buffer, static_cast<std::size_t>(std::max(avalidLength, 0)));
+            },
+            "Output(bytes, n): the first n bytes as one datagram to the server")
+        .Field("conv", &K::conv, "The KCP conversation id")
+        .Property("networkMgr", [](const K& k) { return k.networkMgr.get(); })
+        .StaticProperty(
+            "responseHeaderLen", [] { return K::responseHeaderLen.load(); },
+            [](std::int32_t n) { K::responseHeaderLen.store(n); }, "Characters of each reply's length header");
+}
+
+// The manager's KCP side lives here, where the client's type is known.
+void BindNetworkManagerKcp(Binder& b) {
+    using M = ScriptKit::NetworkManager;
+    b.Class<M>("ScriptKit", "NetworkManager")
+        .Method("SetKCPClient", [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); },
+                "Replaces the registered KCP client; nil clears it")
+        .Property(
+            "kcpClient", [](const M& m) { return std::dynamic_pointer_cast<KCPClient>(m.kcpClient); },
+            [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); });
+}
+
+}  // namespace
+
+void BindKcp(Binder& binder) {
+    BindKcpClient(binder);
+    BindNetworkManagerKcp(binder);
+}
+
+}  // namespace ZebFramework

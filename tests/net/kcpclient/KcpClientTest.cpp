@@ -1,0 +1,149 @@
+// KCPClient against zeb-server through the lossy relay: delivery under
+// loss and in order, the life cycle (send before connect and after close,
+// close twice, reconnect), connect errors, and the UDP link's receive loop
+// outliving a refused port.
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "KcpClientFixture.h"
+#include "net/KcpUdpLink.h"
+
+namespace {
+
+using ZebFramework::KCPClient;
+using ZebFramework::RPCRequest;
+using zebtest::KcpClientTest;
+using zebtest::KcpReply;
+using Direction = zebtest::LossyRelay::Direction;
+
+TEST_F(KcpClientTest, EveryRequestIsAnsweredInOrderWithThirtyPercentLoss) {
+    ConnectThroughRelay({.drop = 0.3});
+    std::vector<KcpReply> expected;
+    for (std::uint32_t id = 1; id <= 40; ++id) {
+        std::string param = "\"n" + std::to_string(id) + "\"";
+        Send(id, "ClientRPC.Echo", param);
+        expected.emplace_back(id, "[" + param + "]");
+    }
+    ASSERT_TRUE(FramesUntilReplies(expected.size()));
+    EXPECT_EQ(replies, expected);  // once each, in order: nothing lost, nothing doubled
+    EXPECT_GT(relay->Stats(Direction::kToTarget).dropped, 0u);
+    EXPECT_GT(relay->Stats(Direction::kToClient).dropped, 0u);
+    EXPECT_EQ(client->Traffic().messagesSent, 40u);
+    EXPECT_EQ(client->Traffic().messagesReceived, 40u);
+}
+
+TEST_F(KcpClientTest, RepliesWaitingTogetherAreDeliveredInOneFrameInOrder) {
+    ConnectThroughRelay();
+    // A login first: the session's state carries from one message to the next.
+    Send(1, "ClientRPC.Login", R"({"Account":"ann","Token":"t","Version":"1"})");
+    Send(2, "ClientRPC.Hello", R"({"Content":"hi"})");
+    Send(3, "Test.Push", R"({"count":2,"id":99,"result":"p"})");
+    ASSERT_TRUE(AwaitWaiting(5));
+    manager->Update();
+    ASSERT_EQ(replies.size(), 5u);
+    EXPECT_EQ(replies[0].first, 1u);
+    EXPECT_NE(replies[0].second->find("\"UserName\":\"ann\""), std::string::npos);
+    EXPECT_EQ(replies[1], KcpReply(2, R"({"Content":"Hello ann: hi"})"));
+    EXPECT_EQ(replies[2], KcpReply(99, "p"));
+    EXPECT_EQ(replies[3], KcpReply(99, "p"));
+    EXPECT_EQ(replies[4], KcpReply(3, "pushed 2"));
+}
+
+TEST_F(KcpClientTest, SendingWhileClosedDoesNothingAndCloseTwiceFails) {
+    client->SendMessage(RPCRequest(1, "ClientRPC.Echo", "\"early\""));
+    client->Update();
+    client->Close();
+    EXPECT_EQ(console.Count("[kcp]CloseSocket Fail", engine::LogType::Log), 1u);
+    EXPECT_EQ(client->Traffic().messagesSent, 0u);
+
+    ConnectThroughRelay();
+    Send(2, "ClientRPC.Echo");
+    ASSERT_TRUE(FramesUntilReplies(1));
+    EXPECT_EQ(replies, (std::vector<KcpReply>{{2, "[]"}}));  // the early request was never queued
+
+    client->Close();
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(client->LocalPort(), 0);
+    EXPECT_EQ(console.Count("[kcp]CloseSocket"), 2u);  // the failed one and this one
+    EXPECT_EQ(console.Count("[kcp]KCPClient closed"), 1u);
+    Send(3, "ClientRPC.Echo");
+    client->Update();
+    client->Close();
+    EXPECT_EQ(console.Count("[kcp]CloseSocket Fail"), 2u);
+    EXPECT_EQ(client->Traffic().messagesSent, 1u);
+
+    // Connect again after the close: a fresh socket and session. A new relay
+    // too, so the server sees a new address, as it would see the new port.
+    ConnectThroughRelay();
+    Send(4, "ClientRPC.Echo");
+    ASSERT_TRUE(FramesUntilReplies(2));
+    EXPECT_EQ(replies.back(), KcpReply(4, "[]"));
+}
+
+TEST_F(KcpClientTest, ConnectErrorsReachTheCaller) {
+    EXPECT_THROW(client->Connect("127.0.0.1", 0), std::out_of_range);
+    EXPECT_THROW(client->Connect("127.0.0.1", 70000), std::out_of_range);
+    EXPECT_THROW(client->Connect("no.such.host.invalid", 4000), std::system_error);
+    EXPECT_FALSE(client->IsConnected());
+
+    // A host name resolves; a second Connect without a Close is refused and
+    // leaves the first connection working.
+    asio::ip::udp::endpoint target(asio::ip::make_address("127.0.0.1"), server->port());
+    relay = std::make_unique<zebtest::LossyRelay>(target);
+    relay->Start();
+    client->Connect("localhost", relay->Port());
+    EXPECT_THROW(client->Connect("localhost", relay->Port()), std::logic_error);
+    Send(5, "ClientRPC.Echo");
+    ASSERT_TRUE(FramesUntilReplies(1));
+    EXPECT_EQ(replies[0].first, 5u);
+}
+
+TEST_F(KcpClientTest, ANewClientReplacesTheRegisteredOne) {
+    auto second = KCPClient::New(client->conv + 1000);
+    EXPECT_EQ(manager->kcpClient, second);
+    EXPECT_EQ(second->networkMgr.get(), manager);
+    ConnectThroughRelay();
+    Send(6, "ClientRPC.Echo");
+    ASSERT_TRUE(AwaitWaiting(1));
+    manager->Update();  // ticks only the second client
+    EXPECT_TRUE(replies.empty());
+    client->Update();
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+// A connected UDP socket reports an ICMP "port unreachable" to the next
+// receive. The loop must go on, so a server that comes up later is heard.
+TEST(KcpUdpLink, TheReceiveLoopOutlivesARefusedPort) {
+    asio::io_context io;
+    asio::ip::udp::endpoint closed;
+    {
+        asio::ip::udp::socket probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+        closed = probe.local_endpoint();
+    }
+    ZebFramework::KcpUdpLink link("127.0.0.1", closed.port());
+    std::atomic<int> received{0};
+    link.Start([&](std::span<const std::uint8_t>) { ++received; });
+    const std::uint8_t ping[] = {1, 2, 3};
+    std::uint64_t sends = 0;
+    ASSERT_TRUE(zeb::test::Await([&] {
+        if (link.DatagramsSent() + link.SendErrors() >= sends) {  // one datagram at a time
+            link.Send(ping);
+            ++sends;
+        }
+        return link.ReceiveErrors() > 0;
+    }));
+
+    asio::ip::udp::socket server(io, closed);
+    server.send_to(asio::buffer(ping), link.LocalEndpoint());
+    EXPECT_TRUE(zeb::test::Await([&] { return received.load() == 1; }));
+    link.Close();
+    link.Close();
+}
+
+}  // namespace
