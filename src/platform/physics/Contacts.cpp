@@ -1,5 +1,6 @@
 // The fixed-step system: moves bodies, then finds touching pairs and sends
 // enter, stay and exit events to the behaviours of both objects.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -137,7 +138,8 @@ void StepPairs(PairState<C>& state, TouchFn touching, SendFn send) {
             if (a->gameObject() == b->gameObject()) continue;
             if (!a->attachedRigidbody() && !b->attachedRigidbody()) continue;
             if (!touching(*a, *b)) continue;
-            auto key = std::minmax(a->GetInstanceID(), b->GetInstanceID());
+            const int ia = a->GetInstanceID(), ib = b->GetInstanceID();
+            const std::pair<int, int> key{std::min(ia, ib), std::max(ia, ib)};
             now[key] = {Ref<C>(a), Ref<C>(b)};
         }
     for (auto& [key, pair] : now) {
