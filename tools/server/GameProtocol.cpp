@@ -101,6 +101,21 @@ Outcome GameSession::Reply(const GameRequest& request, const std::optional<std::
     return Outcome{{Write{FrameReply(ReplyJson(request.idJson, result, error), format_)}}};
 }
 
+Outcome GameSession::ErrorReply(std::string_view idJson, const std::string& error) const {
+    return Outcome{{Write{FrameReply(ReplyJson(idJson, std::nullopt, error), format_)}}};
+}
+
+Outcome GameSession::Answer(std::string_view requestText) {
+    std::string error;
+    std::optional<GameRequest> request = ParseRequest(requestText, error);
+    if (!request) return ErrorReply("null", error);
+    try {
+        return Handle(*request);
+    } catch (const std::exception& e) {
+        return ErrorReply(request->idJson, e.what());
+    }
+}
+
 std::string GameSession::Push(std::uint32_t id, std::string_view result) const {
     return FrameReply(ReplyJson(std::to_string(id), std::string(result)), format_);
 }

@@ -81,6 +81,10 @@ public:
     GameSession(ReplyFormat format, std::string gameHost);
 
     Outcome Handle(const GameRequest& request);
+    // Parses and handles one request; text that is no request, or a method
+    // that throws, still gets an error reply, so one bad request never
+    // silences the connection.
+    Outcome Answer(std::string_view requestText);
     // An unsolicited message, framed like a reply.
     std::string Push(std::uint32_t id, std::string_view result) const;
     bool LoggedIn() const { return !account_.empty(); }
@@ -91,6 +95,7 @@ private:
     Outcome TestControl(const GameRequest& request);
     Outcome Reply(const GameRequest& request, const std::optional<std::string>& result,
                   const std::optional<std::string>& error = std::nullopt) const;
+    Outcome ErrorReply(std::string_view idJson, const std::string& error) const;
 
     ReplyFormat format_;
     std::string gameHost_;

@@ -144,16 +144,15 @@ public:
             std::cerr << "zeb-server: bad --http-host \"" << host_ << "\"\n";
             return false;
         }
-        acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(io);
-        acceptor_->open(endpoint.protocol(), ec);
-        if (!ec) acceptor_->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-        if (!ec) acceptor_->bind(endpoint, ec);
-        if (!ec) acceptor_->listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) {
-            std::cerr << "zeb-server: cannot listen for HTTP on " << host_ << ":" << port_ << ": " << ec.message() << "\n";
+        try {
+            acceptor_ = AcceptConnections(io, endpoint, [this](asio::ip::tcp::socket socket) {
+                std::make_shared<Connection>(std::move(socket), root_, faults_)->Start();
+            });
+        } catch (const std::system_error& e) {
+            std::cerr << "zeb-server: cannot listen for HTTP on " << host_ << ":" << port_ << ": " << e.code().message()
+                      << "\n";
             return false;
         }
-        Accept();
         AnnounceReady("http", acceptor_->local_endpoint().port());
         return true;
     }
@@ -164,14 +163,6 @@ public:
     }
 
 private:
-    void Accept() {
-        acceptor_->async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
-            if (ec) return;  // closed by Stop
-            std::make_shared<Connection>(std::move(socket), root_, faults_)->Start();
-            Accept();
-        });
-    }
-
     int port_ = -1;
     std::string host_ = "127.0.0.1";
     fs::path root_;

@@ -61,7 +61,7 @@ public:
         for (int size = kcp_.PeekSize(); size >= 0; size = kcp_.PeekSize()) {
             message_.resize(static_cast<std::size_t>(size));
             kcp_.Recv(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(message_.data()), message_.size()));
-            if (!dropping_) Answer(message_);
+            if (!dropping_) Enqueue(game_.Answer(message_));
         }
         Pump();
         kcp_.Flush();
@@ -81,17 +81,6 @@ private:
         Write write;
         bool drop = false;
     };
-
-    void Answer(const std::string& text) {
-        std::string error;
-        std::optional<GameRequest> request = ParseRequest(text, error);
-        if (!request) return Enqueue(Outcome{{Write{FrameReply(ReplyJson("null", std::nullopt, error), Format())}}});
-        try {
-            Enqueue(game_.Handle(*request));
-        } catch (const std::exception& e) {
-            Enqueue(Outcome{{Write{FrameReply(ReplyJson(request->idJson, std::nullopt, e.what()), Format())}}});
-        }
-    }
 
     static const ReplyFormat& Format() { return SharedReplyFormat(); }
 

@@ -5,6 +5,7 @@
 // so tests that start the server on port 0 learn the port chosen.
 #include <asio.hpp>
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,5 +27,12 @@ std::unique_ptr<ServerPart> MakeKcpGamePart();
 
 // Prints the READY line and flushes.
 void AnnounceReady(const char* name, unsigned short port);
+
+// Listens on `endpoint` (address reuse on) and hands every connection it
+// accepts to `onAccept` until the acceptor is closed. Throws
+// std::system_error when it cannot listen.
+std::unique_ptr<asio::ip::tcp::acceptor> AcceptConnections(asio::io_context& io,
+                                                           const asio::ip::tcp::endpoint& endpoint,
+                                                           std::function<void(asio::ip::tcp::socket)> onAccept);
 
 }  // namespace zebserver

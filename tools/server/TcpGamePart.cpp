@@ -50,27 +50,14 @@ private:
     void OnBytes(std::string_view bytes) {
         std::vector<std::string> requests;
         bool intact = splitter_.Feed(bytes, requests);
-        for (const std::string& text : requests) Answer(text);
+        for (const std::string& text : requests)
+            if (!dropping_) Enqueue(game_.Answer(text));
         if (!intact) {
             std::cerr << "zeb-server: tcp: a client wrote something other than request objects; closing\n";
             return Enqueue(Outcome{{}, true});
         }
         if (!dropping_) ReadMore();
     }
-
-    void Answer(const std::string& text) {
-        if (dropping_) return;
-        std::string error;
-        std::optional<GameRequest> request = ParseRequest(text, error);
-        if (!request) return Enqueue(Outcome{{Write{FrameReply(ReplyJson("null", std::nullopt, error), Format())}}});
-        try {
-            Enqueue(game_.Handle(*request));
-        } catch (const std::exception& e) {
-            Enqueue(Outcome{{Write{FrameReply(ReplyJson(request->idJson, std::nullopt, e.what()), Format())}}});
-        }
-    }
-
-    static const ReplyFormat& Format() { return SharedReplyFormat(); }
 
     void Enqueue(Outcome outcome) {
         for (Write& w : outcome.writes) queue_.push_back({std::move(w)});
@@ -147,12 +134,13 @@ public:
     bool Start(asio::io_context& io) override {
         try {
             tcp::endpoint endpoint(asio::ip::make_address(options_.bind), static_cast<unsigned short>(options_.port));
-            acceptor_ = std::make_unique<tcp::acceptor>(io, endpoint);
+            acceptor_ = AcceptConnections(io, endpoint, [this](tcp::socket socket) {
+                std::make_shared<TcpGameSession>(std::move(socket), options_)->Start();
+            });
         } catch (const std::exception& e) {
             std::cerr << "zeb-server: --tcp: " << e.what() << "\n";
             return false;
         }
-        Accept();
         AnnounceReady("tcp", acceptor_->local_endpoint().port());
         return true;
     }
@@ -163,14 +151,6 @@ public:
     }
 
 private:
-    void Accept() {
-        acceptor_->async_accept([this](std::error_code ec, tcp::socket socket) {
-            if (ec) return;  // closed by Stop
-            std::make_shared<TcpGameSession>(std::move(socket), options_)->Start();
-            Accept();
-        });
-    }
-
     TcpOptions options_;
     std::unique_ptr<tcp::acceptor> acceptor_;
 };

@@ -1,16 +1,8 @@
 // zeb-server: the reference game server used by the demo and the tests.
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 
 #include "ServerPart.h"
-
-namespace zebserver {
-void AnnounceReady(const char* name, unsigned short port) {
-    std::printf("READY %s %u\n", name, static_cast<unsigned>(port));
-    std::fflush(stdout);
-}
-}  // namespace zebserver
 
 int main(int argc, char** argv) {
     CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP"};
