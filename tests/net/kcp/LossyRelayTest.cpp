@@ -63,6 +63,9 @@ TEST(LossyRelay, ForwardsBothWaysAndCountsDatagramsAndBytes) {
         ASSERT_EQ(ReceiveWithin(client, 5s), "pong" + ping.substr(4));
     }
     for (Direction d : {Direction::kToTarget, Direction::kToClient}) {
+        // The last pong can reach the client before the relay has finished
+        // counting it.
+        ASSERT_TRUE(relay.WaitReceived(d, 20, 5s));
         const auto c = relay.Stats(d);
         EXPECT_EQ(c.received, 20u);
         EXPECT_EQ(c.forwarded, 20u);
