@@ -4,8 +4,10 @@
 // fields are bound to the live statics: a script's assignment is what the
 // next native reader sees.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AsyncTask.h"
 #include "app/Base.h"
@@ -18,6 +20,7 @@
 #include "app/TimerManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/lua/Binder.h"
+#include "platform/lua/LuaFunction.h"
 #include "script/Bindings.h"
 
 namespace ScriptKit {
@@ -35,6 +38,44 @@ void BindBases(Binder& b) {
     b.Class<ZebFramework::ZebManager, engine::Behaviour>("ZebFramework", "ZebManager", "Base of the framework managers");
 }
 
+void BindTimers(Binder& b) {
+    b.Class<TimerInfo>("ScriptKit", "TimerInfo", "One timer entry")
+        .New<std::string, engine::Object*>("TimerInfo(className, target)")
+        .Field("tick", &TimerInfo::tick)
+        .Field("stop", &TimerInfo::stop)
+        .Field("delete", &TimerInfo::deleted)
+        .Field("className", &TimerInfo::className);
+    using T = TimerManager;
+    b.Class<T, ::Manager>("ScriptKit", "TimerManager", "Timer entries at a fixed interval")
+        .Method("StartTimer", &T::StartTimer, "Runs the pass now, then every value seconds")
+        .Method("StopTimer", &T::StopTimer)
+        .Method("AddTimerEvent", &T::AddTimerEvent)
+        .Method("RemoveTimerEvent", &T::RemoveTimerEvent, "Marks the entry; the next pass drops it")
+        .Method("StopTimerEvent", &T::StopTimerEvent)
+        .Method("ResumeTimerEvent", &T::ResumeTimerEvent, "Clears the removal mark; a paused entry stays paused")
+        .Property("Interval", &T::Interval, &T::SetInterval);
+}
+
+// The callback gets one table {evName = ..., evParam = ...} (evParam nil
+// when the notification has no text body), on the main thread.
+void BindThreadManager(Binder& b) {
+    b.Class<ThreadManager, ::Manager>("ScriptKit", "ThreadManager", "Worker events off the main thread")
+        .Method(
+            "AddEvent",
+            [](ThreadManager& m, const std::string& key, std::optional<std::vector<std::string>> params,
+               engine::lua::LuaFunction func) {
+                ThreadEvent ev;
+                ev.Key = key;
+                for (auto& p : params.value_or(std::vector<std::string>{})) ev.evParams.emplace_back(std::move(p));
+                m.AddEvent(std::move(ev), [func](const NotiData& data) {
+                    std::map<std::string, std::string> table{{"evName", data.evName}};
+                    if (auto* text = std::any_cast<std::string>(&data.evParam)) table.emplace("evParam", *text);
+                    func.Call(table);
+                });
+            },
+            "AddEvent(key, {evParams...}, function(data)): queues a worker event; data.evName, data.evParam");
+}
+
 void BindStartUpManagers(Binder& b) {
     b.Class<GameManager, ::Manager>("ScriptKit", "GameManager", "Starts the resources and the script \"Main\"")
         .Method("CheckExtractResource", &GameManager::CheckExtractResource)
@@ -49,8 +90,8 @@ void BindStartUpManagers(Binder& b) {
         .Method("CanPlaySoundEffect", &SoundManager::CanPlaySoundEffect)
         .Method("Play", &SoundManager::Play)
         .Method("GetGameObject", &SoundManager::GetGameObject);
-    b.Class<TimerManager, ::Manager>("ScriptKit", "TimerManager", "Timer entries at a fixed interval");
-    b.Class<ThreadManager, ::Manager>("ScriptKit", "ThreadManager", "Worker events off the main thread");
+    BindTimers(b);
+    BindThreadManager(b);
 }
 
 void BindAppConst(Binder& b) {
