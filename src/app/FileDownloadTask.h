@@ -19,7 +19,7 @@ public:
     using Raise = std::function<void(NotiData)>;
     FileDownloadTask(std::string url, std::string targetFile, Raise raise);
 
-    // Aborts the transfer at its next progress report; nothing is renamed.
+    // Aborts the transfer at its next progress check; nothing is renamed.
     void Close() override { closed_ = true; }
     void Run() override;
     std::string ToString() const override { return "ScriptKit.FileDownloadTask"; }
@@ -28,16 +28,11 @@ public:
     static std::string SpeedText(double bytes, double seconds);
 
 private:
-    static int OnProgress(void* self, long long total, long long now, long long, long long);
-    // Runs the transfer into `partFile`; the error text, empty on success.
-    std::string Transfer(const std::string& partFile);
-
     std::string url_;
     std::string currDownFile;
     Raise raise_;
     std::atomic<bool> closed_{false};
     std::chrono::steady_clock::time_point sw;
-    long long reported_ = -1;
 };
 
 }  // namespace ScriptKit

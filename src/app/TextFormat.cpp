@@ -26,16 +26,16 @@ std::string General(double v) {
 }
 
 // Custom numeric pattern of '0' and '#' digits with an optional '.'.
-std::string Custom(double v, std::string_view spec) {
-    auto dot = spec.find('.');
+std::string Custom(double v, std::string_view pattern) {
+    auto dot = pattern.find('.');
     int decimals = 0, optional = 0;
     if (dot != std::string_view::npos)
-        for (char c : spec.substr(dot + 1)) {
+        for (char c : pattern.substr(dot + 1)) {
             if (c == '0') ++decimals;
             else if (c == '#') ++optional;
         }
     int minInt = 0;
-    for (char c : spec.substr(0, dot)) minInt += c == '0';
+    for (char c : pattern.substr(0, dot)) minInt += c == '0';
     std::string out = FixedDecimals(v, decimals + optional);
     if (optional > 0) {
         auto p = out.find('.');
@@ -53,7 +53,7 @@ std::string Custom(double v, std::string_view spec) {
 
 }  // namespace
 
-std::string FormatArg::ToString(std::string_view spec) const {
+std::string FormatArg::ToString(std::string_view pattern) const {
     return std::visit(
         [&](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
@@ -61,8 +61,8 @@ std::string FormatArg::ToString(std::string_view spec) const {
             else if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
             else if constexpr (std::is_same_v<T, std::string>) return v;
             else {
-                char kind = spec.empty() ? 'G' : spec[0];
-                int width = spec.size() > 1 ? std::atoi(std::string(spec.substr(1)).c_str()) : -1;
+                char kind = pattern.empty() ? 'G' : pattern[0];
+                int width = pattern.size() > 1 ? std::atoi(std::string(pattern.substr(1)).c_str()) : -1;
                 if constexpr (std::is_integral_v<T>) {
                     if (kind == 'D' || kind == 'd') {
                         bool negative = false;
@@ -85,7 +85,7 @@ std::string FormatArg::ToString(std::string_view spec) const {
                 }
                 double d = static_cast<double>(v);
                 if (kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n') return FixedDecimals(d, width >= 0 ? width : 2);
-                if (kind == '0' || kind == '#') return Custom(d, spec);
+                if (kind == '0' || kind == '#') return Custom(d, pattern);
                 if constexpr (std::is_integral_v<T>) return std::to_string(v);
                 else return General(d);
             }
@@ -119,9 +119,9 @@ std::string TextFormat::Format(std::string_view format, const std::vector<Format
         if (close == std::string_view::npos)
             throw std::invalid_argument("Input string was not in a correct format: " + std::string(format));
         std::string_view body = format.substr(i + 1, close - i - 1);
-        std::string_view spec;
+        std::string_view pattern;
         if (auto colon = body.find(':'); colon != std::string_view::npos) {
-            spec = body.substr(colon + 1);
+            pattern = body.substr(colon + 1);
             body = body.substr(0, colon);
         }
         if (auto comma = body.find(','); comma != std::string_view::npos) body = body.substr(0, comma);
@@ -133,7 +133,7 @@ std::string TextFormat::Format(std::string_view format, const std::vector<Format
         }
         if (!valid || index >= args.size())
             throw std::invalid_argument("Index (zero based) must be greater than or equal to zero and less than the size of the argument list: " + std::string(format));
-        out += args[index].ToString(spec);
+        out += args[index].ToString(pattern);
         i = close;
     }
     return out;

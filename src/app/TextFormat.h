@@ -27,8 +27,8 @@ public:
     FormatArg(std::string_view v) : value_(std::string(v)) {}
 
     const Value& value() const { return value_; }
-    // The value with a format specification ("0.00", "D2", "X8"...) applied.
-    std::string ToString(std::string_view spec = {}) const;
+    // The value with a format pattern ("0.00", "D2", "X8"...) applied.
+    std::string ToString(std::string_view pattern = {}) const;
 
 private:
     Value value_;

@@ -243,9 +243,9 @@ void AssetLoader::BuildScene(const std::shared_ptr<SceneOperation>& op, Decoded&
     std::vector<std::pair<Ref<GameObject>, bool>> roots;
     SceneBuilder builder = [&](Scene& scene) {
         scene.set_path(op->key());
-        for (const JsonValue& spec : doc.Items("roots")) {
+        for (const JsonValue& node : doc.Items("roots")) {
             std::string why;
-            auto built = BuildObjectTree(spec, &scene, nullptr, resolve, &why);
+            auto built = BuildObjectTree(node, &scene, nullptr, resolve, &why);
             if (built) roots.emplace_back(built->root, built->active);
             else Debug::LogWarning("Scene \"" + op->key() + "\": " + why);
         }

@@ -66,10 +66,10 @@ std::optional<FieldValue> FromNumbers(const std::vector<float>& n, const FieldVa
     return std::nullopt;
 }
 
-void SetTransform(Transform* t, const JsonValue* spec) {
-    if (!spec) return;
+void SetTransform(Transform* t, const JsonValue* node) {
+    if (!node) return;
     auto numbers = [&](const char* name, std::size_t count) -> std::optional<std::vector<float>> {
-        const JsonValue* v = spec->Find(name);
+        const JsonValue* v = node->Find(name);
         auto n = v ? Numbers(*v) : std::nullopt;
         return n && n->size() == count ? n : std::nullopt;
     };
@@ -80,8 +80,8 @@ void SetTransform(Transform* t, const JsonValue* spec) {
     if (auto s = three("scale")) t->set_localScale(Vector3((*s)[0], (*s)[1], (*s)[2]));
 }
 
-void AddComponents(GameObject* go, const JsonValue& spec, TreeBuild& build) {
-    for (const JsonValue& c : spec.Items("components")) {
+void AddComponents(GameObject* go, const JsonValue& node, TreeBuild& build) {
+    for (const JsonValue& c : node.Items("components")) {
         const std::string type = c.StringOr("type");
         if (type == "Transform") continue;
         Component* component = go->AddComponent(type);
@@ -94,19 +94,19 @@ void AddComponents(GameObject* go, const JsonValue& spec, TreeBuild& build) {
     }
 }
 
-GameObject* CreateObject(const JsonValue& spec, Scene* scene, Transform* parent, TreeBuild& build) {
-    GameObject* go = GameObject::Create(spec.StringOr("name", "GameObject"), scene);
+GameObject* CreateObject(const JsonValue& node, Scene* scene, Transform* parent, TreeBuild& build) {
+    GameObject* go = GameObject::Create(node.StringOr("name", "GameObject"), scene);
     if (!build.root) {
         build.root = go;
         go->SetActive(false);  // nothing wakes until the whole tree is ready
     }
     if (parent) go->transform()->SetParent(parent, false);
-    if (go != build.root) go->SetActive(spec.BoolOr("active", true));
-    go->set_tag(spec.StringOr("tag", "Untagged"));
-    go->set_layer(static_cast<int>(spec.NumberOr("layer", 0)));
-    SetTransform(go->transform(), spec.Find("transform"));
-    AddComponents(go, spec, build);
-    for (const JsonValue& child : spec.Items("children"))
+    if (go != build.root) go->SetActive(node.BoolOr("active", true));
+    go->set_tag(node.StringOr("tag", "Untagged"));
+    go->set_layer(static_cast<int>(node.NumberOr("layer", 0)));
+    SetTransform(go->transform(), node.Find("transform"));
+    AddComponents(go, node, build);
+    for (const JsonValue& child : node.Items("children"))
         if (child.IsObject()) CreateObject(child, scene, go->transform(), build);
     return go;
 }
@@ -179,17 +179,17 @@ std::optional<FieldValue> ToFieldValue(const JsonValue& v, const FieldValue& cur
     return ByShape(v, resolve);
 }
 
-std::optional<BuiltTree> BuildObjectTree(const JsonValue& spec, Scene* scene, Transform* parent,
+std::optional<BuiltTree> BuildObjectTree(const JsonValue& node, Scene* scene, Transform* parent,
                                          const AssetResolver& resolve, std::string* error) {
-    if (!spec.IsObject()) {
+    if (!node.IsObject()) {
         if (error) *error = "an object tree must be a JSON object";
         return std::nullopt;
     }
     TreeBuild build{resolve, {}, {}, nullptr};
-    CreateObject(spec, scene, parent, build);
+    CreateObject(node, scene, parent, build);
     for (const PendingFields& p : build.fields) SetFields(p, build);
     for (const PendingRef& r : build.refs) SetReference(r, build);
-    return BuiltTree{build.root, spec.BoolOr("active", true)};
+    return BuiltTree{build.root, node.BoolOr("active", true)};
 }
 
 }  // namespace engine::content

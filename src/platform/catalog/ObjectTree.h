@@ -28,9 +28,9 @@ struct BuiltTree {
 // Builds the tree in scene, under parent when given. The root comes back
 // inactive, so no component wakes before every field is set; the caller
 // activates it (or keeps it as a template). Nothing, with the reason, for a
-// spec that is not an object tree; unknown component types and fields are
+// node that is not an object tree; unknown component types and fields are
 // skipped with a console warning, as engines treat missing scripts.
-std::optional<BuiltTree> BuildObjectTree(const JsonValue& spec, Scene* scene, Transform* parent,
+std::optional<BuiltTree> BuildObjectTree(const JsonValue& node, Scene* scene, Transform* parent,
                                          const AssetResolver& resolve, std::string* error);
 
 // A JSON value as the field whose current value is `current` wants it.

@@ -334,7 +334,6 @@ void World::SendApplicationQuit() {
 }
 
 void World::Reset() {
-    destroyingAll_ = true;
     std::vector<Ref<GameObject>> roots;
     for (auto& o : objects_)
         if (!o->transform()->parent()) roots.emplace_back(o.get());
@@ -358,7 +357,6 @@ void World::Reset() {
     fixedAccumulator_ = 0;
     virtualRealtime_ = 0;
     start_ = lastFrame_ = std::chrono::steady_clock::now();
-    destroyingAll_ = false;
 }
 
 namespace {

@@ -145,7 +145,6 @@ private:
     double fixedAccumulator_ = 0;
     double virtualRealtime_ = 0;
     std::mt19937 random_;
-    bool destroyingAll_ = false;
     friend class Time;
 };
 

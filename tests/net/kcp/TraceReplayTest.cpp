@@ -44,10 +44,10 @@ std::vector<int> IntList(const std::string& text) {
 
 // The payload a send or recv line describes: hex:<bytes> or ramp.
 std::vector<std::uint8_t> DataOf(const TraceEvent& ev, std::size_t length) {
-    const std::string& spec = ev.Arg("data");
-    if (spec == "ramp") return kcptest::RampBytes(length);
-    if (spec.rfind("hex:", 0) == 0) return kcptest::HexToBytes(spec.substr(4));
-    throw std::runtime_error("unknown data spec " + spec);
+    const std::string& data = ev.Arg("data");
+    if (data == "ramp") return kcptest::RampBytes(length);
+    if (data.rfind("hex:", 0) == 0) return kcptest::HexToBytes(data.substr(4));
+    throw std::runtime_error("unknown data form " + data);
 }
 
 std::map<std::string, long long> StatsByTraceKey(const kcp::Stats& s) {
