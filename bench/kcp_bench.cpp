@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Facade.h"
-#include "app/Names.h"
+#include "core/Facade.h"
+#include "core/Names.h"
 #include "net/KCPClient.h"
 #include "net/NetworkManager.h"
 #include "platform/core/GameObject.h"

@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Boot.h"
-#include "app/Facade.h"
-#include "app/MultiThreadManager.h"
-#include "app/GameManager.h"
-#include "app/Names.h"
+#include "startup/Boot.h"
+#include "core/Facade.h"
+#include "core/MultiThreadManager.h"
+#include "startup/GameManager.h"
+#include "core/Names.h"
 #include "cli/Commands.h"
 #include "log/Log.h"
 #include "platform/core/Debug.h"
@@ -23,9 +23,9 @@
 #include "platform/system/Application.h"
 #include "platform/system/PlayerPrefs.h"
 #include "platform/lua/Binder.h"
-#include "script/Bindings.h"
+#include "startup/Bindings.h"
 #include "script/LuaManager.h"
-#include "script/UtilFunctions.h"
+#include "script/Util.h"
 
 namespace fs = std::filesystem;
 
@@ -138,12 +138,12 @@ int Run(const RunOptions& o) {
         return 2;
     }
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
-    ScriptKit::UtilFunctions::executeCommandEnabled = o.allowExecuteCommand;
+    ScriptKit::Util::executeCommandEnabled = o.allowExecuteCommand;
 
     engine::World& world = engine::World::Instance();
     if (o.seed >= 0) world.Seed(static_cast<std::uint32_t>(o.seed));
     world.SetClock({o.fps});
-    ScriptKit::RegisterFrameworkTypes();
+    ScriptKit::InstallFramework();
     world.scenes().AddBuildScene("Main", ScriptKit::BuildStartScene);
     world.scenes().LoadScene("Main");
 

@@ -1,6 +1,6 @@
 #include "content/GameObjectPool.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 

@@ -1,5 +1,6 @@
 #include "content/ObjectPoolManager.h"
 
+#include "core/Names.h"
 #include "platform/core/Debug.h"
 
 namespace ScriptKit {
@@ -45,3 +46,8 @@ void ObjectPoolManager::Release(const std::string& poolName, engine::GameObject*
 }
 
 }  // namespace ScriptKit
+
+// The typed accessor of the manager bases (core/Base.h).
+ScriptKit::ObjectPoolManager* ManagerAccess::ObjPoolManager() {
+    return Cached(m_ObjectPoolMgr, ScriptKit::ManagerName::ObjectPool);
+}

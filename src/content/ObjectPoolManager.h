@@ -7,7 +7,7 @@
 #include <string>
 #include <typeindex>
 
-#include "app/Base.h"
+#include "core/Base.h"
 #include "content/GameObjectPool.h"
 #include "content/ObjectPool.h"
 

@@ -1,8 +1,9 @@
 #include "content/ResourceManager.h"
 
+#include "core/Names.h"
 #include <stdexcept>
 
-#include "app/BuildConstants.h"
+#include "core/BuildConstants.h"
 #include "log/Log.h"
 #include "platform/catalog/ContentSystem.h"
 #include "platform/catalog/TextAsset.h"
@@ -185,3 +186,6 @@ void ResourceManager::Initialize(const std::string& /*manifestName*/, DoneFunc i
 }
 
 }  // namespace ZebFramework
+
+// The typed accessor of the manager bases (core/Base.h).
+ZebFramework::ResourceManager* ManagerAccess::ResManager() { return Cached(m_ResMgr, ScriptKit::ManagerName::Resource); }

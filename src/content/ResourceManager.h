@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Base.h"
+#include "core/Base.h"
 #include "platform/catalog/AssetKind.h"
 #include "platform/catalog/Operation.h"
 #include "platform/core/Routine.h"

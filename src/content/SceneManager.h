@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/Base.h"
+#include "core/Base.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 

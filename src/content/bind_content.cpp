@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "content/ContentBindings.h"
+#include "content/bind_content.h"
 #include "content/ResourceManager.h"
 #include "content/SceneManager.h"
-#include "content/VersionUpdateManager.h"
 #include "platform/catalog/Operation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
@@ -79,37 +78,12 @@ void BindSceneManager(Binder& b) {
         .Method("GetActiveScene", [](const SceneManager& m) { return SceneInstance(m.GetActiveScene()); });
 }
 
-void BindVersionUpdateManager(Binder& b) {
-    using V = VersionUpdateManager;
-    b.Class<V>("ZebFramework", "VersionUpdateManager", "Content versions and catalog updates")
-        .Static("PreInit", &V::PreInit)
-        .Static("CleanCachedCatalog", &V::CleanCachedCatalog)
-        .StaticProperty("BaseFrameVersion", [] { return V::BaseFrameVersion(); })
-        .StaticProperty("BaseBundleVersion", [] { return V::BaseBundleVersion(); })
-        .StaticProperty("CachedBundleVersion", [] { return V::CachedBundleVersion(); },
-                        [](const std::string& v) { V::SetCachedBundleVersion(v); })
-        .StaticProperty("CustomRemoteUrl", [] { return V::CustomRemoteUrl(); },
-                        [](const std::string& v) { V::SetCustomRemoteUrl(v); })
-        .Method("CheckCatalogAsync", &V::CheckCatalogAsync, "(function(result)): 1 updated, 0 otherwise")
-        .Method("CheckDownloadSizeAsync",
-                [](V& m, const std::string& key, LuaFunction onComplete) {
-                    m.CheckDownloadSizeAsync(key, [onComplete](int result, std::optional<std::int64_t> bytes) {
-                        if (bytes) onComplete.Call(result, *bytes);
-                        else onComplete.Call(result);
-                    });
-                },
-                "(key, function(1, bytes) or function(0))")
-        .Method("StartDownloadAsync", &V::StartDownloadAsync,
-                "(key, function(result)[, function(percent, overall)])");
-}
-
 }  // namespace
 
 void BindContent(Binder& b) {
     BindSceneInstance(b);
     BindResourceManager(b);
     BindSceneManager(b);
-    BindVersionUpdateManager(b);
 }
 
 }  // namespace ZebFramework

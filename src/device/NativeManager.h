@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Base.h"
+#include "core/Base.h"
 
 namespace ScriptKit {
 

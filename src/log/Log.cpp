@@ -4,8 +4,8 @@
 #include <ctime>
 #include <exception>
 
-#include "app/BuildConstants.h"
-#include "app/MultiThreadManager.h"
+#include "core/BuildConstants.h"
+#include "core/MultiThreadManager.h"
 #include "log/RollingFileAppender.h"
 
 namespace ZebFramework {
@@ -124,13 +124,7 @@ void Log::OnEngineLog(const std::string& condition, const std::string& stackTrac
 
 std::string Log::ExtractAllStackTrace(const ExceptionInfo& exception, const std::string& lastStackTrace,
                                       int exCount) {
-    std::string text = lastStackTrace + Formatted("#{0}: {1}\n{2}", {exCount, exception.message, exception.stackTrace});
-    if (!exception.data.empty()) {
-        text += "\n    Data: ";
-        for (auto& [key, value] : exception.data) text += Formatted("\n\t{0}: {1}", {key, value});
-    }
-    if (exception.inner) return ExtractAllStackTrace(*exception.inner, Formatted("{0}\n\n", {text}), exCount + 1);
-    return text;
+    return ExceptionChainText(exception, lastStackTrace, exCount);
 }
 
 std::string Log::GetExceptionTrack(const ExceptionInfo& e) { return ExtractAllStackTrace(e, {}, 1); }

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "log/ErrorInterceptor.h"
-#include "log/ExceptionInfo.h"
+#include "core/ExceptionInfo.h"
 #include "log/ILogAppender.h"
 #include "log/LogData.h"
 #include "platform/core/Debug.h"

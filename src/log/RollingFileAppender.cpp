@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/MultiThreadManager.h"
+#include "core/MultiThreadManager.h"
 #include "platform/core/Debug.h"
 #include "platform/system/Application.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AsyncTask.h"
+#include "core/AsyncTask.h"
 #include "log/ILogAppender.h"
 
 namespace ZebFramework {

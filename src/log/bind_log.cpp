@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "log/bind_log.h"
 #include "log/Log.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
-#include "script/Bindings.h"
 
 namespace ZebFramework {
 namespace {

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/BuildConstants.h"
-#include "app/TextFormat.h"
+#include "core/BuildConstants.h"
+#include "core/TextFormat.h"
 #include "log/Log.h"
 #include "net/AsynchronousClient.h"
 #include "net/TcpConnection.h"

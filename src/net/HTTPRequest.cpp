@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/MultiThreadManager.h"
-#include "app/TextFormat.h"
+#include "core/MultiThreadManager.h"
+#include "core/TextFormat.h"
 #include "net/http/CurlTransfer.h"
 #include "net/http/HttpSettings.h"
 #include "net/http/RequestBodies.h"

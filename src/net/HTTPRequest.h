@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AsyncTask.h"
+#include "core/AsyncTask.h"
 #include "net/HTTPResponse.h"
 #include "net/http/TextEncoding.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/BuildConstants.h"
+#include "core/BuildConstants.h"
 #include "net/TextDecoding.h"
 
 namespace ZebFramework {

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "app/BuildConstants.h"
-#include "app/Facade.h"
-#include "app/Names.h"
-#include "app/TextFormat.h"
+#include "core/BuildConstants.h"
+#include "core/Facade.h"
+#include "core/Names.h"
+#include "core/TextFormat.h"
 #include "log/Log.h"
 #include "net/KcpUdpLink.h"
 #include "net/NetworkManager.h"

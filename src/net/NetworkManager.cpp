@@ -1,7 +1,8 @@
 #include "net/NetworkManager.h"
 
+#include "core/Names.h"
 #include "net/HTTPRequest.h"
-#include "net/http/Bindings.h"
+#include "net/bind_http.h"
 
 #include "net/SocketClient.h"
 
@@ -30,3 +31,6 @@ std::shared_ptr<ZebFramework::HTTPRequest> NetworkManager::CreateHTTPRequest(con
 }
 
 }  // namespace ScriptKit
+
+// The typed accessor of the manager bases (core/Base.h).
+ScriptKit::NetworkManager* ManagerAccess::NetManager() { return Cached(m_NetMgr, ScriptKit::ManagerName::Network); }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Base.h"
+#include "core/Base.h"
 #include "platform/lua/LuaFunction.h"
 
 namespace ZebFramework {

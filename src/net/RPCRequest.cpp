@@ -1,6 +1,6 @@
 #include "net/RPCRequest.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 
 namespace ZebFramework {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "net/Base64.h"
 #include "net/Gzip.h"
 #include "net/TextDecoding.h"

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/Facade.h"
-#include "app/Names.h"
+#include "core/Facade.h"
+#include "core/Names.h"
 #include "log/Log.h"
 #include "net/NetworkManager.h"
 

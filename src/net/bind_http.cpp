@@ -6,7 +6,7 @@
 
 #include "net/HTTPRequest.h"
 #include "net/HTTPResponse.h"
-#include "net/http/Bindings.h"
+#include "net/bind_http.h"
 #include "platform/lua/Binder.h"
 
 namespace ZebFramework::http {

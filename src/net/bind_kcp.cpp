@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/KCPClient.h"
-#include "net/KcpBindings.h"
+#include "net/bind_kcp.h"
 #include "net/NetworkManager.h"
 #include "net/ScriptCallbackStack.h"
 #include "platform/lua/Binder.h"

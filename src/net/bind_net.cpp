@@ -6,7 +6,7 @@
 #include <string>
 
 #include "net/AsynchronousClient.h"
-#include "net/NetBindings.h"
+#include "net/bind_net.h"
 #include "net/HTTPRequest.h"
 #include "net/NetworkManager.h"
 #include "net/ScriptCallbackStack.h"

@@ -9,7 +9,7 @@
 #include "path/AStarAgent.h"
 #include "path/AStarFollow.h"
 #include "path/Grid3di.h"
-#include "path/PathBindings.h"
+#include "path/bind_path.h"
 #include "path/Tilemap.h"
 #include "path/Vec3.h"
 #include "path/Vec3diList.h"

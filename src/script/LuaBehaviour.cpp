@@ -1,7 +1,7 @@
 #include "script/LuaBehaviour.h"
 
-#include "app/Facade.h"
-#include "app/Names.h"
+#include "core/Facade.h"
+#include "core/Names.h"
 #include "platform/physics/Physics.h"
 
 namespace ScriptKit {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Base.h"
-#include "app/UpdateManager.h"
+#include "core/Base.h"
+#include "core/UpdateManager.h"
 #include "platform/core/Ref.h"
 #include "platform/lua/LuaFunction.h"
 #include "script/LuaHandlerMap.h"

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/BuildConstants.h"
-#include "app/Util.h"
+#include "core/BuildConstants.h"
+#include "core/Names.h"
+#include "script/Util.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/lua/engine/BindEngine.h"
-#include "script/Bindings.h"
 #include "script/ZebLuaFileUtils.h"
 
 extern "C" {
@@ -55,7 +55,7 @@ void LuaManager::CreateState() {
     OpenCJson();
     lua_settop(lua->Raw(), 0);
     engine::lua::BindEngine(lua->binder());
-    RegisterFrameworkBindings(lua->binder());
+    if (frameworkBindings) frameworkBindings(lua->binder());
     // Script functions become native callbacks at the boundary (std::function
     // parameters), so the runtime needs no delegate table; script routines
     // run on Beat.Update, which the looper this host attaches drives.
@@ -143,3 +143,6 @@ void LuaManager::Close() {
 }
 
 }  // namespace ScriptKit
+
+// The typed accessor of the manager bases (core/Base.h).
+ScriptKit::LuaManager* ManagerAccess::LuaManager() { return Cached(m_LuaMgr, ScriptKit::ManagerName::Lua); }

@@ -4,13 +4,14 @@
 // binding; InitStart sets the search paths, runs the runtime's bootstrap and
 // attaches the per-frame looper. Native code runs files and calls script
 // functions by dotted name through it. Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/Base.h"
+#include "core/Base.h"
 #include "platform/core/Ref.h"
 #include "platform/lua/LuaState.h"
 #include "script/LuaLooper.h"
@@ -20,6 +21,10 @@ namespace ScriptKit {
 
 class LuaManager : public Manager {
 public:
+    // Registers the framework's classes into a new state; start-up hands it
+    // in, since the script host sits below the subsystems it would name.
+    static inline std::function<void(engine::lua::Binder&)> frameworkBindings;
+
     // The creation steps: state, JSON modules, empty stack, bindings.
     void Awake() override;
     void OnDestroy() override { Close(); }

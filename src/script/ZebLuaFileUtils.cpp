@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "app/BuildConstants.h"
-#include "app/Facade.h"
-#include "app/FileUtils.h"
-#include "app/Names.h"
+#include "core/BuildConstants.h"
+#include "core/Facade.h"
+#include "script/FileUtils.h"
+#include "core/Names.h"
 #include "content/ResourceManager.h"
 
 namespace ZebFramework {

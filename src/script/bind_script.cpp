@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "app/ClearMemory.h"
-#include "app/Util.h"
+#include "script/ClearMemory.h"
+#include "script/Util.h"
 #include "platform/core/GameObject.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/physics/Physics.h"
-#include "script/Bindings.h"
+#include "script/bind_script.h"
+#include "script/FileUtils.h"
 #include "script/ByteBuffer.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
 #include "script/LuaValue.h"
 #include "script/TriggerBehaviour.h"
-#include "script/UtilFunctions.h"
 #include "script/ZebLuaFileUtils.h"
 
 namespace ScriptKit {
@@ -129,8 +129,8 @@ void BindLuaFileUtils(Binder& b) {
 // scripts have one number type.
 double Random(double min, double max) {
     if (IsWhole(min) && IsWhole(max))
-        return UtilFunctions::Random(static_cast<int>(min), static_cast<int>(max));
-    return UtilFunctions::Random(static_cast<float>(min), static_cast<float>(max));
+        return Util::Random(static_cast<int>(min), static_cast<int>(max));
+    return Util::Random(static_cast<float>(min), static_cast<float>(max));
 }
 
 template <class Find>
@@ -141,7 +141,7 @@ auto ObjectForms(Find find) {
 }
 
 void BindUtil(Binder& b) {
-    using U = UtilFunctions;
+    using U = Util;
     b.Class<Util>("ScriptKit", "Util", "Conversions, paths, files, calls into scripts")
         .New<>()
         .Static("Int", &U::Int)
@@ -179,6 +179,33 @@ void BindUtil(Binder& b) {
         .StaticProperty("IsWifi", &U::IsWifi);
 }
 
+void BindFileUtils(Binder& b) {
+    using F = ZebFramework::FileUtils;
+    b.Class<F>("ZebFramework", "FileUtils", "File and folder helpers; failures are logged, never raised")
+        .Static("ReadAllText",
+                [](const std::string& name, std::optional<bool> noMd5) { return F::ReadAllText(name, noMd5.value_or(false)); })
+        .Static("getFileContent", &F::getFileContent)
+        .Static("IsFileExists", &F::IsFileExists)
+        .Static("IsDirectoryExists", &F::IsDirectoryExists)
+        .Static("CreateDirectory", &F::CreateDirectory)
+        .Static("CopyDirectory", &F::CopyDirectory)
+        .Static("RemoveFile", &F::RemoveFile)
+        .Static("RemoveDirectory", &F::RemoveDirectory)
+        .Static("SetDirectoryAttributesNormal", &F::SetDirectoryAttributesNormal)
+        .Static("GetAndroidJavaObject", &F::GetAndroidJavaObject)
+        .Static("Md5Path", &F::Md5Path)
+        .Static("GetFilePath",
+                [](const std::string& name, std::optional<bool> noMd5) { return F::GetFilePath(name, noMd5.value_or(false)); })
+        .Static("GetFileName", &F::GetFileName)
+        .Static("GetLuaFilePath", &F::GetLuaFilePath)
+        .Static("AddSearchPath",
+                [](const std::string& path, std::optional<bool> front) { F::AddSearchPath(path, front.value_or(false)); })
+        .Static("AddLuaSearchPath", [](const std::string& path,
+                                       std::optional<bool> front) { F::AddLuaSearchPath(path, front.value_or(false)); })
+        .Static("ClearPathCache", &F::ClearPathCache)
+        .StaticField("m_isUseLuaJit32", &F::m_isUseLuaJit32);
+}
+
 }  // namespace
 
 void BindScript(Binder& b) {
@@ -188,6 +215,7 @@ void BindScript(Binder& b) {
     BindByteBuffer(b);
     BindLuaFileUtils(b);
     BindUtil(b);
+    BindFileUtils(b);
 }
 
 }  // namespace ScriptKit

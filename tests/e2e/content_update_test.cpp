@@ -11,7 +11,7 @@
 
 #include "../platform/catalog/ContentSandbox.h"
 #include "content/ResourceManager.h"
-#include "content/VersionUpdateManager.h"
+#include "managers/VersionUpdateManager.h"
 #include "platform/catalog/Catalog.h"
 #include "platform/catalog/Sha256.h"
 #include "platform/core/GameObject.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MultiThreadManager.h"
+#include "core/MultiThreadManager.h"
 #include "log/ILogAppender.h"
 #include "log/Log.h"
 #include "platform/core/GameObject.h"

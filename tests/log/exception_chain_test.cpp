@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "log/ExceptionInfo.h"
+#include "core/ExceptionInfo.h"
 #include "log/Log.h"
 #include "platform/lua/Error.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "NetTestSupport.h"
-#include "app/BuildConstants.h"
+#include "core/BuildConstants.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

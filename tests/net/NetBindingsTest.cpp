@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "NetTestSupport.h"
-#include "app/Facade.h"
-#include "app/Names.h"
+#include "core/Facade.h"
+#include "core/Names.h"
 #include "net/Base64.h"
 #include "net/Gzip.h"
-#include "net/NetBindings.h"
+#include "net/bind_net.h"
 #include "net/NetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "NetTestSupport.h"
-#include "app/Facade.h"
-#include "app/Names.h"
+#include "core/Facade.h"
+#include "core/Names.h"
 #include "net/FrameClient.h"
 #include "net/NetworkManager.h"
 #include "net/SocketClient.h"

@@ -11,7 +11,7 @@
 #include "PathWorldTest.h"
 #include "path/AStarAgent.h"
 #include "path/AStarFollow.h"
-#include "path/PathBindings.h"
+#include "path/bind_path.h"
 #include "path/Tilemap.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Boot.h"
-#include "app/BuildConstants.h"
-#include "app/Commands.h"
-#include "app/Facade.h"
-#include "app/GameManager.h"
-#include "app/Names.h"
+#include "startup/Boot.h"
+#include "core/BuildConstants.h"
+#include "startup/Commands.h"
+#include "core/Facade.h"
+#include "startup/GameManager.h"
+#include "core/Names.h"
 #include "log/ILogAppender.h"
 #include "log/Log.h"
 #include "log/LogTestSupport.h"
@@ -85,7 +85,7 @@ protected:
         auto& world = engine::World::Instance();
         world.Reset();
         world.SetClock({50});
-        ScriptKit::RegisterFrameworkTypes();
+        ScriptKit::InstallFramework();
         // Start-up is one-shot per process; each test boots a new world.
         AppFacade::Instance().RegisterCommand(NotiConst::START_UP, CommandType<StartUpCommand>());
         world.scenes().AddBuildScene("Main", ScriptKit::BuildStartScene);

@@ -2,7 +2,7 @@
 // failing handlers and a closed host.
 #include <gtest/gtest.h>
 
-#include "app/UpdateManager.h"
+#include "core/UpdateManager.h"
 #include "log/Log.h"
 #include "platform/physics/Physics.h"
 #include "script/LuaBehaviour.h"

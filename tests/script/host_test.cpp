@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/BuildConstants.h"
-#include "app/Util.h"
+#include "core/BuildConstants.h"
+#include "script/Util.h"
 #include "platform/lua/LuaState.h"
 #include "script/ByteBuffer.h"
 #include "script/LuaLooper.h"

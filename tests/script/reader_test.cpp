@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/BuildConstants.h"
-#include "app/FileUtils.h"
+#include "core/BuildConstants.h"
+#include "script/FileUtils.h"
 #include "script/ScriptHostTest.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // Util.ExecuteCommand: off by default; when enabled, words without a shell.
 #include <gtest/gtest.h>
 
-#include "script/UtilFunctions.h"
+#include "script/Util.h"
 
 namespace {
 
-using ScriptKit::UtilFunctions;
+using ScriptKit::Util;
 
 TEST(ExecuteCommand, RunsProgramsWithoutAShellOnlyWhenEnabled) {
-    UtilFunctions::executeCommandEnabled = false;
-    EXPECT_EQ(UtilFunctions::ExecuteCommand("true"), -1);
+    Util::executeCommandEnabled = false;
+    EXPECT_EQ(Util::ExecuteCommand("true"), -1);
 
-    UtilFunctions::executeCommandEnabled = true;
+    Util::executeCommandEnabled = true;
     struct Case {
         const char* command;
         int exitCode;
@@ -25,8 +25,8 @@ TEST(ExecuteCommand, RunsProgramsWithoutAShellOnlyWhenEnabled) {
         {"no-such-program-zeb", -1},
         {"   ", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(UtilFunctions::ExecuteCommand(c.command), c.exitCode) << c.command;
-    UtilFunctions::executeCommandEnabled = false;
+    for (const Case& c : cases) EXPECT_EQ(Util::ExecuteCommand(c.command), c.exitCode) << c.command;
+    Util::executeCommandEnabled = false;
 }
 
 }  // namespace

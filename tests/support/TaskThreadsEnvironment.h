@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "app/MultiThreadManager.h"
+#include "core/MultiThreadManager.h"
 
 namespace zeb::test {
 

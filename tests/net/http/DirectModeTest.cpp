@@ -10,7 +10,7 @@
 
 #include "HttpClientFixture.h"
 #include "LocalServers.h"
-#include "app/MultiThreadManager.h"
+#include "core/MultiThreadManager.h"
 #include "net/http/HttpSettings.h"
 #include "support/TestEnvironment.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/BuildConstants.h"
+#include "core/BuildConstants.h"
 #include "net/HTTPResponse.h"
 #include "platform/system/Application.h"
 #include "support/TestEnvironment.h"

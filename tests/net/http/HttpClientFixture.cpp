@@ -1,6 +1,6 @@
 #include "HttpClientFixture.h"
 
-#include "app/MultiThreadManager.h"
+#include "core/MultiThreadManager.h"
 #include "net/http/HttpSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"

@@ -6,8 +6,8 @@
 #include "Httplib.h"
 #include "HttpClientFixture.h"
 #include "LocalServers.h"
-#include "app/MultiThreadManager.h"
-#include "net/http/Bindings.h"
+#include "core/MultiThreadManager.h"
+#include "net/bind_http.h"
 #include "platform/lua/LuaState.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "KcpClientFixture.h"
-#include "net/KcpBindings.h"
-#include "net/NetBindings.h"
+#include "net/bind_kcp.h"
+#include "net/bind_net.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "app/Facade.h"
-#include "app/Names.h"
-#include "app/TextFormat.h"
+#include "core/Facade.h"
+#include "core/Names.h"
+#include "core/TextFormat.h"
 #include "net/Base64.h"
 #include "net/Gzip.h"
 #include "platform/core/GameObject.h"

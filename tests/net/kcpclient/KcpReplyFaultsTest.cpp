@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "KcpClientFixture.h"
-#include "app/BuildConstants.h"
-#include "app/TextFormat.h"
+#include "core/BuildConstants.h"
+#include "core/TextFormat.h"
 #include "net/Base64.h"
 #include "net/TextDecoding.h"
 

@@ -1,0 +1,13 @@
+#pragma once
+// The framework's whole script surface: start-up hands this to the script
+// host, which calls it when it creates a state (after the engine's classes).
+namespace engine::lua {
+class Binder;
+}
+
+namespace ScriptKit {
+
+// Every framework class scripts may see, under its module.
+void RegisterFrameworkBindings(engine::lua::Binder& binder);
+
+}  // namespace ScriptKit

@@ -1,0 +1,108 @@
+#include "startup/GameManager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/Facade.h"
+#include "core/Names.h"
+#include "script/Util.h"
+#include "content/ResourceManager.h"
+#include "platform/core/Debug.h"
+#include "platform/core/World.h"
+#include "platform/system/Application.h"
+#include "platform/system/Screen.h"
+#include "platform/system/WebRequest.h"
+#include "script/LuaManager.h"
+
+namespace fs = std::filesystem;
+
+namespace ScriptKit {
+
+void GameManager::Init() {
+    engine::DontDestroyOnLoad(gameObject());
+    engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+    OnResourceInited();
+}
+
+void GameManager::OnResourceInited() {
+    if (auto* res = ResManager()) res->Initialize();
+    OnInitialize();
+}
+
+void GameManager::OnInitialize() {
+    if (auto* lua = LuaManager()) {
+        lua->InitStart();
+        lua->DoFile("Main");
+    }
+    initialize = true;
+}
+
+void GameManager::OnDestroy() {
+    if (auto* lua = LuaManager()) lua->Close();
+    engine::Debug::Log("~GameManager was destroyed");
+}
+
+void GameManager::CheckExtractResource() {
+    std::string data = Util::DataPath();
+    std::error_code ec;
+    bool complete = fs::exists(data, ec) && fs::exists(data + "lua/", ec) && fs::exists(data + "files.txt", ec);
+    StartCoroutine(complete ? OnUpdateResource() : OnExtractResource());
+}
+
+engine::Routine GameManager::OnUpdateResource() {
+    OnResourceInited();
+    co_return;
+}
+
+bool GameManager::CopyShipped(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (engine::Application::platform() != engine::RuntimePlatform::Android) fs::remove(to, ec);
+    std::string error;
+    auto bytes = engine::ReadLocalUrl(from, &error);
+    if (!bytes) {
+        engine::Debug::LogWarning(error);
+        return false;
+    }
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    return static_cast<bool>(out);
+}
+
+engine::Routine GameManager::OnExtractResource() {
+    const std::string dataPath = Util::DataPath();
+    const std::string resPath = Util::AppContentPath();
+    std::error_code ec;
+    if (fs::exists(dataPath, ec)) fs::remove_all(dataPath, ec);
+    fs::create_directories(dataPath, ec);
+
+    const std::string infile = resPath + "files.txt";
+    const std::string outfile = dataPath + "files.txt";
+    fs::remove(outfile, ec);
+    engine::Debug::Log(infile);
+    engine::Debug::Log(outfile);
+    CopyShipped(infile, outfile);
+    co_await engine::EndOfFrame{};
+
+    std::ifstream list(outfile);
+    std::string line;
+    while (std::getline(list, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string name = line.substr(0, line.find('|'));
+        if (name.empty()) continue;
+        std::string from = resPath + name;
+        std::string to = dataPath + name;
+        std::string message = "正在解包文件:>" + name;
+        engine::Debug::Log("正在解包文件:>" + from);
+        facade()->SendMessageCommand(NotiConst::UPDATE_MESSAGE, MessageBody(message));
+        fs::create_directories(fs::path(to).parent_path(), ec);
+        CopyShipped(from, to);
+        co_await engine::EndOfFrame{};
+    }
+    facade()->SendMessageCommand(NotiConst::UPDATE_MESSAGE, MessageBody("解包完成!!!"));
+    co_await engine::Seconds{0.1f};
+    StartCoroutine(OnUpdateResource());
+}
+
+}  // namespace ScriptKit

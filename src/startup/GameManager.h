@@ -1,0 +1,35 @@
+#pragma once
+// The last manager: keeps the host object across scenes, initialises the
+// resources, starts the Lua state and runs the script "Main".
+#include <string>
+#include <vector>
+
+#include "core/Base.h"
+#include "platform/core/Routine.h"
+
+namespace ScriptKit {
+
+class GameManager : public Manager {
+public:
+    // False until the main script has been started.
+    static inline bool initialize = false;
+    std::vector<std::string> downloadFiles;
+
+    void Awake() override { Init(); }
+    void OnDestroy() override;
+
+    void Init();
+    void OnResourceInited();
+    void OnInitialize();
+    // Runs the update routine when the data folder is complete, else the
+    // extraction from the shipped content into the data folder.
+    void CheckExtractResource();
+
+private:
+    engine::Routine OnUpdateResource();
+    engine::Routine OnExtractResource();
+    // Copies shipped content (a path or jar URL) to a file, replacing it.
+    bool CopyShipped(const std::string& from, const std::string& to);
+};
+
+}  // namespace ScriptKit

@@ -1,0 +1,15 @@
+// Script exposure of the start-up wiring: the GameManager.
+#include "startup/bind_startup.h"
+
+#include "platform/lua/Binder.h"
+#include "startup/GameManager.h"
+
+namespace ScriptKit {
+
+void BindStartUp(engine::lua::Binder& b) {
+    b.Class<GameManager, ::Manager>("ScriptKit", "GameManager", "Starts the resources and the script \"Main\"")
+        .Method("CheckExtractResource", &GameManager::CheckExtractResource)
+        .Method("OnResourceInited", &GameManager::OnResourceInited);
+}
+
+}  // namespace ScriptKit
