@@ -15,13 +15,13 @@
 
 #include <asio.hpp>
 
+#include <poll.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,8 +114,10 @@ double MeasureUdpRoundTrips(std::size_t inflight, std::size_t bytes) {
     std::size_t done = 0;
     const Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::milliseconds(500)) {
-        if (Readable(client, 1000)) client.receive(asio::buffer(buffer));
-        else --done;  // lost on the loopback: send another in its place
+        if (Readable(client, 1000))
+            client.receive(asio::buffer(buffer));
+        else
+            --done;  // lost on the loopback: send another in its place
         ++done;
         client.send(asio::buffer(payload));
     }
@@ -128,13 +130,14 @@ double MeasureUdpRoundTrips(std::size_t inflight, std::size_t bytes) {
 double UdpBaseline(std::size_t inflight, std::size_t bytes) {
     static std::map<std::size_t, double> measured;
     auto found = measured.find(inflight);
-    if (found == measured.end()) found = measured.emplace(inflight, MeasureUdpRoundTrips(inflight, bytes)).first;
+    if (found == measured.end())
+        found = measured.emplace(inflight, MeasureUdpRoundTrips(inflight, bytes)).first;
     return found->second;
 }
 
 // One client through one relay, keeping `inflight` echo requests outstanding.
 class RoundTrips {
-public:
+  public:
     RoundTrips(double loss, std::size_t inflight, std::uint32_t conv)
         : relay_(udp::endpoint(asio::ip::address_v4::loopback(), ServerPort()), {.drop = loss}, 42),
           client_(KCPClient::New(conv)) {
@@ -167,14 +170,17 @@ public:
     const zebtest::LossyRelay& Relay() const { return relay_; }
     const KCPClient& Client() const { return *client_; }
 
-private:
+  private:
     void Send() {
         sentAt_.push_back(Clock::now());
-        client_->SendMessage(RPCRequest(static_cast<std::uint32_t>(sentAt_.size()), "ClientRPC.Echo", kParams));
+        client_->SendMessage(
+            RPCRequest(static_cast<std::uint32_t>(sentAt_.size()), "ClientRPC.Echo", kParams));
     }
     void OnReply(std::uint32_t id) {
         if (id == 0 || id > sentAt_.size()) return;  // not one of ours
-        if (recording_) rttMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_[id - 1]).count());
+        if (recording_)
+            rttMs_.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - sentAt_[id - 1]).count());
         ++completed_;
         Send();
     }
@@ -226,7 +232,8 @@ void BM_KcpRoundTrips(benchmark::State& state, double loss, std::size_t inflight
     state.counters["round_trips_per_s"] = perSecond;
     state.counters["rtt_p50_ms"] = Percentile(trips.RttMs(), 0.50);
     state.counters["rtt_p99_ms"] = Percentile(trips.RttMs(), 0.99);
-    state.counters["wire_bytes_per_byte"] = static_cast<double>(WireBytes(trips.Relay()) - wireBefore) / delivered;
+    state.counters["wire_bytes_per_byte"] =
+        static_cast<double>(WireBytes(trips.Relay()) - wireBefore) / delivered;
     state.counters["udp_round_trips_per_s"] = udp;
     state.counters["ratio_vs_udp"] = perSecond / udp;
 }

@@ -35,7 +35,8 @@ const std::vector<LogData>& Records() {
     static const std::vector<LogData> records = [] {
         std::vector<LogData> out;
         for (int i = 0; i < kRecords; ++i) {
-            LogData d{"[13:05:07.089]player " + std::to_string(i) + " moved to (12, 40, 3) in room 17", "INFO", {}};
+            LogData d{
+                "[13:05:07.089]player " + std::to_string(i) + " moved to (12, 40, 3) in room 17", "INFO", {}};
             if (i % 50 == 0) d.Track = "  at Game.Move (Game.lua:120)\n  at Game.Tick (Game.lua:40)";
             out.push_back(std::move(d));
         }
@@ -46,7 +47,8 @@ const std::vector<LogData>& Records() {
 
 double MeasureBaseline() {
     std::vector<std::string> lines;
-    for (auto& r : Records()) lines.push_back(RollingFileAppender::FormatRecord(std::chrono::system_clock::now(), r));
+    for (auto& r : Records())
+        lines.push_back(RollingFileAppender::FormatRecord(std::chrono::system_clock::now(), r));
     auto path = BenchFolder() / "baseline.log";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     auto start = Clock::now();

@@ -35,10 +35,11 @@ std::string ReplyBody(std::size_t size, std::uint32_t seed) {
     std::string result = "{\\\"players\\\":[";
     for (int i = 0; result.size() + 48 < size; ++i) {
         char entry[160];
-        std::snprintf(entry, sizeof entry,
-                      "%s{\\\"name\\\":\\\"player%u\\\",\\\"x\\\":%.2f,\\\"y\\\":%.2f,\\\"hp\\\":%u,\\\"item\\\":%u}",
-                      i ? "," : "", random() % 10000, (random() % 100000) / 100.0, (random() % 100000) / 100.0,
-                      random() % 1000, random() % 64);
+        std::snprintf(
+            entry, sizeof entry,
+            "%s{\\\"name\\\":\\\"player%u\\\",\\\"x\\\":%.2f,\\\"y\\\":%.2f,\\\"hp\\\":%u,\\\"item\\\":%u}",
+            i ? "," : "", random() % 10000, (random() % 100000) / 100.0, (random() % 100000) / 100.0,
+            random() % 1000, random() % 64);
         result += entry;
     }
     result += "]}";
@@ -68,9 +69,8 @@ Corpus MakeCorpus(std::size_t bodySize, std::size_t frames) {
 }
 
 class Baseline {
-public:
-    explicit Baseline(const Corpus& c)
-        : gzip_(c.maxGzip + 8), json_(c.maxJson + simdjson::SIMDJSON_PADDING) {
+  public:
+    explicit Baseline(const Corpus& c) : gzip_(c.maxGzip + 8), json_(c.maxJson + simdjson::SIMDJSON_PADDING) {
         inflateInit2(&zs_, 16 + MAX_WBITS);
     }
     ~Baseline() { inflateEnd(&zs_); }
@@ -92,7 +92,7 @@ public:
         return fields;
     }
 
-private:
+  private:
     z_stream zs_{};
     std::vector<unsigned char> gzip_;
     std::vector<char> json_;
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
         std::size_t body, frames;
     } sizes[] = {{"200B", 200, 512}, {"4KB", 4096, 64}, {"64KB", 65536, 8}};
     for (const Size& s : sizes)
-        benchmark::RegisterBenchmark((std::string("DecodeReplies/") + s.name).c_str(), BM_DecodeReplies, s.body,
-                                     s.frames)
+        benchmark::RegisterBenchmark((std::string("DecodeReplies/") + s.name).c_str(), BM_DecodeReplies,
+                                     s.body, s.frames)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(0.3);
     benchmark::Initialize(&argc, argv);

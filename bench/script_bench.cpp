@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <new>
 #include <map>
+#include <new>
 #include <string>
 
 #include "platform/lua/Binder.h"
@@ -190,7 +190,7 @@ BENCHMARK(BM_PushReadVector3);
 
 // Remembers each benchmark's time per item so the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
@@ -215,15 +215,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "LuaFunction.Call / lua_pcall", "BM_LuaFunctionCall", "BM_RawPcall", "(target <= 1.3)");
+    PrintRatio(reporter, "LuaFunction.Call / lua_pcall", "BM_LuaFunctionCall", "BM_RawPcall",
+               "(target <= 1.3)");
     PrintRatio(reporter, "bound method / raw C function", "BM_ScriptCallsBoundMethod",
                "BM_ScriptCallsRawCFunction", "(target <= 1.5)");
-    PrintRatio(reporter, "bound method, no properties / raw C function", "BM_ScriptCallsBoundMethodNoProperties",
-               "BM_ScriptCallsRawCFunction", "(target <= 1.5)");
+    PrintRatio(reporter, "bound method, no properties / raw C function",
+               "BM_ScriptCallsBoundMethodNoProperties", "BM_ScriptCallsRawCFunction", "(target <= 1.5)");
     PrintRatio(reporter, "bound method / raw luaL_checkudata wrapper", "BM_ScriptCallsBoundMethod",
                "BM_ScriptCallsRawWrapper", "");
-    PrintRatio(reporter, "Vector3 push+read / three numbers", "BM_PushReadVector3", "BM_PushReadThreeNumbers", "");
-    PrintRatio(reporter, "Vector3 push+read / raw C API table", "BM_PushReadVector3", "BM_PushReadRawTable", "");
+    PrintRatio(reporter, "Vector3 push+read / three numbers", "BM_PushReadVector3", "BM_PushReadThreeNumbers",
+               "");
+    PrintRatio(reporter, "Vector3 push+read / raw C API table", "BM_PushReadVector3", "BM_PushReadRawTable",
+               "");
     benchmark::Shutdown();
     return 0;
 }

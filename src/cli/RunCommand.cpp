@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -6,26 +7,25 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "startup/Boot.h"
+#include "cli/Commands.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
-#include "startup/GameManager.h"
 #include "core/Names.h"
-#include "cli/Commands.h"
 #include "log/Log.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/PlayerPrefs.h"
-#include "platform/lua/Binder.h"
-#include "startup/Bindings.h"
 #include "script/LuaManager.h"
 #include "script/Util.h"
+#include "startup/Bindings.h"
+#include "startup/Boot.h"
+#include "startup/GameManager.h"
 
 namespace fs = std::filesystem;
 
@@ -66,10 +66,11 @@ std::optional<int> ParseLogLevel(const std::string& text) {
 // file writer is a task of the dispatcher), so the level is applied the
 // moment start-up announces that registration, before any other manager.
 engine::LogStream::HandlerId ApplyLogLevelAtStartUp(int level) {
-    return engine::LogStream::Instance().Subscribe([level](const std::string& m, const std::string&, engine::LogType) {
-        if (m == std::string("Manager registered: ") + ScriptKit::ManagerName::MultiThread)
-            ZebFramework::Log::Instance().LogLevel = level;
-    });
+    return engine::LogStream::Instance().Subscribe(
+        [level](const std::string& m, const std::string&, engine::LogType) {
+            if (m == std::string("Manager registered: ") + ScriptKit::ManagerName::MultiThread)
+                ZebFramework::Log::Instance().LogLevel = level;
+        });
 }
 
 // Runs the files in the host's state, in order. False (after logging the
@@ -134,7 +135,8 @@ int Run(const RunOptions& o) {
 
     std::optional<int> logLevel;
     if (!o.logLevel.empty() && !(logLevel = ParseLogLevel(o.logLevel))) {
-        std::cerr << "zeb run: unknown log level \"" << o.logLevel << "\" (debug, info, warn, error, fatal or -1..4)\n";
+        std::cerr << "zeb run: unknown log level \"" << o.logLevel
+                  << "\" (debug, info, warn, error, fatal or -1..4)\n";
         return 2;
     }
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
@@ -221,7 +223,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    run->add_option("--log-level", options->logLevel, "Lowest log facade level: debug, info, warn, error, fatal");
+    run->add_option("--log-level", options->logLevel,
+                    "Lowest log facade level: debug, info, warn, error, fatal");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->callback([options, &exitCode] { exitCode = Run(*options); });

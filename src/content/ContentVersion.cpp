@@ -9,7 +9,8 @@ std::optional<ContentVersion> ContentVersion::Parse(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t at = 0;; ++count) {
         std::size_t dot = text.find('.', at);
-        std::string_view part = text.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
+        std::string_view part =
+            text.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
         if (count == v.parts_.size() || part.empty()) return std::nullopt;
         long long n = 0;
         auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);

@@ -10,7 +10,7 @@
 namespace ZebFramework {
 
 class ContentVersion {
-public:
+  public:
     // Nothing for a text that is not such a version (empty, "1", "1.x", "1.2.3.4.5").
     static std::optional<ContentVersion> Parse(std::string_view text);
 
@@ -19,7 +19,7 @@ public:
     friend bool operator>(const ContentVersion& a, const ContentVersion& b) { return a.Compare(b) > 0; }
     friend bool operator==(const ContentVersion& a, const ContentVersion& b) { return a.Compare(b) == 0; }
 
-private:
+  private:
     std::array<long long, 4> parts_{-1, -1, -1, -1};  // -1: absent
 };
 

@@ -12,7 +12,9 @@ GameObjectPool::GameObjectPool(std::string name, engine::GameObject* prefab, int
     for (int i = 0; i < initCount; ++i) AddObjectToPool(NewObjectInstance());
 }
 
-engine::GameObject* GameObjectPool::NewObjectInstance() const { return engine::Instantiate(poolObjectPrefab.get()); }
+engine::GameObject* GameObjectPool::NewObjectInstance() const {
+    return engine::Instantiate(poolObjectPrefab.get());
+}
 
 void GameObjectPool::AddObjectToPool(engine::GameObject* go) {
     if (!go) return;
@@ -37,7 +39,8 @@ void GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::GameObj
     if (poolName == pool) {
         AddObjectToPool(po);
     } else {
-        engine::Debug::LogError(TextFormat::Format("Trying to add object to incorrect pool {0} ", {poolName}));
+        engine::Debug::LogError(
+            TextFormat::Format("Trying to add object to incorrect pool {0} ", {poolName}));
     }
 }
 

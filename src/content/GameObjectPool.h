@@ -11,7 +11,7 @@
 namespace ZebFramework {
 
 class GameObjectPool {
-public:
+  public:
     GameObjectPool(std::string poolName, engine::GameObject* poolObjectPrefab, int initCount, int maxSize,
                    engine::Transform* pool);
 
@@ -33,7 +33,7 @@ public:
 
     int availableCount() const { return static_cast<int>(availableObjStack.size()); }
 
-private:
+  private:
     // Idle objects, the top at the back. Objects destroyed while idle read
     // as null and are skipped.
     std::vector<engine::Ref<engine::GameObject>> availableObjStack;

@@ -11,7 +11,7 @@ namespace ZebFramework {
 
 template <class T>
 class ObjectPool {
-public:
+  public:
     using Action = std::function<void(T&)>;
 
     ObjectPool(Action actionOnGet, Action actionOnRelease)
@@ -40,14 +40,15 @@ public:
     // twice, so it is refused with a console error.
     void Release(T element) {
         if (!m_Stack.empty() && m_Stack.top() == element) {
-            engine::Debug::LogError("Internal error. Trying to destroy object that is already released to pool.");
+            engine::Debug::LogError(
+                "Internal error. Trying to destroy object that is already released to pool.");
             return;
         }
         if (m_ActionOnRelease) m_ActionOnRelease(element);
         m_Stack.push(element);
     }
 
-private:
+  private:
     std::stack<T> m_Stack;
     Action m_ActionOnGet;
     Action m_ActionOnRelease;

@@ -17,8 +17,8 @@ engine::Transform* ObjectPoolManager::PoolRootObject() {
     return go->transform();
 }
 
-std::shared_ptr<GameObjectPool> ObjectPoolManager::CreatePool(const std::string& poolName, int initSize, int maxSize,
-                                                              engine::GameObject* prefab) {
+std::shared_ptr<GameObjectPool> ObjectPoolManager::CreatePool(const std::string& poolName, int initSize,
+                                                              int maxSize, engine::GameObject* prefab) {
     auto pool = std::make_shared<GameObjectPool>(poolName, prefab, initSize, maxSize, PoolRootObject());
     m_GameObjectPools[poolName] = pool;
     return pool;
@@ -36,13 +36,17 @@ engine::GameObject* ObjectPoolManager::Get(const std::string& poolName) {
         return nullptr;
     }
     engine::GameObject* go = pool->NextAvailableObject();
-    if (!go) engine::Debug::LogWarning("No object available in pool. Consider setting fixedSize to false.: " + poolName);
+    if (!go)
+        engine::Debug::LogWarning("No object available in pool. Consider setting fixedSize to false.: " +
+                                  poolName);
     return go;
 }
 
 void ObjectPoolManager::Release(const std::string& poolName, engine::GameObject* go) {
-    if (auto pool = GetPool(poolName)) pool->ReturnObjectToPool(poolName, go);
-    else engine::Debug::LogWarning("No pool available with name: " + poolName);
+    if (auto pool = GetPool(poolName))
+        pool->ReturnObjectToPool(poolName, go);
+    else
+        engine::Debug::LogWarning("No pool available with name: " + poolName);
 }
 
 }  // namespace ScriptKit

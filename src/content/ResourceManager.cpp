@@ -1,7 +1,7 @@
 #include "content/ResourceManager.h"
 
-#include "core/Names.h"
 #include <stdexcept>
+#include "core/Names.h"
 
 #include "core/BuildConstants.h"
 #include "log/Log.h"
@@ -50,8 +50,8 @@ void ResourceManager::LoadVideoClipAsync(const std::string& g, const std::string
 void ResourceManager::LoadRuntimeAnimatorControllerAsync(const std::string& g, const std::string& n, AssetFunc f) { LoadAsync(AssetKind::AnimatorController, g, n, std::move(f)); }
 // clang-format on
 
-engine::Routine ResourceManager::LoadAssetRoutine(AssetKind kind, std::string groupName, std::string assetName,
-                                                  AssetFunc func) {
+engine::Routine ResourceManager::LoadAssetRoutine(AssetKind kind, std::string groupName,
+                                                  std::string assetName, AssetFunc func) {
     auto op = content::LoadAssetAsync(AssetKey(assetName), kind);
     if (!op->isDone()) co_await op;
     engine::Object* asset = op->Succeeded() ? op->Result() : nullptr;
@@ -70,7 +70,8 @@ engine::Routine ResourceManager::LoadAssetRoutine(AssetKind kind, std::string gr
 void ResourceManager::Record(const std::string& groupName, const std::string& assetName,
                              const std::shared_ptr<content::Operation>& handle) {
     std::vector<AssetRefInfo>& list = m_AssetsDic[assetName];
-    auto it = std::find_if(list.begin(), list.end(), [&](const AssetRefInfo& r) { return r.groupName == groupName; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const AssetRefInfo& r) { return r.groupName == groupName; });
     if (it == list.end()) it = list.insert(list.end(), AssetRefInfo{assetName, groupName, 0, handle});
     it->IncreaseRef();
 }
@@ -102,12 +103,14 @@ std::vector<std::uint8_t> ResourceManager::LoadTextBytesSync(const std::string& 
     return out;
 }
 
-void ResourceManager::LoadSceneAsync(const std::string& sceneName, SceneFunc func, engine::LoadSceneMode loadSceneMode) {
+void ResourceManager::LoadSceneAsync(const std::string& sceneName, SceneFunc func,
+                                     engine::LoadSceneMode loadSceneMode) {
     tStart = std::chrono::steady_clock::now();
     StartCoroutine(LoadSceneRoutine(sceneName, std::move(func), loadSceneMode));
 }
 
-engine::Routine ResourceManager::LoadSceneRoutine(std::string sceneName, SceneFunc func, engine::LoadSceneMode mode) {
+engine::Routine ResourceManager::LoadSceneRoutine(std::string sceneName, SceneFunc func,
+                                                  engine::LoadSceneMode mode) {
     Log::Instance().debugFormat("开始加载非build场景[{0}]...", {sceneName});
     const std::string location = AssetKey(sceneName);
     auto op = content::LoadSceneAsync(location, mode, true, 200);
@@ -145,7 +148,8 @@ engine::Routine ResourceManager::UnloadAdditiveSceneRoutine(DoneFunc func) {
     }
 }
 
-void ResourceManager::ReleaseAssetByName(const std::string& assetName, const std::optional<std::string>& groupName) {
+void ResourceManager::ReleaseAssetByName(const std::string& assetName,
+                                         const std::optional<std::string>& groupName) {
     auto found = m_AssetsDic.find(assetName);
     if (found == m_AssetsDic.end()) return;
     std::vector<AssetRefInfo>& list = found->second;
@@ -165,7 +169,8 @@ void ResourceManager::UnloadAssetByName(const std::string& assetName) {
 
 void ResourceManager::UnloadAssetsByGroup(const std::string& groupName) {
     for (auto& [name, list] : m_AssetsDic) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const AssetRefInfo& r) { return r.groupName == groupName; });
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const AssetRefInfo& r) { return r.groupName == groupName; });
         if (it == list.end()) continue;
         ReleaseTimes(*it, it->refCount);
         list.erase(it);
@@ -179,7 +184,9 @@ void ResourceManager::UnloadAllAssets() {
     UnloadUnusedAssets();
 }
 
-void ResourceManager::UnloadUnusedAssets() { content::UnloadUnusedAssets(); }
+void ResourceManager::UnloadUnusedAssets() {
+    content::UnloadUnusedAssets();
+}
 
 void ResourceManager::Initialize(const std::string& /*manifestName*/, DoneFunc initOK) {
     if (initOK) initOK();
@@ -188,4 +195,6 @@ void ResourceManager::Initialize(const std::string& /*manifestName*/, DoneFunc i
 }  // namespace ZebFramework
 
 // The typed accessor of the manager bases (core/Base.h).
-ZebFramework::ResourceManager* ManagerAccess::ResManager() { return Cached(m_ResMgr, ScriptKit::ManagerName::Resource); }
+ZebFramework::ResourceManager* ManagerAccess::ResManager() {
+    return Cached(m_ResMgr, ScriptKit::ManagerName::Resource);
+}

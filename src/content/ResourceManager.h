@@ -33,11 +33,12 @@ struct AssetRefInfo {
 };
 
 class ResourceManager : public ZebManager {
-public:
+  public:
     // func(asset, assetName); called once, then released.
     using AssetFunc = std::function<void(engine::Object* asset, const std::string& assetName)>;
     // func(scene instance, location).
-    using SceneFunc = std::function<void(const engine::content::SceneInstance& scene, const std::string& location)>;
+    using SceneFunc =
+        std::function<void(const engine::content::SceneInstance& scene, const std::string& location)>;
     using DoneFunc = std::function<void()>;
 
     void LoadPrefabAsync(const std::string& groupName, const std::string& assetName, AssetFunc func);
@@ -50,7 +51,8 @@ public:
     void LoadRenderTextureAsync(const std::string& groupName, const std::string& assetName, AssetFunc func);
     void LoadPlayableAssetAsync(const std::string& groupName, const std::string& assetName, AssetFunc func);
     void LoadVideoClipAsync(const std::string& groupName, const std::string& assetName, AssetFunc func);
-    void LoadRuntimeAnimatorControllerAsync(const std::string& groupName, const std::string& assetName, AssetFunc func);
+    void LoadRuntimeAnimatorControllerAsync(const std::string& groupName, const std::string& assetName,
+                                            AssetFunc func);
 
     // Blocks until loaded; a key the content does not hold throws
     // std::runtime_error naming it. Nothing is recorded.
@@ -60,7 +62,8 @@ public:
     void LoadSceneAsync(const std::string& sceneName, SceneFunc func, engine::LoadSceneMode loadSceneMode);
     void UnloadAdditiveSceneAsync(DoneFunc func);
 
-    void ReleaseAssetByName(const std::string& assetName, const std::optional<std::string>& groupName = std::nullopt);
+    void ReleaseAssetByName(const std::string& assetName,
+                            const std::optional<std::string>& groupName = std::nullopt);
     void UnloadAssetByName(const std::string& assetName);
     void UnloadAssetsByGroup(const std::string& groupName);
     void UnloadAllAssets();
@@ -79,11 +82,11 @@ public:
     // The last scene loaded additively.
     const std::shared_ptr<engine::content::SceneOperation>& AdditiveScene() const { return additiveScene; }
 
-private:
-    void LoadAsync(engine::content::AssetKind kind, const std::string& groupName, const std::string& assetName,
-                   AssetFunc func);
-    engine::Routine LoadAssetRoutine(engine::content::AssetKind kind, std::string groupName, std::string assetName,
-                                     AssetFunc func);
+  private:
+    void LoadAsync(engine::content::AssetKind kind, const std::string& groupName,
+                   const std::string& assetName, AssetFunc func);
+    engine::Routine LoadAssetRoutine(engine::content::AssetKind kind, std::string groupName,
+                                     std::string assetName, AssetFunc func);
     engine::Routine LoadSceneRoutine(std::string sceneName, SceneFunc func, engine::LoadSceneMode mode);
     engine::Routine UnloadAdditiveSceneRoutine(DoneFunc func);
     void Record(const std::string& groupName, const std::string& assetName,

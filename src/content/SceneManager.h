@@ -10,7 +10,7 @@
 namespace ZebFramework {
 
 class SceneManager : public ZebManager {
-public:
+  public:
     // func(active scene) once the scene is loaded.
     using SceneFunc = std::function<void(engine::Scene* activeScene)>;
 
@@ -19,7 +19,7 @@ public:
     void LoadSceneAsync(const std::string& sceneName, SceneFunc func);
     engine::Scene* GetActiveScene() const;
 
-private:
+  private:
     engine::Routine LoadScene(std::string sceneName, SceneFunc func);
 };
 

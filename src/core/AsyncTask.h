@@ -10,7 +10,7 @@ namespace ZebFramework {
 class MultiThreadManager;
 
 class AsyncTask : public std::enable_shared_from_this<AsyncTask> {
-public:
+  public:
     virtual ~AsyncTask() = default;
 
     // Asks the task to stop. Called on the main thread at shutdown while the

@@ -22,7 +22,9 @@ void ManagerAccess::RemoveMessage(IView* view, const std::vector<std::string>& m
     Controller::Instance().RemoveViewCommand(view, messages);
 }
 
-View::~View() { static_cast<Controller&>(Controller::Instance()).ForgetView(this); }
+View::~View() {
+    static_cast<Controller&>(Controller::Instance()).ForgetView(this);
+}
 
 ZebFramework::MultiThreadManager* ZebFramework::ZebManager::MultiThreadManager() {
     return Cached(m_MultiThreadMgr, ManagerName::MultiThread);

@@ -27,7 +27,7 @@ class MultiThreadManager;
 // The accessors shared by Base and ZebManager. Each typed accessor is
 // defined beside its manager, so this layer knows none of them.
 class ManagerAccess {
-public:
+  public:
     AppFacade* facade();
     ScriptKit::LuaManager* LuaManager();
     ZebFramework::ResourceManager* ResManager();
@@ -41,7 +41,7 @@ public:
     void RegisterMessage(IView* view, const std::vector<std::string>& messages);
     void RemoveMessage(IView* view, const std::vector<std::string>& messages);
 
-protected:
+  protected:
     template <class T>
     T* Cached(engine::Ref<T>& cache, const char* name);
 
@@ -66,7 +66,7 @@ class Base : public engine::Behaviour, public ManagerAccess {};
 class Manager : public Base {};
 
 class View : public Base, public IView {
-public:
+  public:
     ~View() override;
     void OnMessage(const IMessage&) override {}
 };
@@ -74,10 +74,10 @@ public:
 namespace ZebFramework {
 
 class ZebManager : public engine::Behaviour, public ManagerAccess {
-public:
+  public:
     ZebFramework::MultiThreadManager* MultiThreadManager();
 
-protected:
+  protected:
     engine::Ref<ZebFramework::MultiThreadManager> m_MultiThreadMgr;
 };
 

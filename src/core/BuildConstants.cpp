@@ -15,7 +15,8 @@ std::string Joined(const std::string& a, const std::string& b, const std::string
 }
 
 std::string WithoutAll(std::string text, const std::string& what) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what)) text.erase(pos, what.size());
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what))
+        text.erase(pos, what.size());
     return text;
 }
 }  // namespace
@@ -48,15 +49,20 @@ void ZebConst::Reinitialize() {
 bool ZebConst::IsArtBranch() {
     if (m_IsArtBranch < 0) {
         std::error_code ec;
-        m_IsArtBranch = std::filesystem::exists(engine::Application::dataPath() + "/ArtBranch.define", ec) ? 1 : 0;
+        m_IsArtBranch =
+            std::filesystem::exists(engine::Application::dataPath() + "/ArtBranch.define", ec) ? 1 : 0;
     }
     return m_IsArtBranch == 1;
 }
 
-std::string ZebConst::GetWritePath() { return engine::Application::persistentDataPath(); }
+std::string ZebConst::GetWritePath() {
+    return engine::Application::persistentDataPath();
+}
 
 }  // namespace ZebFramework
 
 namespace ScriptKit {
-std::string AppConst::FrameworkRoot() { return engine::Application::dataPath() + "/ScriptKit"; }
+std::string AppConst::FrameworkRoot() {
+    return engine::Application::dataPath() + "/ScriptKit";
+}
 }  // namespace ScriptKit

@@ -9,7 +9,7 @@
 namespace ZebFramework {
 
 class ZebConst {
-public:
+  public:
     static inline std::string Ext = ".vornel";
     static inline std::string GameName = "Lumenvale";
     static inline std::string LuaDir;
@@ -41,7 +41,7 @@ public:
 };
 
 class ZebLocalConst {
-public:
+  public:
     static inline std::string Developer;
 };
 
@@ -50,7 +50,7 @@ public:
 namespace ScriptKit {
 
 class AppConst {
-public:
+  public:
     static constexpr bool DebugMode = false;
     static constexpr bool ExampleMode = false;
     static constexpr bool UpdateMode = false;
@@ -75,7 +75,7 @@ public:
 }  // namespace ScriptKit
 
 class LuaConst {
-public:
+  public:
     static inline std::string luaDir;
     static inline std::string vanduDir;
     static inline std::string osDir = "Android";

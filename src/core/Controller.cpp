@@ -22,7 +22,9 @@ IController& Controller::Instance() {
     return *c;
 }
 
-Controller::Controller() { InitializeController(); }
+Controller::Controller() {
+    InitializeController();
+}
 
 void Controller::InitializeController() {
     m_commandMap.clear();

@@ -11,7 +11,7 @@
 #include "core/Message.h"
 
 class Controller : public IController {
-public:
+  public:
     static IController& Instance();
 
     void RegisterCommand(const std::string& messageName, CommandFactory commandType) override;
@@ -27,11 +27,11 @@ public:
     // Drops a dying observer so no message reaches a destroyed object.
     void ForgetView(IView* view);
 
-protected:
+  protected:
     Controller();
     virtual void InitializeController();
 
-private:
+  private:
     std::map<std::string, CommandFactory> m_commandMap;
     // Observers in registration order; an observer keeps its entry even
     // when its list becomes empty.

@@ -21,7 +21,8 @@ ExceptionInfo::ExceptionInfo(const std::exception_ptr& e) {
     }
 }
 
-std::string ExceptionChainText(const ExceptionInfo& exception, const std::string& lastStackTrace, int exCount) {
+std::string ExceptionChainText(const ExceptionInfo& exception, const std::string& lastStackTrace,
+                               int exCount) {
     std::string text = lastStackTrace + "#" + std::to_string(exCount) + ": " + exception.message + "\n" +
                        exception.stackTrace;
     if (!exception.data.empty()) {

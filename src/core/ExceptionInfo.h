@@ -15,15 +15,15 @@ namespace ZebFramework {
 
 struct ExceptionInfo {
     std::string message;
-    std::string stackTrace;                                  // empty when unknown
-    std::vector<std::pair<std::string, std::string>> data;   // in insertion order
+    std::string stackTrace;                                 // empty when unknown
+    std::vector<std::pair<std::string, std::string>> data;  // in insertion order
     std::shared_ptr<const ExceptionInfo> inner;
 
     ExceptionInfo() = default;
     explicit ExceptionInfo(std::string message, std::string stackTrace = {})
         : message(std::move(message)), stackTrace(std::move(stackTrace)) {}
     // Reads the chain of a caught exception (nested exceptions become inner).
-    ExceptionInfo(const std::exception& e);  // NOLINT: converts like a caught exception
+    ExceptionInfo(const std::exception& e);      // NOLINT: converts like a caught exception
     ExceptionInfo(const std::exception_ptr& e);  // NOLINT
 
     ExceptionInfo& WithData(std::string key, std::string value) {

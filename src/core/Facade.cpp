@@ -1,7 +1,7 @@
 #include "core/Facade.h"
 
-#include "core/Controller.h"
 #include <utility>
+#include "core/Controller.h"
 
 #include "core/Names.h"
 #include "platform/core/World.h"
@@ -26,9 +26,13 @@ void Facade::RegisterCommand(const std::string& commandName, CommandFactory comm
     m_controller->RegisterCommand(commandName, std::move(commandType));
 }
 
-void Facade::RemoveCommand(const std::string& commandName) { m_controller->RemoveCommand(commandName); }
+void Facade::RemoveCommand(const std::string& commandName) {
+    m_controller->RemoveCommand(commandName);
+}
 
-bool Facade::HasCommand(const std::string& commandName) { return m_controller->HasCommand(commandName); }
+bool Facade::HasCommand(const std::string& commandName) {
+    return m_controller->HasCommand(commandName);
+}
 
 void Facade::RegisterMultiCommand(CommandFactory commandType, const std::vector<std::string>& commandNames) {
     for (auto& name : commandNames) RegisterCommand(name, commandType);
@@ -76,7 +80,9 @@ AppFacade& AppFacade::Instance() {
     return *instance;
 }
 
-AppFacade::AppFacade() { InitFramework(); }
+AppFacade::AppFacade() {
+    InitFramework();
+}
 
 CommandFactory& AppFacade::StartUpCommand() {
     static CommandFactory command;

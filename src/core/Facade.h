@@ -11,7 +11,7 @@
 #include "platform/core/Ref.h"
 
 class Facade {
-public:
+  public:
     virtual ~Facade() = default;
 
     // The scene object "GameManager" that carries every manager; looked up
@@ -42,17 +42,17 @@ public:
     // Names in the registry, in key order (for tools and tests).
     std::vector<std::string> ManagerNames() const;
 
-protected:
+  protected:
     Facade() = default;
     IController* m_controller = nullptr;
 
-private:
+  private:
     static std::map<std::string, engine::Ref<engine::Object>>& m_Managers();
     static engine::Ref<engine::GameObject> m_GameManager;
 };
 
 class AppFacade : public Facade {
-public:
+  public:
     static AppFacade& Instance();
     void InitFramework() override;
     // Runs the one-shot "StartUp" command, then removes it.
@@ -62,7 +62,7 @@ public:
     // InitFramework after.
     static void SetStartUpCommand(CommandFactory command);
 
-private:
+  private:
     AppFacade();
     static CommandFactory& StartUpCommand();
 };

@@ -12,5 +12,6 @@ std::string MessageBody::ToString() const {
 }
 
 std::string Message::ToString() const {
-    return "Notification Name: " + m_name + "\nBody:" + m_body.ToString() + "\nType:" + (m_hasType ? m_type : "null");
+    return "Notification Name: " + m_name + "\nBody:" + m_body.ToString() +
+           "\nType:" + (m_hasType ? m_type : "null");
 }

@@ -27,7 +27,7 @@ struct MessageBody {
 };
 
 class IMessage {
-public:
+  public:
     virtual ~IMessage() = default;
     virtual const std::string& Name() const = 0;
     virtual const MessageBody& Body() const = 0;
@@ -38,7 +38,7 @@ public:
 };
 
 class Message : public IMessage {
-public:
+  public:
     explicit Message(std::string name) : m_name(std::move(name)) {}
     Message(std::string name, MessageBody body) : m_name(std::move(name)), m_body(std::move(body)) {}
     Message(std::string name, MessageBody body, std::string type)
@@ -48,10 +48,13 @@ public:
     const MessageBody& Body() const override { return m_body; }
     void SetBody(MessageBody body) override { m_body = std::move(body); }
     const std::string& Type() const override { return m_type; }
-    void SetType(std::string type) override { m_type = std::move(type); m_hasType = true; }
+    void SetType(std::string type) override {
+        m_type = std::move(type);
+        m_hasType = true;
+    }
     std::string ToString() const override;
 
-private:
+  private:
     std::string m_name;
     MessageBody m_body;
     std::string m_type;
@@ -59,13 +62,13 @@ private:
 };
 
 class ICommand {
-public:
+  public:
     virtual ~ICommand() = default;
     virtual void Execute(const IMessage& message) = 0;
 };
 
 class IView {
-public:
+  public:
     virtual ~IView() = default;
     virtual void OnMessage(const IMessage& message) = 0;
 };
@@ -79,7 +82,7 @@ CommandFactory CommandType() {
 }
 
 class IController {
-public:
+  public:
     virtual ~IController() = default;
     virtual void RegisterCommand(const std::string& messageName, CommandFactory commandType) = 0;
     virtual void RegisterViewCommand(IView* view, const std::vector<std::string>& commandNames) = 0;

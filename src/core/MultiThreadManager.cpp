@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/TextFormat.h"
 #include "core/ExceptionInfo.h"
+#include "core/TextFormat.h"
 #include "platform/core/Debug.h"
 
 namespace ZebFramework {
@@ -32,9 +32,9 @@ DispatchState& State() {
 // on the engine's log stream, where the log facade's hook records it.
 void ReportTaskFailure(const AsyncTask& task, const std::exception_ptr& error) {
     ExceptionInfo info(error);
-    engine::Debug::LogException(TextFormat::Format("background task {0} ended by an exception: {1}",
-                                                   {task.ToString(), info.message}),
-                                ExceptionChainText(info));
+    engine::Debug::LogException(
+        TextFormat::Format("background task {0} ended by an exception: {1}", {task.ToString(), info.message}),
+        ExceptionChainText(info));
 }
 
 }  // namespace

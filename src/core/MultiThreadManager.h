@@ -20,7 +20,7 @@
 namespace ZebFramework {
 
 class MultiThreadManager : public ZebManager {
-public:
+  public:
     using Action = std::function<void()>;
 
     // Any thread: queues the action for the next per-frame pass. Actions run
@@ -53,7 +53,7 @@ public:
     // Application end: closes the tasks.
     void OnDestroy() override;
 
-private:
+  private:
     static inline std::atomic<int> liveInstances_{0};
     bool counted_ = false;
 };

@@ -5,14 +5,14 @@
 #include <vector>
 
 class NotiData {
-public:
+  public:
     NotiData(std::string name, std::any param) : evName(std::move(name)), evParam(std::move(param)) {}
     std::string evName;
     std::any evParam;
 };
 
 class ThreadEvent {
-public:
+  public:
     std::string Key;
     std::vector<std::any> evParams;
 };

@@ -31,8 +31,10 @@ std::string Custom(double v, std::string_view pattern) {
     int decimals = 0, optional = 0;
     if (dot != std::string_view::npos)
         for (char c : pattern.substr(dot + 1)) {
-            if (c == '0') ++decimals;
-            else if (c == '#') ++optional;
+            if (c == '0')
+                ++decimals;
+            else if (c == '#')
+                ++optional;
         }
     int minInt = 0;
     for (char c : pattern.substr(0, dot)) minInt += c == '0';
@@ -57,9 +59,12 @@ std::string FormatArg::ToString(std::string_view pattern) const {
     return std::visit(
         [&](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return {};
-            else if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
-            else if constexpr (std::is_same_v<T, std::string>) return v;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "True" : "False";
+            else if constexpr (std::is_same_v<T, std::string>)
+                return v;
             else {
                 char kind = pattern.empty() ? 'G' : pattern[0];
                 int width = pattern.size() > 1 ? std::atoi(std::string(pattern.substr(1)).c_str()) : -1;
@@ -78,16 +83,19 @@ std::string FormatArg::ToString(std::string_view pattern) const {
                     }
                     if (kind == 'X' || kind == 'x') {
                         char buf[32];
-                        std::snprintf(buf, sizeof buf, kind == 'X' ? "%0*llX" : "%0*llx", width > 0 ? width : 1,
-                                      static_cast<unsigned long long>(v));
+                        std::snprintf(buf, sizeof buf, kind == 'X' ? "%0*llX" : "%0*llx",
+                                      width > 0 ? width : 1, static_cast<unsigned long long>(v));
                         return buf;
                     }
                 }
                 double d = static_cast<double>(v);
-                if (kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n') return FixedDecimals(d, width >= 0 ? width : 2);
+                if (kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n')
+                    return FixedDecimals(d, width >= 0 ? width : 2);
                 if (kind == '0' || kind == '#') return Custom(d, pattern);
-                if constexpr (std::is_integral_v<T>) return std::to_string(v);
-                else return General(d);
+                if constexpr (std::is_integral_v<T>)
+                    return std::to_string(v);
+                else
+                    return General(d);
             }
         },
         value_);
@@ -128,11 +136,16 @@ std::string TextFormat::Format(std::string_view format, const std::vector<Format
         std::size_t index = 0;
         bool valid = !body.empty();
         for (char d : body) {
-            if (d < '0' || d > '9') valid = false;
-            else index = index * 10 + static_cast<std::size_t>(d - '0');
+            if (d < '0' || d > '9')
+                valid = false;
+            else
+                index = index * 10 + static_cast<std::size_t>(d - '0');
         }
         if (!valid || index >= args.size())
-            throw std::invalid_argument("Index (zero based) must be greater than or equal to zero and less than the size of the argument list: " + std::string(format));
+            throw std::invalid_argument(
+                "Index (zero based) must be greater than or equal to zero and less than the size of the "
+                "argument list: " +
+                std::string(format));
         out += args[index].ToString(pattern);
         i = close;
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 class FormatArg {
-public:
+  public:
     using Value = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string>;
     FormatArg() = default;
     FormatArg(bool v) : value_(v) {}
@@ -30,12 +30,12 @@ public:
     // The value with a format pattern ("0.00", "D2", "X8"...) applied.
     std::string ToString(std::string_view pattern = {}) const;
 
-private:
+  private:
     Value value_;
 };
 
 class TextFormat {
-public:
+  public:
     // Fills the placeholders; a placeholder past the arguments, or a lone
     // brace, is a format error (std::invalid_argument with the format text).
     static std::string Format(std::string_view format, const std::vector<FormatArg>& args);

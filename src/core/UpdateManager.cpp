@@ -36,12 +36,24 @@ void UpdateManager::TickPass(TaskList& list, Tick tick) {
     }
 }
 
-void UpdateManager::AddUpdateTask(IManagerTick* scriptObj) { Add(updateScriptList, scriptObj); }
-void UpdateManager::AddFixedUpdateTask(IManagerTick* scriptObj) { Add(fixedUpdateScriptList, scriptObj); }
-void UpdateManager::AddLateUpdateTask(IManagerTick* scriptObj) { Add(lateUpdateScriptList, scriptObj); }
-void UpdateManager::RemoveUpdateTask(IManagerTick* scriptObj) { Remove(updateScriptList, scriptObj); }
-void UpdateManager::RemoveFixedUpdateTask(IManagerTick* scriptObj) { Remove(fixedUpdateScriptList, scriptObj); }
-void UpdateManager::RemoveLateUpdateTask(IManagerTick* scriptObj) { Remove(lateUpdateScriptList, scriptObj); }
+void UpdateManager::AddUpdateTask(IManagerTick* scriptObj) {
+    Add(updateScriptList, scriptObj);
+}
+void UpdateManager::AddFixedUpdateTask(IManagerTick* scriptObj) {
+    Add(fixedUpdateScriptList, scriptObj);
+}
+void UpdateManager::AddLateUpdateTask(IManagerTick* scriptObj) {
+    Add(lateUpdateScriptList, scriptObj);
+}
+void UpdateManager::RemoveUpdateTask(IManagerTick* scriptObj) {
+    Remove(updateScriptList, scriptObj);
+}
+void UpdateManager::RemoveFixedUpdateTask(IManagerTick* scriptObj) {
+    Remove(fixedUpdateScriptList, scriptObj);
+}
+void UpdateManager::RemoveLateUpdateTask(IManagerTick* scriptObj) {
+    Remove(lateUpdateScriptList, scriptObj);
+}
 
 void UpdateManager::Update() {
     TickPass(updateScriptList, [](IManagerTick& t) { t.ManagerUpdate(); });

@@ -13,7 +13,7 @@ namespace ZebFramework {
 
 // What the lists tick; the script behaviour bridge implements it.
 class IManagerTick {
-public:
+  public:
     virtual ~IManagerTick() = default;
     virtual void ManagerUpdate() = 0;
     virtual void ManagerFixedUpdate() = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class UpdateManager : public ZebManager {
-public:
+  public:
     // Appends unless already listed.
     void AddUpdateTask(IManagerTick* scriptObj);
     void AddFixedUpdateTask(IManagerTick* scriptObj);
@@ -40,7 +40,7 @@ public:
     void FixedUpdate() override;
     void LateUpdate() override;
 
-private:
+  private:
     // The lists do not own their behaviours. A behaviour that is an engine
     // object is watched, so one destroyed without removing itself is skipped
     // instead of being called through a dangling pointer.

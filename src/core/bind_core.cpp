@@ -21,7 +21,8 @@ void BindBases(Binder& b) {
     b.Class<::Base, engine::Behaviour>("", "Base", "Component base with cached managers");
     b.Class<::Manager, ::Base>("", "Manager", "Base of the ScriptKit managers");
     b.Class<::View, ::Base>("", "View", "A component that observes notifications");
-    b.Class<ZebFramework::ZebManager, engine::Behaviour>("ZebFramework", "ZebManager", "Base of the framework managers");
+    b.Class<ZebFramework::ZebManager, engine::Behaviour>("ZebFramework", "ZebManager",
+                                                         "Base of the framework managers");
 }
 
 void BindAppConst(Binder& b) {

@@ -3,7 +3,6 @@
 
 namespace ScriptKit {
 
-class NativeManager : public Manager {
-};
+class NativeManager : public Manager {};
 
 }  // namespace ScriptKit

@@ -10,7 +10,7 @@
 namespace ZebFramework {
 
 class ErrorInterceptor {
-public:
+  public:
     using Callback = std::function<void(const std::string& text)>;
     using Liveness = std::function<bool()>;
 
@@ -25,7 +25,7 @@ public:
         if (IsLive()) call_(text);
     }
 
-private:
+  private:
     Callback call_;
     Liveness alive_;
 };

@@ -5,7 +5,7 @@
 namespace ZebFramework {
 
 class ILogAppender {
-public:
+  public:
     virtual ~ILogAppender() = default;
     virtual void Log(LogData logData) = 0;
 };

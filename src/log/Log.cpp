@@ -53,17 +53,23 @@ Log::Log() : LogToEditor(ZebConst::LogToEditor()), LogToFile(ZebConst::LogToFile
 
 const char* Log::LevelTag(int level) {
     switch (level) {
-        case DEBUG: return "DEBUG";
-        case INFO: return "INFO";
-        case WARNING: return "WARN";
-        case ERROR: return "ERROR";
-        default: return "FATAL";
+        case DEBUG:
+            return "DEBUG";
+        case INFO:
+            return "INFO";
+        case WARNING:
+            return "WARN";
+        case ERROR:
+            return "ERROR";
+        default:
+            return "FATAL";
     }
 }
 
 std::string Log::FormatStamp(std::chrono::system_clock::time_point time) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+    auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
     if (millis < 0) millis += 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -111,7 +117,8 @@ std::shared_ptr<ILogAppender> Log::SetLogAppender(std::shared_ptr<ILogAppender> 
 void Log::OnEngineLog(const std::string& condition, const std::string& stackTrack, engine::LogType logType) {
     if (logType != engine::LogType::Exception && logType != engine::LogType::Assert) return;
     try {
-        std::string text = Formatted("uncatch error, msg:{0}, type:{1}", {condition, engine::LogTypeName(logType)});
+        std::string text =
+            Formatted("uncatch error, msg:{0}, type:{1}", {condition, engine::LogTypeName(logType)});
         LogData record{FormatStamp(std::chrono::system_clock::now()) + text, LevelTag(ERROR),
                        stackTrack.empty() ? std::nullopt : std::optional<std::string>(stackTrack)};
         if (auto appender = logAppender.load()) appender->Log(record);  // whatever LogToFile and LogLevel say
@@ -127,7 +134,9 @@ std::string Log::ExtractAllStackTrace(const ExceptionInfo& exception, const std:
     return ExceptionChainText(exception, lastStackTrace, exCount);
 }
 
-std::string Log::GetExceptionTrack(const ExceptionInfo& e) { return ExtractAllStackTrace(e, {}, 1); }
+std::string Log::GetExceptionTrack(const ExceptionInfo& e) {
+    return ExtractAllStackTrace(e, {}, 1);
+}
 
 // The level forms. Every form tests the level before it builds anything.
 
@@ -144,25 +153,26 @@ void Log::infoFormat(std::string_view fmt, const std::vector<FormatArg>& args) {
     if (Passes(INFO)) Write(INFO, Formatted(fmt, args), std::nullopt);
 }
 
-#define ZEB_LOG_LEVEL_FORMS(name, LEVEL)                                                                         \
-    void Log::name(const FormatArg& log) {                                                                       \
-        if (Passes(LEVEL)) Write(LEVEL, log.ToString(), std::nullopt);                                           \
-    }                                                                                                            \
-    void Log::name(const FormatArg& log, std::string_view track) {                                               \
-        if (Passes(LEVEL)) Write(LEVEL, log.ToString(), std::string(track));                                     \
-    }                                                                                                            \
-    void Log::name(const FormatArg& log, const ExceptionInfo& e) {                                               \
-        if (Passes(LEVEL)) Write(LEVEL, log.ToString(), GetExceptionTrack(e));                                   \
-    }                                                                                                            \
-    void Log::name##Format(std::string_view fmt, const std::vector<FormatArg>& args) {                          \
-        if (Passes(LEVEL)) Write(LEVEL, Formatted(fmt, args), std::nullopt);                                     \
-    }                                                                                                            \
-    void Log::name##FormatWithTrack(std::string_view fmt, std::string_view track,                                \
-                                    const std::vector<FormatArg>& args) {                                        \
-        if (Passes(LEVEL)) Write(LEVEL, Formatted(fmt, args), std::string(track));                               \
-    }                                                                                                            \
-    void Log::name##Format(std::string_view fmt, const ExceptionInfo& e, const std::vector<FormatArg>& args) {  \
-        if (Passes(LEVEL)) Write(LEVEL, Formatted(fmt, args), GetExceptionTrack(e));                             \
+#define ZEB_LOG_LEVEL_FORMS(name, LEVEL)                                               \
+    void Log::name(const FormatArg& log) {                                             \
+        if (Passes(LEVEL)) Write(LEVEL, log.ToString(), std::nullopt);                 \
+    }                                                                                  \
+    void Log::name(const FormatArg& log, std::string_view track) {                     \
+        if (Passes(LEVEL)) Write(LEVEL, log.ToString(), std::string(track));           \
+    }                                                                                  \
+    void Log::name(const FormatArg& log, const ExceptionInfo& e) {                     \
+        if (Passes(LEVEL)) Write(LEVEL, log.ToString(), GetExceptionTrack(e));         \
+    }                                                                                  \
+    void Log::name##Format(std::string_view fmt, const std::vector<FormatArg>& args) { \
+        if (Passes(LEVEL)) Write(LEVEL, Formatted(fmt, args), std::nullopt);           \
+    }                                                                                  \
+    void Log::name##FormatWithTrack(std::string_view fmt, std::string_view track,      \
+                                    const std::vector<FormatArg>& args) {              \
+        if (Passes(LEVEL)) Write(LEVEL, Formatted(fmt, args), std::string(track));     \
+    }                                                                                  \
+    void Log::name##Format(std::string_view fmt, const ExceptionInfo& e,               \
+                           const std::vector<FormatArg>& args) {                       \
+        if (Passes(LEVEL)) Write(LEVEL, Formatted(fmt, args), GetExceptionTrack(e));   \
     }
 
 ZEB_LOG_LEVEL_FORMS(warn, WARNING)

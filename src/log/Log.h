@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ExceptionInfo.h"
 #include "core/TextFormat.h"
 #include "log/ErrorInterceptor.h"
-#include "core/ExceptionInfo.h"
 #include "log/ILogAppender.h"
 #include "log/LogData.h"
 #include "platform/core/Debug.h"
@@ -23,7 +23,7 @@
 namespace ZebFramework {
 
 class Log {
-public:
+  public:
     static constexpr int DEBUG = 0;
     static constexpr int INFO = 1;
     static constexpr int WARNING = 2;
@@ -49,21 +49,24 @@ public:
     void warn(const FormatArg& log, std::string_view track);
     void warn(const FormatArg& log, const ExceptionInfo& e);
     void warnFormat(std::string_view fmt, const std::vector<FormatArg>& args);
-    void warnFormatWithTrack(std::string_view fmt, std::string_view track, const std::vector<FormatArg>& args);
+    void warnFormatWithTrack(std::string_view fmt, std::string_view track,
+                             const std::vector<FormatArg>& args);
     void warnFormat(std::string_view fmt, const ExceptionInfo& e, const std::vector<FormatArg>& args);
 
     void error(const FormatArg& log);
     void error(const FormatArg& log, std::string_view track);
     void error(const FormatArg& log, const ExceptionInfo& e);
     void errorFormat(std::string_view fmt, const std::vector<FormatArg>& args);
-    void errorFormatWithTrack(std::string_view fmt, std::string_view track, const std::vector<FormatArg>& args);
+    void errorFormatWithTrack(std::string_view fmt, std::string_view track,
+                              const std::vector<FormatArg>& args);
     void errorFormat(std::string_view fmt, const ExceptionInfo& e, const std::vector<FormatArg>& args);
 
     void fatal(const FormatArg& log);
     void fatal(const FormatArg& log, std::string_view track);
     void fatal(const FormatArg& log, const ExceptionInfo& e);
     void fatalFormat(std::string_view fmt, const std::vector<FormatArg>& args);
-    void fatalFormatWithTrack(std::string_view fmt, std::string_view track, const std::vector<FormatArg>& args);
+    void fatalFormatWithTrack(std::string_view fmt, std::string_view track,
+                              const std::vector<FormatArg>& args);
     void fatalFormat(std::string_view fmt, const ExceptionInfo& e, const std::vector<FormatArg>& args);
 
     // Replaces the interceptor; an unset one clears it.
@@ -86,9 +89,11 @@ public:
     std::shared_ptr<ILogAppender> SetLogAppender(std::shared_ptr<ILogAppender> appender);
     std::shared_ptr<ILogAppender> GetLogAppender() const { return logAppender.load(); }
 
-private:
+  private:
     Log();
-    bool Passes(int level) const { return level == FATAL || LogLevel.load(std::memory_order_relaxed) <= level; }
+    bool Passes(int level) const {
+        return level == FATAL || LogLevel.load(std::memory_order_relaxed) <= level;
+    }
     // Builds the record and sends it to the file, the console and, for errors,
     // the interceptor.
     void Write(int level, std::string_view text, std::optional<std::string> track);

@@ -47,7 +47,7 @@ std::string SecondText(std::time_t seconds) {
 
 // The writer formats the same second many times; the date part is kept.
 class WritingClock {
-public:
+  public:
     void Append(std::string& out, std::chrono::system_clock::time_point time) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
         std::time_t seconds = static_cast<std::time_t>(ms / 1000);
@@ -60,13 +60,14 @@ public:
             second_ = seconds;
             text_ = SecondText(seconds);
         }
-        const char digits[4] = {',', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+        const char digits[4] = {',', static_cast<char>('0' + millis / 100),
+                                static_cast<char>('0' + millis / 10 % 10),
                                 static_cast<char>('0' + millis % 10)};
         out += text_;
         out.append(digits, 4);
     }
 
-private:
+  private:
     std::time_t second_ = 0;
     std::string text_;
 };
@@ -95,14 +96,17 @@ std::string RollingFileAppender::FormatTime(std::chrono::system_clock::time_poin
     return out;
 }
 
-std::string RollingFileAppender::FormatRecord(std::chrono::system_clock::time_point time, const LogData& record) {
+std::string RollingFileAppender::FormatRecord(std::chrono::system_clock::time_point time,
+                                              const LogData& record) {
     std::string out;
     WritingClock clock;
     AppendRecord(out, clock, time, record);
     return out;
 }
 
-std::shared_ptr<RollingFileAppender> RollingFileAppender::Create() { return Create(TextEncoding::UTF8, false); }
+std::shared_ptr<RollingFileAppender> RollingFileAppender::Create() {
+    return Create(TextEncoding::UTF8, false);
+}
 
 std::shared_ptr<RollingFileAppender> RollingFileAppender::Create(TextEncoding encoding, bool cleanFiles) {
     return Create(encoding, cleanFiles, engine::Application::persistentDataPath() + "/Log");
@@ -121,7 +125,9 @@ RollingFileAppender::RollingFileAppender(TextEncoding encoding, bool cleanFiles,
     Init();
 }
 
-RollingFileAppender::~RollingFileAppender() { CloseFile(); }
+RollingFileAppender::~RollingFileAppender() {
+    CloseFile();
+}
 
 void RollingFileAppender::Init() {
     filePath_ = (fs::path(logRootPath_) / "game.log").string();
@@ -152,7 +158,8 @@ bool RollingFileAppender::OpenFile(bool withBom) {
     fd_ = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     fileLength_ = 0;
     if (fd_ < 0) {
-        engine::Debug::LogWarning("RollingFileAppender cannot open " + filePath_ + ": " + std::strerror(errno));
+        engine::Debug::LogWarning("RollingFileAppender cannot open " + filePath_ + ": " +
+                                  std::strerror(errno));
         fileOpen_ = false;
         return false;
     }
@@ -253,9 +260,8 @@ void RollingFileAppender::Close() {
 bool RollingFileAppender::WaitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(lockObj_);
     // After Close, idle means the writer has ended and closed the file.
-    return idle_.wait_for(lock, timeout, [this] {
-        return writerDone_ || (!stopFlag_ && waitList_.empty() && !writerBusy_);
-    });
+    return idle_.wait_for(
+        lock, timeout, [this] { return writerDone_ || (!stopFlag_ && waitList_.empty() && !writerBusy_); });
 }
 
 }  // namespace ZebFramework

@@ -25,7 +25,7 @@ namespace ZebFramework {
 enum class TextEncoding { UTF8, UTF8WithoutBOM };
 
 class RollingFileAppender : public AsyncTask, public ILogAppender {
-public:
+  public:
     static constexpr const char* TIME_FORMATER = "yyyy-MM-dd hh:mm:ss,fff";
     static constexpr const char* FAILURE_LINE = "RollingFileAppender be close";
     // Records kept for a retry while the file cannot be written; the oldest go first.
@@ -67,7 +67,7 @@ public:
     // The file text of one record: its line, then its track as further lines.
     static std::string FormatRecord(std::chrono::system_clock::time_point time, const LogData& record);
 
-private:
+  private:
     RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath);
     void Init();
     void EmptyOlderLogFiles() const;
@@ -92,8 +92,8 @@ private:
 
     // Guarded by lockObj_.
     std::mutex lockObj_;
-    std::condition_variable wake_;   // the writer waits here for records or Close
-    std::condition_variable idle_;   // WaitUntilIdle waits here for the end of a pass
+    std::condition_variable wake_;  // the writer waits here for records or Close
+    std::condition_variable idle_;  // WaitUntilIdle waits here for the end of a pass
     std::vector<LogData> waitList_;
     bool stopFlag_ = false;
     bool writerWaiting_ = false;  // producers wake it only then

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "log/bind_log.h"
 #include "log/Log.h"
+#include "log/bind_log.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
 
@@ -26,14 +26,18 @@ struct engine::lua::Stack<FormatArg> {
     static FormatArg Check(lua_State* L, int idx) {
         switch (lua_type(L, idx)) {
             case LUA_TNONE:
-            case LUA_TNIL: return {};
-            case LUA_TBOOLEAN: return FormatArg(lua_toboolean(L, idx) != 0);
+            case LUA_TNIL:
+                return {};
+            case LUA_TBOOLEAN:
+                return FormatArg(lua_toboolean(L, idx) != 0);
             case LUA_TNUMBER: {
                 double d = lua_tonumber(L, idx);
-                if (d == std::trunc(d) && std::abs(d) < 9007199254740992.0) return FormatArg(static_cast<long long>(d));
+                if (d == std::trunc(d) && std::abs(d) < 9007199254740992.0)
+                    return FormatArg(static_cast<long long>(d));
                 return FormatArg(d);
             }
-            default: return FormatArg(ErrorText(L, idx));  // tostring rules
+            default:
+                return FormatArg(ErrorText(L, idx));  // tostring rules
         }
     }
     static bool Is(lua_State*, int) { return true; }
@@ -87,26 +91,29 @@ namespace {
 
 ErrorInterceptor ScriptInterceptor(LuaFunction fn) {
     if (!fn.IsSet()) return {};
-    return ErrorInterceptor([fn](const std::string& text) { fn.Call(text); }, [fn] { return fn.IsCallable(); });
+    return ErrorInterceptor([fn](const std::string& text) { fn.Call(text); },
+                            [fn] { return fn.IsCallable(); });
 }
 
 // warn, error and fatal share their forms.
 template <class Plain, class Tracked, class Format, class FormatTracked>
-void BindSevereLevel(engine::lua::ClassBuilder<Log>& c, const std::string& level, Plain plain, Tracked tracked,
-                     Format format, FormatTracked formatTracked) {
-    c.Method(level,
-             [plain, tracked](Log& log, const FormatArg& text, std::optional<std::string> track) {
-                 if (track) (log.*tracked)(text, *track);
-                 else (log.*plain)(text);
-             },
-             "A record of the level, with an optional track text");
+void BindSevereLevel(engine::lua::ClassBuilder<Log>& c, const std::string& level, Plain plain,
+                     Tracked tracked, Format format, FormatTracked formatTracked) {
+    c.Method(
+        level,
+        [plain, tracked](Log& log, const FormatArg& text, std::optional<std::string> track) {
+            if (track)
+                (log.*tracked)(text, *track);
+            else
+                (log.*plain)(text);
+        },
+        "A record of the level, with an optional track text");
     c.Method(level + "Format", [format](Log& log, const std::string& fmt, const FormatArgs& args) {
         (log.*format)(fmt, args.values);
     });
     c.Method(level + "FormatWithTrack",
-             [formatTracked](Log& log, const std::string& fmt, const std::string& track, const FormatArgs& args) {
-                 (log.*formatTracked)(fmt, track, args.values);
-             });
+             [formatTracked](Log& log, const std::string& fmt, const std::string& track,
+                             const FormatArgs& args) { (log.*formatTracked)(fmt, track, args.values); });
 }
 
 void BindLogLevels(engine::lua::ClassBuilder<Log>& c) {
@@ -115,9 +122,11 @@ void BindLogLevels(engine::lua::ClassBuilder<Log>& c) {
     using Format = void (Log::*)(std::string_view, const std::vector<FormatArg>&);
     using FormatTracked = void (Log::*)(std::string_view, std::string_view, const std::vector<FormatArg>&);
     c.Method("debug", [](Log& log, const FormatArg& text) { log.debug(text); });
-    c.Method("debugFormat", [](Log& log, const std::string& fmt, const FormatArgs& a) { log.debugFormat(fmt, a.values); });
+    c.Method("debugFormat",
+             [](Log& log, const std::string& fmt, const FormatArgs& a) { log.debugFormat(fmt, a.values); });
     c.Method("info", [](Log& log, const FormatArg& text) { log.info(text); });
-    c.Method("infoFormat", [](Log& log, const std::string& fmt, const FormatArgs& a) { log.infoFormat(fmt, a.values); });
+    c.Method("infoFormat",
+             [](Log& log, const std::string& fmt, const FormatArgs& a) { log.infoFormat(fmt, a.values); });
     BindSevereLevel(c, "warn", Plain(&Log::warn), Tracked(&Log::warn), Format(&Log::warnFormat),
                     FormatTracked(&Log::warnFormatWithTrack));
     BindSevereLevel(c, "error", Plain(&Log::error), Tracked(&Log::error), Format(&Log::errorFormat),
@@ -129,8 +138,10 @@ void BindLogLevels(engine::lua::ClassBuilder<Log>& c) {
 }  // namespace
 
 void BindLog(Binder& b) {
-    auto c = b.Class<Log>("ZebFramework", "Log", "The framework's leveled log: file, console, error interceptor");
-    c.StaticProperty("Instance", [] { return engine::lua::Borrow(Log::Instance()); }, "The one log")
+    auto c =
+        b.Class<Log>("ZebFramework", "Log", "The framework's leveled log: file, console, error interceptor");
+    c.StaticProperty(
+         "Instance", [] { return engine::lua::Borrow(Log::Instance()); }, "The one log")
         .Constant("DEBUG", Log::DEBUG)
         .Constant("INFO", Log::INFO)
         .Constant("WARNING", Log::WARNING)
@@ -140,20 +151,21 @@ void BindLog(Binder& b) {
             "LogLevel", [](const Log& l) { return l.LogLevel.load(); }, [](Log& l, int v) { l.LogLevel = v; },
             "Lowest level written (-1: all); fatal always passes")
         .Property(
-            "LogToEditor", [](const Log& l) { return l.LogToEditor.load(); }, [](Log& l, bool v) { l.LogToEditor = v; },
-            "Records go to the engine console")
+            "LogToEditor", [](const Log& l) { return l.LogToEditor.load(); },
+            [](Log& l, bool v) { l.LogToEditor = v; }, "Records go to the engine console")
         .Property(
-            "LogToFile", [](const Log& l) { return l.LogToFile.load(); }, [](Log& l, bool v) { l.LogToFile = v; },
-            "Records go to the log file")
+            "LogToFile", [](const Log& l) { return l.LogToFile.load(); },
+            [](Log& l, bool v) { l.LogToFile = v; }, "Records go to the log file")
         .Method(
             "SetErrorLogCallFunc",
             [](Log& l, LuaFunction fn) { l.SetErrorLogCallFunc(ScriptInterceptor(std::move(fn))); },
             "fn(text) for every error record, on the main thread; nil clears it")
-        .Static("ExtractAllStackTrace",
-                [](const ExceptionInfo& e, std::optional<std::string> last, std::optional<int> count) {
-                    return Log::ExtractAllStackTrace(e, last.value_or(""), count.value_or(1));
-                },
-                "The numbered chain text of an exception record");
+        .Static(
+            "ExtractAllStackTrace",
+            [](const ExceptionInfo& e, std::optional<std::string> last, std::optional<int> count) {
+                return Log::ExtractAllStackTrace(e, last.value_or(""), count.value_or(1));
+            },
+            "The numbered chain text of an exception record");
     BindLogLevels(c);
 }
 

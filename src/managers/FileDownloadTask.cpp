@@ -21,7 +21,8 @@ void FileDownloadTask::Run() {
     // Script-given URLs: web protocols only (the transfer also keeps
     // redirects to them).
     if (url_.rfind("http://", 0) != 0 && url_.rfind("https://", 0) != 0) {
-        engine::Debug::LogError("UpdateDownload failed: " + currDownFile + ": not an http or https URL: " + url_);
+        engine::Debug::LogError("UpdateDownload failed: " + currDownFile +
+                                ": not an http or https URL: " + url_);
         return;
     }
     sw = std::chrono::steady_clock::now();

@@ -15,7 +15,7 @@
 namespace ScriptKit {
 
 class FileDownloadTask : public ZebFramework::AsyncTask {
-public:
+  public:
     using Raise = std::function<void(NotiData)>;
     FileDownloadTask(std::string url, std::string targetFile, Raise raise);
 
@@ -27,7 +27,7 @@ public:
     // The download's progress text: bytes / 1024 / seconds, "{0} kb/s".
     static std::string SpeedText(double bytes, double seconds);
 
-private:
+  private:
     std::string url_;
     std::string currDownFile;
     Raise raise_;

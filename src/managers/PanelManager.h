@@ -9,7 +9,7 @@
 namespace ScriptKit {
 
 class PanelManager : public Manager {
-public:
+  public:
     // The transform of the object tagged "GuiCamera", cached once found.
     engine::Transform* Parent();
     // There is no panel template to copy: nothing is created, func is not called.
@@ -17,7 +17,7 @@ public:
     // Destroys the child name + "Panel" of Parent when there is one.
     void ClosePanel(const std::string& name);
 
-private:
+  private:
     engine::Ref<engine::Transform> parent_;
 };
 

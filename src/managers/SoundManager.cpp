@@ -1,14 +1,16 @@
 #include "managers/SoundManager.h"
 
 #include "core/Names.h"
-#include "script/ClearMemory.h"
 #include "platform/catalog/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/system/PlayerPrefs.h"
+#include "script/ClearMemory.h"
 
 namespace ScriptKit {
 
-void SoundManager::Start() { audio_ = GetComponent<engine::AudioSource>(); }
+void SoundManager::Start() {
+    audio_ = GetComponent<engine::AudioSource>();
+}
 
 void SoundManager::Add(const std::string& key, engine::AudioClip* clip) {
     if (!clip) return;
@@ -28,7 +30,9 @@ engine::AudioClip* SoundManager::LoadAudioClip(const std::string& path) {
     return clip;
 }
 
-bool SoundManager::CanPlayBackSound() const { return engine::PlayerPrefs::GetInt("ScriptKit_BackSound", 1) == 1; }
+bool SoundManager::CanPlayBackSound() const {
+    return engine::PlayerPrefs::GetInt("ScriptKit_BackSound", 1) == 1;
+}
 
 bool SoundManager::CanPlaySoundEffect() const {
     return engine::PlayerPrefs::GetInt("ScriptKit_SoundEffect", 1) == 1;
@@ -57,4 +61,6 @@ void SoundManager::Play(engine::AudioClip* clip, engine::Vector3 position) {
 }  // namespace ScriptKit
 
 // The typed accessor of the manager bases (core/Base.h).
-ScriptKit::SoundManager* ManagerAccess::SoundManager() { return Cached(m_SoundMgr, ScriptKit::ManagerName::Sound); }
+ScriptKit::SoundManager* ManagerAccess::SoundManager() {
+    return Cached(m_SoundMgr, ScriptKit::ManagerName::Sound);
+}

@@ -11,7 +11,7 @@
 namespace ScriptKit {
 
 class SoundManager : public Manager {
-public:
+  public:
     void Start() override;
 
     void Add(const std::string& key, engine::AudioClip* clip);
@@ -26,7 +26,7 @@ public:
 
     engine::AudioSource* audio() const { return audio_.get(); }
 
-private:
+  private:
     engine::Ref<engine::AudioSource> audio_;
     std::map<std::string, engine::Ref<engine::AudioClip>> sounds_;
 };

@@ -1,13 +1,13 @@
 #include "managers/ThreadManager.h"
 
-#include "core/Names.h"
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include "core/Names.h"
 
 #include "core/Facade.h"
-#include "managers/FileDownloadTask.h"
 #include "core/MultiThreadManager.h"
+#include "managers/FileDownloadTask.h"
 #include "platform/core/Debug.h"
 
 namespace ScriptKit {
@@ -15,7 +15,8 @@ namespace ScriptKit {
 namespace {
 
 std::string ParamText(const ThreadEvent& ev, std::size_t index) {
-    if (index >= ev.evParams.size()) throw std::invalid_argument(ev.Key + ": evParams[" + std::to_string(index) + "] missing");
+    if (index >= ev.evParams.size())
+        throw std::invalid_argument(ev.Key + ": evParams[" + std::to_string(index) + "] missing");
     const std::any& value = ev.evParams[index];
     if (auto* text = std::any_cast<std::string>(&value)) return *text;
     if (auto* text = std::any_cast<const char*>(&value); text && *text) return *text;
@@ -30,7 +31,9 @@ MessageBody BodyOf(const std::any& param) {
 
 }  // namespace
 
-ThreadManager::~ThreadManager() { StopWorker(); }
+ThreadManager::~ThreadManager() {
+    StopWorker();
+}
 
 void ThreadManager::Start() {
     m_SyncTarget = std::make_shared<ThreadManager*>(this);
@@ -113,8 +116,10 @@ void ThreadManager::WorkerLoop() {
 }
 
 void ThreadManager::HandleEvent(const ThreadEvent& ev) {
-    if (ev.Key == "UpdateExtract") OnExtractFile(ev);
-    else if (ev.Key == "UpdateDownload") OnDownloadFile(ev);
+    if (ev.Key == "UpdateExtract")
+        OnExtractFile(ev);
+    else if (ev.Key == "UpdateDownload")
+        OnDownloadFile(ev);
 }
 
 void ThreadManager::OnExtractFile(const ThreadEvent& ev) {
@@ -125,7 +130,8 @@ void ThreadManager::OnExtractFile(const ThreadEvent& ev) {
 void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
     const std::string url = ParamText(ev, 0);
     const std::string currDownFile = ParamText(ev, 1);
-    auto task = std::make_shared<FileDownloadTask>(url, currDownFile, [target = m_SyncTarget](NotiData data) { RaiseSync(target, std::move(data)); });
+    auto task = std::make_shared<FileDownloadTask>(
+        url, currDownFile, [target = m_SyncTarget](NotiData data) { RaiseSync(target, std::move(data)); });
     {
         std::lock_guard lock(m_lockObject);
         std::erase_if(downloads, [](const auto& weak) { return weak.expired(); });
@@ -137,4 +143,6 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
 }  // namespace ScriptKit
 
 // The typed accessor of the manager bases (core/Base.h).
-ScriptKit::ThreadManager* ManagerAccess::ThreadManager() { return Cached(m_ThreadMgr, ScriptKit::ManagerName::Thread); }
+ScriptKit::ThreadManager* ManagerAccess::ThreadManager() {
+    return Cached(m_ThreadMgr, ScriptKit::ManagerName::Thread);
+}

@@ -25,7 +25,7 @@ namespace ScriptKit {
 class FileDownloadTask;
 
 class ThreadManager : public Manager {
-public:
+  public:
     using Callback = std::function<void(const NotiData&)>;
     ~ThreadManager() override;
 
@@ -44,7 +44,7 @@ public:
     // Events queued and not yet taken by a worker.
     static std::size_t PendingEvents();
 
-private:
+  private:
     void WorkerLoop();
     void HandleEvent(const ThreadEvent& ev);
     void OnExtractFile(const ThreadEvent& ev);
@@ -60,8 +60,8 @@ private:
     static inline std::mutex m_lockObject;
     static inline std::condition_variable eventAdded;
 
-    Callback func;         // guarded by m_lockObject
-    bool stopping = false; // guarded by m_lockObject
+    Callback func;          // guarded by m_lockObject
+    bool stopping = false;  // guarded by m_lockObject
     std::thread thread;
     // The main-thread deliveries reach the manager through this; cleared
     // on destruction, so late deliveries find nothing.

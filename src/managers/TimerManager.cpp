@@ -1,11 +1,13 @@
 #include "managers/TimerManager.h"
 
-#include "core/Names.h"
 #include <algorithm>
+#include "core/Names.h"
 
 namespace ScriptKit {
 
-void TimerManager::Start() { StartTimer(1); }
+void TimerManager::Start() {
+    StartTimer(1);
+}
 
 void TimerManager::StartTimer(float value) {
     StopTimer();
@@ -65,4 +67,6 @@ void TimerManager::Run() {
 }  // namespace ScriptKit
 
 // The typed accessor of the manager bases (core/Base.h).
-ScriptKit::TimerManager* ManagerAccess::TimerManager() { return Cached(m_TimerMgr, ScriptKit::ManagerName::Timer); }
+ScriptKit::TimerManager* ManagerAccess::TimerManager() {
+    return Cached(m_TimerMgr, ScriptKit::ManagerName::Timer);
+}

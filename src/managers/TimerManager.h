@@ -13,15 +13,16 @@ namespace ScriptKit {
 
 // What a timer entry's target implements to be ticked.
 class ITimerBehaviour {
-public:
+  public:
     virtual ~ITimerBehaviour() = default;
     virtual void TimerUpdate() = 0;
 };
 
 // One timer entry; entries are told apart by identity.
 class TimerInfo {
-public:
-    TimerInfo(std::string className, engine::Object* target) : target(target), className(std::move(className)) {}
+  public:
+    TimerInfo(std::string className, engine::Object* target)
+        : target(target), className(std::move(className)) {}
 
     std::int64_t tick = 0;
     bool stop = false;
@@ -31,7 +32,7 @@ public:
 };
 
 class TimerManager : public Manager {
-public:
+  public:
     using Entry = std::shared_ptr<TimerInfo>;
 
     float Interval() const { return interval; }
@@ -55,7 +56,7 @@ public:
     void Run();
     const std::vector<Entry>& Objects() const { return objects; }
 
-private:
+  private:
     engine::Routine RunEvery(float seconds);
     TimerInfo* Find(const Entry& info) const;
 

@@ -2,13 +2,13 @@
 
 #include <regex>
 
-#include "script/FileUtils.h"
-#include "core/TextFormat.h"
 #include "content/ContentVersion.h"
+#include "core/TextFormat.h"
 #include "platform/catalog/ContentSystem.h"
 #include "platform/catalog/JsonTree.h"
 #include "platform/core/Debug.h"
 #include "platform/system/PlayerPrefs.h"
+#include "script/FileUtils.h"
 
 namespace ZebFramework {
 
@@ -17,8 +17,12 @@ using engine::Debug;
 
 namespace {
 
-bool StartsWith(const std::string& s, std::string_view prefix) { return s.starts_with(prefix); }
-bool EndsWith(const std::string& s, std::string_view suffix) { return s.ends_with(suffix); }
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
+bool EndsWith(const std::string& s, std::string_view suffix) {
+    return s.ends_with(suffix);
+}
 
 }  // namespace
 
@@ -44,7 +48,8 @@ const std::string& VersionUpdateManager::BaseBundleVersion() {
 }
 
 const std::string& VersionUpdateManager::CachedBundleVersion() {
-    if (!m_CachedBundleVersion) m_CachedBundleVersion = engine::PlayerPrefs::GetString(kCachedBundleVersionKey, m_BaseFrameVersion);
+    if (!m_CachedBundleVersion)
+        m_CachedBundleVersion = engine::PlayerPrefs::GetString(kCachedBundleVersionKey, m_BaseFrameVersion);
     return *m_CachedBundleVersion;
 }
 
@@ -77,8 +82,8 @@ void VersionUpdateManager::PreInit() {
     auto updated = ContentVersion::Parse(cached);
     if (!base || !updated) {
         // An unreadable version must not stop the start-up: the cache stays.
-        Debug::LogWarning("Content versions not comparable (package \"" + BaseBundleVersion() + "\", cached \"" +
-                          cached + "\"); the catalog cache is kept");
+        Debug::LogWarning("Content versions not comparable (package \"" + BaseBundleVersion() +
+                          "\", cached \"" + cached + "\"); the catalog cache is kept");
         return;
     }
     if (*base > *updated) {
@@ -100,7 +105,8 @@ std::string VersionUpdateManager::InternalIdTransformFunc(const content::Resourc
 }
 
 std::string VersionUpdateManager::TransformBundle(const content::ResourceLocation& location) {
-    const std::string shipped = TextFormat::Format("{0}/Android/{1}", {content::RuntimePath(), location.primaryKey});
+    const std::string shipped =
+        TextFormat::Format("{0}/Android/{1}", {content::RuntimePath(), location.primaryKey});
     if (FileUtils::IsFileExists(shipped)) return shipped;
     const std::string& id = location.internalId;
     if (CustomRemoteUrl().empty() || !StartsWith(id, "http://")) return id;
@@ -113,28 +119,34 @@ std::string VersionUpdateManager::TransformCatalog(const std::string& id) {
     if (StartsWith(id, "http://")) {
         Debug::Log(TextFormat::Format("catalog地址重定向: {0}, trans to {1}catalog_{2}.xx",
                                       {id, CustomRemoteUrl(), CachedBundleVersion()}));
-        if (EndsWith(id, ".json")) return TextFormat::Format("{0}catalog_{1}.json", {CustomRemoteUrl(), CachedBundleVersion()});
-        if (EndsWith(id, ".hash")) return TextFormat::Format("{0}catalog_{1}.hash", {CustomRemoteUrl(), CachedBundleVersion()});
+        if (EndsWith(id, ".json"))
+            return TextFormat::Format("{0}catalog_{1}.json", {CustomRemoteUrl(), CachedBundleVersion()});
+        if (EndsWith(id, ".hash"))
+            return TextFormat::Format("{0}catalog_{1}.hash", {CustomRemoteUrl(), CachedBundleVersion()});
         return id;
     }
     // Only local ids name the cached hash; https ids are never rewritten.
     if (EndsWith(id, ".hash") && !StartsWith(id, "https://")) {
-        std::string local = std::regex_replace(id, std::regex("/catalog_.*\\.hash"),
-                                               TextFormat::Format("/catalog_{0}.hash", {CachedBundleVersion()}),
-                                               std::regex_constants::format_first_only);
+        std::string local =
+            std::regex_replace(id, std::regex("/catalog_.*\\.hash"),
+                               TextFormat::Format("/catalog_{0}.hash", {CachedBundleVersion()}),
+                               std::regex_constants::format_first_only);
         Debug::Log(TextFormat::Format("本地缓存catalog文件名重定向: {0}->{1}", {id, local}));
         return local;
     }
     return id;
 }
 
-void VersionUpdateManager::CheckCatalogAsync(CompleteFunc onComplete) { StartCoroutine(CheckCatalog(std::move(onComplete))); }
+void VersionUpdateManager::CheckCatalogAsync(CompleteFunc onComplete) {
+    StartCoroutine(CheckCatalog(std::move(onComplete)));
+}
 
 void VersionUpdateManager::CheckDownloadSizeAsync(const std::string& key, SizeCompleteFunc onComplete) {
     StartCoroutine(CheckDownloadSize(key, std::move(onComplete)));
 }
 
-void VersionUpdateManager::StartDownloadAsync(const std::string& key, CompleteFunc onComplete, PercentFunc onPercent) {
+void VersionUpdateManager::StartDownloadAsync(const std::string& key, CompleteFunc onComplete,
+                                              PercentFunc onPercent) {
     StartCoroutine(StartDownload(key, std::move(onComplete), std::move(onPercent)));
 }
 
@@ -172,14 +184,17 @@ engine::Routine VersionUpdateManager::CheckDownloadSize(std::string key, SizeCom
     auto size = content::GetDownloadSizeAsync(key);
     co_await size;
     if (onComplete) {
-        if (size->Succeeded()) onComplete(static_cast<int>(OperateResult::Succ), size->Result());
-        else onComplete(static_cast<int>(OperateResult::Fail), std::nullopt);
+        if (size->Succeeded())
+            onComplete(static_cast<int>(OperateResult::Succ), size->Result());
+        else
+            onComplete(static_cast<int>(OperateResult::Fail), std::nullopt);
     }
     onComplete = nullptr;
     content::Release(size);
 }
 
-engine::Routine VersionUpdateManager::StartDownload(std::string key, CompleteFunc onComplete, PercentFunc onPercent) {
+engine::Routine VersionUpdateManager::StartDownload(std::string key, CompleteFunc onComplete,
+                                                    PercentFunc onPercent) {
     auto download = content::DownloadDependenciesAsync(key);
     while (true) {
         if (download->isDone()) {

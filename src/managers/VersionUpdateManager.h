@@ -18,7 +18,7 @@ namespace ZebFramework {
 enum class OperateResult : std::int32_t { Fail = 0, Succ = 1 };
 
 class VersionUpdateManager : public ZebManager {
-public:
+  public:
     // onComplete(result): 1 or 0.
     using CompleteFunc = std::function<void(int result)>;
     // onComplete(1, bytes) on success; onComplete(0, nothing) on failure.
@@ -53,7 +53,7 @@ public:
     // Forgets the four values read so far, as a restart would (tests).
     static void ForgetVersionValues();
 
-private:
+  private:
     static std::string ReadBaseBundleVersion();
     static std::string TransformBundle(const engine::content::ResourceLocation& location);
     static std::string TransformCatalog(const std::string& id);

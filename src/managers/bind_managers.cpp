@@ -38,7 +38,8 @@ void BindTimers(Binder& b) {
         .Method("AddTimerEvent", &T::AddTimerEvent)
         .Method("RemoveTimerEvent", &T::RemoveTimerEvent, "Marks the entry; the next pass drops it")
         .Method("StopTimerEvent", &T::StopTimerEvent)
-        .Method("ResumeTimerEvent", &T::ResumeTimerEvent, "Clears the removal mark; a paused entry stays paused")
+        .Method("ResumeTimerEvent", &T::ResumeTimerEvent,
+                "Clears the removal mark; a paused entry stays paused")
         .Property("Interval", &T::Interval, &T::SetInterval);
 }
 
@@ -52,10 +53,12 @@ void BindThreadManager(Binder& b) {
                engine::lua::LuaFunction func) {
                 ThreadEvent ev;
                 ev.Key = key;
-                for (auto& p : params.value_or(std::vector<std::string>{})) ev.evParams.emplace_back(std::move(p));
+                for (auto& p : params.value_or(std::vector<std::string>{}))
+                    ev.evParams.emplace_back(std::move(p));
                 m.AddEvent(std::move(ev), [func](const NotiData& data) {
                     std::map<std::string, std::string> table{{"evName", data.evName}};
-                    if (auto* text = std::any_cast<std::string>(&data.evParam)) table.emplace("evParam", *text);
+                    if (auto* text = std::any_cast<std::string>(&data.evParam))
+                        table.emplace("evParam", *text);
                     func.Call(table);
                 });
             },
@@ -82,19 +85,24 @@ void BindVersionUpdateManager(Binder& b) {
         .Static("CleanCachedCatalog", &V::CleanCachedCatalog)
         .StaticProperty("BaseFrameVersion", [] { return V::BaseFrameVersion(); })
         .StaticProperty("BaseBundleVersion", [] { return V::BaseBundleVersion(); })
-        .StaticProperty("CachedBundleVersion", [] { return V::CachedBundleVersion(); },
-                        [](const std::string& v) { V::SetCachedBundleVersion(v); })
-        .StaticProperty("CustomRemoteUrl", [] { return V::CustomRemoteUrl(); },
-                        [](const std::string& v) { V::SetCustomRemoteUrl(v); })
+        .StaticProperty(
+            "CachedBundleVersion", [] { return V::CachedBundleVersion(); },
+            [](const std::string& v) { V::SetCachedBundleVersion(v); })
+        .StaticProperty(
+            "CustomRemoteUrl", [] { return V::CustomRemoteUrl(); },
+            [](const std::string& v) { V::SetCustomRemoteUrl(v); })
         .Method("CheckCatalogAsync", &V::CheckCatalogAsync, "(function(result)): 1 updated, 0 otherwise")
-        .Method("CheckDownloadSizeAsync",
-                [](V& m, const std::string& key, LuaFunction onComplete) {
-                    m.CheckDownloadSizeAsync(key, [onComplete](int result, std::optional<std::int64_t> bytes) {
-                        if (bytes) onComplete.Call(result, *bytes);
-                        else onComplete.Call(result);
-                    });
-                },
-                "(key, function(1, bytes) or function(0))")
+        .Method(
+            "CheckDownloadSizeAsync",
+            [](V& m, const std::string& key, LuaFunction onComplete) {
+                m.CheckDownloadSizeAsync(key, [onComplete](int result, std::optional<std::int64_t> bytes) {
+                    if (bytes)
+                        onComplete.Call(result, *bytes);
+                    else
+                        onComplete.Call(result);
+                });
+            },
+            "(key, function(1, bytes) or function(0))")
         .Method("StartDownloadAsync", &V::StartDownloadAsync,
                 "(key, function(result)[, function(percent, overall)])");
 }

@@ -20,7 +20,9 @@ std::mutex activeMutex;
 AsynchronousClient* lastActive = nullptr;
 std::optional<std::string> orphanRemainder;
 
-Log& log() { return Log::Instance(); }
+Log& log() {
+    return Log::Instance();
+}
 }  // namespace
 
 AsynchronousClient::AsynchronousClient() = default;
@@ -39,7 +41,8 @@ bool AsynchronousClient::StartConnection(const std::string& ipString, int port) 
     try {
         if (socket || bClose) throw std::logic_error("a client serves one connection: make a new one");
         asio::ip::address address = asio::ip::make_address(ipString);
-        if (port < 0 || port > 65535) throw std::out_of_range("port " + std::to_string(port) + " is out of range");
+        if (port < 0 || port > 65535)
+            throw std::out_of_range("port " + std::to_string(port) + " is out of range");
         asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
         auto connection = std::make_unique<TcpConnection>();
         connection->Open(endpoint);
@@ -103,8 +106,11 @@ void AsynchronousClient::Tick() {
             DeliverReplies();
             if (socketState.load() == ESocketState::GOSS_Closed) ReportLoss();
             break;
-        case ESocketState::GOSS_Connected: DeliverReplies(); break;
-        default: break;
+        case ESocketState::GOSS_Connected:
+            DeliverReplies();
+            break;
+        default:
+            break;
     }
 }
 
@@ -189,8 +195,10 @@ void AsynchronousClient::CloseSocket() {
         }
         connected_ = false;
     });
-    if (failure.empty()) log().debug("[cs]socket closed");
-    else log().errorFormat("Exception caught when close connection:{0}", {failure});
+    if (failure.empty())
+        log().debug("[cs]socket closed");
+    else
+        log().errorFormat("Exception caught when close connection:{0}", {failure});
     std::lock_guard lock(socketInfoMutex_);
     socketInfo_.Connected = false;
 }
@@ -260,7 +268,8 @@ void AsynchronousClient::SetBeforeBuffStr(std::optional<std::string> value) {
     std::lock_guard remainder(c.remainderMutex_);
     c.received_ = value.has_value();
     c.pendingLen_ = value ? value->size() : 0;
-    if (c.pending_.size() < c.pendingLen_ + ReplyDecoder::kPadding) c.pending_.resize(c.pendingLen_ + ReplyDecoder::kPadding);
+    if (c.pending_.size() < c.pendingLen_ + ReplyDecoder::kPadding)
+        c.pending_.resize(c.pendingLen_ + ReplyDecoder::kPadding);
     if (value) value->copy(c.pending_.data(), value->size());
 }
 

@@ -41,7 +41,7 @@ using ExceptionCallback = ScriptCallback<const std::string&>;
 
 // State of the outstanding receive of one connection, reused for each one.
 class StateObject {
-public:
+  public:
     static constexpr std::size_t BufferSize = 8192;
     explicit StateObject(AsynchronousClient* client) : Client(client) {}
 
@@ -57,7 +57,7 @@ struct TcpSocketInfo {
 };
 
 class AsynchronousClient {
-public:
+  public:
     AsynchronousClient();
     // Stops the threads of a connection that was never closed, quietly.
     ~AsynchronousClient();
@@ -115,7 +115,7 @@ public:
     // This connection's remainder; absent before its first receive.
     std::optional<std::string> Remainder() const;
 
-private:
+  private:
     void SendWorker();
     void SendPass();
     void SendText(std::string text);

@@ -17,7 +17,9 @@ namespace {
 
 constexpr auto kSendCadence = std::chrono::milliseconds(50);
 
-Log& log() { return Log::Instance(); }
+Log& log() {
+    return Log::Instance();
+}
 
 std::string EndPointText(const asio::ip::tcp::endpoint& endpoint) {
     std::ostringstream out;
@@ -76,10 +78,11 @@ void AsynchronousClient::SendText(std::string text) {
             SetStateUnlessClosing(ESocketState::GOSS_Closed);
             return finish();
         }
-        asio::async_write(socket->socket(), asio::buffer(op->bytes), [this, finish](const std::error_code& ec, std::size_t) {
-            if (ec && !bClose) std::cout << ec.message() << std::endl;
-            finish();
-        });
+        asio::async_write(socket->socket(), asio::buffer(op->bytes),
+                          [this, finish](const std::error_code& ec, std::size_t) {
+                              if (ec && !bClose) std::cout << ec.message() << std::endl;
+                              finish();
+                          });
     });
     std::unique_lock lock(wakeMutex_);
     wake_.wait(lock, [&] { return op->done || bClose.load(); });

@@ -31,7 +31,9 @@ struct Tables {
 };
 constexpr Tables kTables;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 void Put3(char* out, std::uint32_t v) {
     out[0] = static_cast<char>(v >> 16);

@@ -12,7 +12,9 @@ namespace ZebFramework::Base64 {
 inline constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 
 // Room that Decode needs for `textSize` characters of input.
-constexpr std::size_t MaxDecodedSize(std::size_t textSize) { return textSize / 4 * 3 + 3; }
+constexpr std::size_t MaxDecodedSize(std::size_t textSize) {
+    return textSize / 4 * 3 + 3;
+}
 
 // Decodes into out (at least MaxDecodedSize(text.size()) bytes); answers
 // the number of bytes written, or kInvalid for text that is not Base64.

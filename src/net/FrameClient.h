@@ -4,7 +4,7 @@
 namespace ZebFramework {
 
 class FrameClient {
-public:
+  public:
     virtual ~FrameClient() = default;
     virtual void Update() = 0;
 };

@@ -10,7 +10,7 @@ namespace ZebFramework {
 namespace {
 
 constexpr int kGzipWindow = 16 + MAX_WBITS;  // gzip wrapper only, as the servers send
-constexpr std::size_t kMaxRatio = 1032;     // deflate cannot expand further than this
+constexpr std::size_t kMaxRatio = 1032;      // deflate cannot expand further than this
 
 // The size recorded in the last member's trailer, bounded by what deflate
 // can produce, as a first guess for the output buffer.
@@ -36,7 +36,8 @@ GzipInflater::~GzipInflater() {
     delete stream_;
 }
 
-std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::size_t padding, std::string& error) {
+std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::size_t padding,
+                                  std::string& error) {
     if (gzip.empty()) {
         if (out.size() < padding) out.resize(padding);
         return 0;
@@ -47,9 +48,11 @@ std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::
     stream_->avail_in = static_cast<uInt>(gzip.size());
     std::size_t written = 0;
     for (;;) {
-        if (written + padding >= out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 4096) + padding);
+        if (written + padding >= out.size())
+            out.resize(std::max<std::size_t>(out.size() * 2, 4096) + padding);
         stream_->next_out = reinterpret_cast<Bytef*>(out.data() + written);
-        stream_->avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - padding - written, 1u << 30));
+        stream_->avail_out =
+            static_cast<uInt>(std::min<std::size_t>(out.size() - padding - written, 1u << 30));
         uInt before = stream_->avail_out;
         int rc = inflate(stream_, Z_NO_FLUSH);
         written += before - stream_->avail_out;
@@ -60,8 +63,10 @@ std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::
         }
         if (rc == Z_OK) continue;
         if (rc == Z_BUF_ERROR && stream_->avail_out == 0) continue;
-        if (rc == Z_BUF_ERROR) error = "gzip: the stream ends before its last block";
-        else error = std::string("gzip: ") + (stream_->msg ? stream_->msg : "bad data");
+        if (rc == Z_BUF_ERROR)
+            error = "gzip: the stream ends before its last block";
+        else
+            error = std::string("gzip: ") + (stream_->msg ? stream_->msg : "bad data");
         return kFailed;
     }
 }

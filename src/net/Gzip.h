@@ -10,7 +10,7 @@ struct z_stream_s;
 namespace ZebFramework {
 
 class GzipInflater {
-public:
+  public:
     GzipInflater();
     ~GzipInflater();
     GzipInflater(const GzipInflater&) = delete;
@@ -24,7 +24,7 @@ public:
     static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
     std::size_t Inflate(std::string_view gzip, std::string& out, std::size_t padding, std::string& error);
 
-private:
+  private:
     z_stream_s* stream_;
 };
 

@@ -31,7 +31,8 @@ bool IsTokenChar(char c) {
 void CheckRequestLine(const std::string& url, const std::string& method) {
     if (method.empty()) throw std::invalid_argument("HTTPRequest: the method is empty");
     for (char c : method)
-        if (c == '\0' || !IsTokenChar(c)) throw std::invalid_argument("HTTPRequest: invalid method \"" + method + "\"");
+        if (c == '\0' || !IsTokenChar(c))
+            throw std::invalid_argument("HTTPRequest: invalid method \"" + method + "\"");
     for (char c : url)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
             throw std::invalid_argument("HTTPRequest: the URL contains a blank or a control character");
@@ -49,7 +50,10 @@ std::vector<std::uint8_t> Joined(const std::vector<std::vector<std::uint8_t>>& p
 }  // namespace
 
 HTTPRequest::HTTPRequest(std::string url, std::string method, int timeout, Callback callback)
-    : url(std::move(url)), method(Upper(std::move(method))), timeout(timeout), callback(std::move(callback)) {}
+    : url(std::move(url)),
+      method(Upper(std::move(method))),
+      timeout(timeout),
+      callback(std::move(callback)) {}
 
 HTTPRequest::~HTTPRequest() = default;
 
@@ -73,7 +77,9 @@ void HTTPRequest::SetPostFileData(const std::vector<std::uint8_t>& bytes, const 
     postData = http::MultipartFilePart(_boundary, bytes, fileName, fileContentType, encoding_);
 }
 
-void HTTPRequest::SetProxy(const std::string& ip, int port) { proxy = {ip, port}; }
+void HTTPRequest::SetProxy(const std::string& ip, int port) {
+    proxy = {ip, port};
+}
 
 std::string HTTPRequest::ProxyRequestText(const std::string& host) const {
     std::string text = TextFormat::Format("{0} {1} HTTP/1.1\nHost: {2}\n", {method, url, host});
@@ -88,7 +94,8 @@ std::string HTTPRequest::ProxyRequestText(const std::string& host) const {
 }
 
 void HTTPRequest::Start() {
-    if (started_) throw std::logic_error("HTTPRequest: a request is used for one exchange; this one was started");
+    if (started_)
+        throw std::logic_error("HTTPRequest: a request is used for one exchange; this one was started");
     if (weak_from_this().expired())
         throw std::logic_error("HTTPRequest: a request must be owned by a std::shared_ptr to start");
     CheckRequestLine(url, method);
@@ -133,7 +140,8 @@ std::optional<std::string> HTTPRequest::DirectContentType() const {
 std::optional<std::vector<std::uint8_t>> HTTPRequest::DirectBody() const {
     // The multipart body wins over the form body; with neither, none is sent.
     if (postData && !postData->empty()) return Joined(*postData);
-    if (postBuilder && !postBuilder->empty()) return std::vector<std::uint8_t>(postBuilder->begin(), postBuilder->end());
+    if (postBuilder && !postBuilder->empty())
+        return std::vector<std::uint8_t>(postBuilder->begin(), postBuilder->end());
     return std::nullopt;
 }
 
@@ -185,7 +193,9 @@ void HTTPRequest::Complete(HTTPResponse response) {
     // The callback leaves the request here, so that it (and the script handle
     // it may hold) is released on the main thread after its one call.
     MultiThreadManager::RunOnMainThread(
-        [done = std::move(callback), result = std::make_shared<HTTPResponse>(std::move(response))] { done(result); });
+        [done = std::move(callback), result = std::make_shared<HTTPResponse>(std::move(response))] {
+            done(result);
+        });
 }
 
 }  // namespace ZebFramework

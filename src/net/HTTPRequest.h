@@ -30,7 +30,7 @@ class TlsProxyExchange;
 }  // namespace http
 
 class HTTPRequest : public AsyncTask {
-public:
+  public:
     // The status code reported when there is no HTTP status.
     static constexpr int ERR_EXCEPTION = -1;
     using Callback = std::function<void(std::shared_ptr<HTTPResponse>)>;
@@ -80,7 +80,7 @@ public:
     // The proxy mode's request text for the URL's host.
     std::string ProxyRequestText(const std::string& host) const;
 
-private:
+  private:
     void StartDirect();
     std::optional<std::vector<std::uint8_t>> DirectBody() const;
     std::optional<std::string> DirectContentType() const;

@@ -19,12 +19,16 @@ namespace {
 std::filesystem::path CheckedRelativeName(const std::string& fileName) {
     std::filesystem::path name(fileName);
     if (fileName.empty() || name.is_absolute() || name.has_root_name() || name.has_root_directory())
-        throw std::invalid_argument("SaveResponseToFile: the file name must be relative to the streaming-assets "
-                                    "folder: \"" + fileName + "\"");
+        throw std::invalid_argument(
+            "SaveResponseToFile: the file name must be relative to the streaming-assets "
+            "folder: \"" +
+            fileName + "\"");
     for (const auto& step : name)
         if (step == "..")
-            throw std::invalid_argument("SaveResponseToFile: the file name must not leave the streaming-assets "
-                                        "folder: \"" + fileName + "\"");
+            throw std::invalid_argument(
+                "SaveResponseToFile: the file name must not leave the streaming-assets "
+                "folder: \"" +
+                fileName + "\"");
     return name;
 }
 
@@ -43,7 +47,8 @@ void HTTPResponse::SaveResponseToFile(const std::string& fileName) const {
     std::filesystem::path target = std::filesystem::path(ZebConst::ABOutputPath) / name;
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw std::runtime_error("SaveResponseToFile: cannot create " + target.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("SaveResponseToFile: cannot create " + target.string() + ": " +
+                                 std::strerror(errno));
     out.write(reinterpret_cast<const char*>(responseBytes->data()),
               static_cast<std::streamsize>(responseBytes->size()));
     out.close();

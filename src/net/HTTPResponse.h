@@ -11,10 +11,11 @@
 namespace ZebFramework {
 
 class HTTPResponse {
-public:
+  public:
     HTTPResponse() = default;
     HTTPResponse(int code, std::optional<std::string> text) : statusCode(code), error(std::move(text)) {}
-    HTTPResponse(int code, std::vector<std::uint8_t> bytes) : statusCode(code), responseBytes(std::move(bytes)) {}
+    HTTPResponse(int code, std::vector<std::uint8_t> bytes)
+        : statusCode(code), responseBytes(std::move(bytes)) {}
 
     // The bytes decoded as UTF-8 (invalid sequences become U+FFFD), or
     // nothing when there are no bytes.

@@ -47,7 +47,8 @@ bool CutReply(std::string_view text, std::int32_t headerLen, ReplyCut& cut, std:
     }
     std::size_t headerBytes = TextDecoding::Utf16Prefix(text, static_cast<std::size_t>(headerLen));
     if (headerBytes == TextDecoding::kShort || headerBytes == TextDecoding::kSplitsCharacter) {
-        error = TextFormat::Format("the message of {0} characters has no header of {1}", {cut.messageLength, headerLen});
+        error = TextFormat::Format("the message of {0} characters has no header of {1}",
+                                   {cut.messageLength, headerLen});
         return false;
     }
     std::optional<std::int32_t> length = ReplyDecoder::ParseLength(text.substr(0, headerBytes));
@@ -63,7 +64,8 @@ bool CutReply(std::string_view text, std::int32_t headerLen, ReplyCut& cut, std:
     std::string_view rest = text.substr(headerBytes);
     std::size_t bodyBytes = TextDecoding::Utf16Prefix(rest, static_cast<std::size_t>(*length));
     if (bodyBytes == TextDecoding::kShort || bodyBytes == TextDecoding::kSplitsCharacter) {
-        error = TextFormat::Format("the reply body is shorter than the {0} characters its header announces", {*length});
+        error = TextFormat::Format("the reply body is shorter than the {0} characters its header announces",
+                                   {*length});
         return false;
     }
     cut.body = rest.substr(0, bodyBytes);
@@ -73,7 +75,8 @@ bool CutReply(std::string_view text, std::int32_t headerLen, ReplyCut& cut, std:
 }  // namespace
 
 std::shared_ptr<KCPClient> KCPClient::New(std::uint32_t conv) {
-    auto* manager = AppFacade::Instance().GetManager<ScriptKit::NetworkManager>(ScriptKit::ManagerName::Network);
+    auto* manager =
+        AppFacade::Instance().GetManager<ScriptKit::NetworkManager>(ScriptKit::ManagerName::Network);
     if (!manager) throw std::runtime_error("KCPClient: no \"NetworkManager\" is registered");
     std::shared_ptr<KCPClient> self(new KCPClient(conv));
     self->networkMgr = manager;
@@ -83,7 +86,9 @@ std::shared_ptr<KCPClient> KCPClient::New(std::uint32_t conv) {
 
 KCPClient::KCPClient(std::uint32_t conversation) : conv(conversation) {}
 
-KCPClient::~KCPClient() { Release(); }
+KCPClient::~KCPClient() {
+    Release();
+}
 
 void KCPClient::Connect(const std::string& host, int port) {
     if (kcp) throw std::logic_error("KCPClient.Connect: the client is connected; call Close first");
@@ -209,7 +214,8 @@ void KCPClient::CallScript(const ResponseMsg& reply) {
     try {
         onSocketFunc(static_cast<std::uint32_t>(*reply.IdAsInt32()), reply.result);
     } catch (const std::exception& e) {
-        Log::Instance().errorFormat("[kcp]response error:{0},result:{1}", {e.what(), reply.result.value_or("")});
+        Log::Instance().errorFormat("[kcp]response error:{0},result:{1}",
+                                    {e.what(), reply.result.value_or("")});
     }
 }
 
@@ -251,6 +257,8 @@ std::size_t KCPClient::WaitingSegments() const {
     return kcp->GetStats().rcvQueue;
 }
 
-unsigned short KCPClient::LocalPort() const { return udpClient ? udpClient->LocalEndpoint().port() : 0; }
+unsigned short KCPClient::LocalPort() const {
+    return udpClient ? udpClient->LocalEndpoint().port() : 0;
+}
 
 }  // namespace ZebFramework

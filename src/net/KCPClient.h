@@ -48,7 +48,7 @@ struct KcpTraffic {
 };
 
 class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPClient> {
-public:
+  public:
     // Makes the client and registers it as the NetworkManager's KCP client,
     // replacing the one registered before. Throws std::runtime_error when
     // no "NetworkManager" is registered.
@@ -94,7 +94,7 @@ public:
     // Characters of each reply's length header, for every client.
     static std::atomic<std::int32_t> responseHeaderLen;
 
-private:
+  private:
     explicit KCPClient(std::uint32_t conversation);
 
     void TimerLoop();
@@ -110,16 +110,16 @@ private:
     // Calls the script function with one decoded reply.
     void CallScript(const ResponseMsg& reply);
 
-    std::unique_ptr<::kcp::Kcp> kcp;            // present from Connect to Close
-    std::unique_ptr<KcpUdpLink> udpClient;      // likewise
-    mutable std::mutex kcpMutex_;               // around every call into kcp
+    std::unique_ptr<::kcp::Kcp> kcp;        // present from Connect to Close
+    std::unique_ptr<KcpUdpLink> udpClient;  // likewise
+    mutable std::mutex kcpMutex_;           // around every call into kcp
     std::thread timerLoop_;
     std::atomic<bool> stopping_{false};
-    std::mutex stopMutex_;                      // the timer loop's wait
+    std::mutex stopMutex_;  // the timer loop's wait
     std::condition_variable stopSignal_;
-    ReplyDecoder decoder_;                      // main thread
-    std::string message_;                       // the message being delivered
-    KcpTraffic traffic_;                        // main thread
+    ReplyDecoder decoder_;  // main thread
+    std::string message_;   // the message being delivered
+    KcpTraffic traffic_;    // main thread
 };
 
 }  // namespace ZebFramework

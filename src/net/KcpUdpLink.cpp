@@ -11,7 +11,8 @@ using asio::ip::udp;
 namespace {
 
 udp::endpoint Resolve(asio::io_context& io, const std::string& host, int port) {
-    if (port < 1 || port > 65535) throw std::out_of_range("port " + std::to_string(port) + " is out of range");
+    if (port < 1 || port > 65535)
+        throw std::out_of_range("port " + std::to_string(port) + " is out of range");
     udp::resolver resolver(io);
     // IPv4 only: the socket is an IPv4 one, and the first address is taken.
     udp::resolver::results_type results = resolver.resolve(udp::v4(), host, std::to_string(port));
@@ -30,7 +31,9 @@ KcpUdpLink::KcpUdpLink(const std::string& host, int port) : work_(asio::make_wor
     local_ = socket_.local_endpoint();
 }
 
-KcpUdpLink::~KcpUdpLink() { Close(); }
+KcpUdpLink::~KcpUdpLink() {
+    Close();
+}
 
 void KcpUdpLink::Start(Receiver receiver) {
     receiver_ = std::move(receiver);
@@ -67,8 +70,10 @@ void KcpUdpLink::Send(std::span<const std::uint8_t> datagram) {
 void KcpUdpLink::SendNow(const std::uint8_t* data, std::size_t size) {
     std::error_code ec;
     socket_.send(asio::buffer(data, size), 0, ec);
-    if (ec) ++sendErrors_;
-    else ++sent_;
+    if (ec)
+        ++sendErrors_;
+    else
+        ++sent_;
 }
 
 void KcpUdpLink::Stop() {

@@ -19,7 +19,7 @@
 namespace ZebFramework {
 
 class KcpUdpLink {
-public:
+  public:
     // Gets every datagram, on the receive thread; the bytes are valid during the call.
     using Receiver = std::function<void(std::span<const std::uint8_t> datagram)>;
 
@@ -50,7 +50,7 @@ public:
     // Receives refused by the port (an ICMP "port unreachable"); the loop goes on.
     std::uint64_t ReceiveErrors() const { return refused_.load(); }
 
-private:
+  private:
     void Receive();
     void SendNow(const std::uint8_t* data, std::size_t size);
 

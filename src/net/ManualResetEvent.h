@@ -6,7 +6,7 @@
 namespace ZebFramework {
 
 class ManualResetEvent {
-public:
+  public:
     void Set() {
         {
             std::lock_guard lock(mutex_);
@@ -23,7 +23,7 @@ public:
         return set_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool set_ = false;

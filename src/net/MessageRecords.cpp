@@ -22,23 +22,31 @@ std::string Member(const Json& j, const char* name) {
 
 }  // namespace
 
-std::string LoginMsg::ToJson() const { return Json{{"Account", Account}, {"Token", Token}, {"Version", Version}}.dump(); }
+std::string LoginMsg::ToJson() const {
+    return Json{{"Account", Account}, {"Token", Token}, {"Version", Version}}.dump();
+}
 
 LoginMsg LoginMsg::FromJson(const std::string& json) {
     Json j = ParseObject(json);
     return {Member(j, "Account"), Member(j, "Token"), Member(j, "Version")};
 }
 
-std::string HelloMsg::ToJson() const { return Json{{"Content", Content}}.dump(); }
+std::string HelloMsg::ToJson() const {
+    return Json{{"Content", Content}}.dump();
+}
 
-HelloMsg HelloMsg::FromJson(const std::string& json) { return {Member(ParseObject(json), "Content")}; }
+HelloMsg HelloMsg::FromJson(const std::string& json) {
+    return {Member(ParseObject(json), "Content")};
+}
 
 std::string FetchEventMsg::ToJson() const {
     return Json{{"UserName", UserName}, {"SID", SID}, {"MSGACK", MSGACK}}.dump();
 }
 
 std::string MethodCallMsg::ToJson() const {
-    return Json{{"URL", URL}, {"UserName", UserName}, {"SID", SID}, {"GameHost", GameHost}, {"ParaMap", ParaMap}}.dump();
+    return Json{
+        {"URL", URL}, {"UserName", UserName}, {"SID", SID}, {"GameHost", GameHost}, {"ParaMap", ParaMap}}
+        .dump();
 }
 
 std::string UserData::ToJson() const {
@@ -50,6 +58,8 @@ UserData UserData::FromJson(const std::string& json) {
     return {Member(j, "UserName"), Member(j, "SID"), Member(j, "GameHost")};
 }
 
-std::string UserInfo::ToJson() const { return Json{{"UserName", UserName}, {"SID", SID}}.dump(); }
+std::string UserInfo::ToJson() const {
+    return Json{{"UserName", UserName}, {"SID", SID}}.dump();
+}
 
 }  // namespace ZebFramework

@@ -17,7 +17,7 @@ class SocketClient;
 namespace ScriptKit {
 
 class NetworkManager : public Manager {
-public:
+  public:
     // Replace the registered client; none clears it. A new SocketClient or
     // KCPClient registers itself here.
     void SetSocketClient(std::shared_ptr<ZebFramework::SocketClient> client);
@@ -25,8 +25,10 @@ public:
 
     // A request whose completion calls the script function on the main
     // thread; the script starts it.
-    std::shared_ptr<ZebFramework::HTTPRequest> CreateHTTPRequest(const std::string& url, const std::string& method,
-                                                                 engine::lua::LuaFunction callback, int timeout);
+    std::shared_ptr<ZebFramework::HTTPRequest> CreateHTTPRequest(const std::string& url,
+                                                                 const std::string& method,
+                                                                 engine::lua::LuaFunction callback,
+                                                                 int timeout);
 
     void Update() override;
     // The socket client's connection ends with the manager.

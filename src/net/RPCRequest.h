@@ -7,7 +7,7 @@
 namespace ZebFramework {
 
 class RPCRequest {
-public:
+  public:
     RPCRequest() = default;
     RPCRequest(std::uint32_t id, std::string method, std::string jsonParams)
         : Id(id), Method(std::move(method)), JsonParams(std::move(jsonParams)) {}

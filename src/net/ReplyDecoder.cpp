@@ -40,9 +40,15 @@ int HexDigit(char c) {
 
 void Assign(std::optional<std::string>& slot, simdjson::dom::element value) {
     switch (value.type()) {
-        case simdjson::dom::element_type::STRING: slot = std::string(std::string_view(value)); break;
-        case simdjson::dom::element_type::NULL_VALUE: slot.reset(); break;
-        default: slot = simdjson::minify(value); break;  // numbers (ids), objects (errors)
+        case simdjson::dom::element_type::STRING:
+            slot = std::string(std::string_view(value));
+            break;
+        case simdjson::dom::element_type::NULL_VALUE:
+            slot.reset();
+            break;
+        default:
+            slot = simdjson::minify(value);
+            break;  // numbers (ids), objects (errors)
     }
 }
 
@@ -52,7 +58,8 @@ ReplyDecoder::ReplyDecoder() : impl_(std::make_unique<Impl>()) {}
 ReplyDecoder::~ReplyDecoder() = default;
 
 std::optional<std::int32_t> ReplyDecoder::ParseLength(std::string_view header) {
-    if (header.size() >= 2 && header[0] == '0' && (header[1] == 'x' || header[1] == 'X')) header.remove_prefix(2);
+    if (header.size() >= 2 && header[0] == '0' && (header[1] == 'x' || header[1] == 'X'))
+        header.remove_prefix(2);
     if (header.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : header) {
@@ -64,8 +71,9 @@ std::optional<std::int32_t> ReplyDecoder::ParseLength(std::string_view header) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-ReplyDecoder::Cut ReplyDecoder::CutFrame(std::string_view text, const Settings& settings, std::string_view& body,
-                                         std::size_t& frameBytes, std::string& error) const {
+ReplyDecoder::Cut ReplyDecoder::CutFrame(std::string_view text, const Settings& settings,
+                                         std::string_view& body, std::size_t& frameBytes,
+                                         std::string& error) const {
     if (settings.headerLen <= 0) {
         error = TextFormat::Format("the frame header length {0} is not positive", {settings.headerLen});
         return Cut::Malformed;
@@ -121,8 +129,8 @@ DecodeResult ReplyDecoder::Decode(std::string_view stream, std::size_t readable,
     return result;
 }
 
-bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, bool gzip, std::optional<ResponseMsg>& msg,
-                              std::string& error) {
+bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, bool gzip,
+                              std::optional<ResponseMsg>& msg, std::string& error) {
     msg.reset();
     std::string& json = impl_->json;
     if (!gzip) {
@@ -133,7 +141,8 @@ bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, bool 
     }
     if (body.empty()) return true;  // no bytes, no JSON: nothing to deliver
     std::string& compressed = impl_->compressed;
-    if (compressed.size() < Base64::MaxDecodedSize(body.size())) compressed.resize(Base64::MaxDecodedSize(body.size()));
+    if (compressed.size() < Base64::MaxDecodedSize(body.size()))
+        compressed.resize(Base64::MaxDecodedSize(body.size()));
     std::size_t n = Base64::Decode(body, compressed.data());
     if (n == Base64::kInvalid) {
         error = TextFormat::Format("bad Base64 body of {0} characters", {body.size()});
@@ -144,7 +153,8 @@ bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, bool 
     return ParseJson(json.data(), size, msg, error);
 }
 
-bool ReplyDecoder::ParseJson(const char* json, std::size_t size, std::optional<ResponseMsg>& msg, std::string& error) {
+bool ReplyDecoder::ParseJson(const char* json, std::size_t size, std::optional<ResponseMsg>& msg,
+                             std::string& error) {
     simdjson::dom::element root;
     simdjson::error_code rc = impl_->parser.parse(json, size, false).get(root);
     std::string sanitized;
@@ -167,16 +177,20 @@ bool ReplyDecoder::ParseJson(const char* json, std::size_t size, std::optional<R
     }
     ResponseMsg& reply = msg.emplace();
     for (auto field : object) {
-        if (field.key == "id") Assign(reply.id, field.value);
-        else if (field.key == "error") Assign(reply.error, field.value);
-        else if (field.key == "result") Assign(reply.result, field.value);
+        if (field.key == "id")
+            Assign(reply.id, field.value);
+        else if (field.key == "error")
+            Assign(reply.error, field.value);
+        else if (field.key == "result")
+            Assign(reply.result, field.value);
     }
     return true;
 }
 
 std::string ReplyDecoder::ReadGzip(std::string_view gzipstr, std::string_view encoding) {
     std::string bytes;
-    if (!Base64::Decode(gzipstr, bytes)) throw std::invalid_argument("The input is not a valid Base-64 string");
+    if (!Base64::Decode(gzipstr, bytes))
+        throw std::invalid_argument("The input is not a valid Base-64 string");
     std::string inflated, error;
     GzipInflater inflater;
     std::size_t size = inflater.Inflate(bytes, inflated, 0, error);

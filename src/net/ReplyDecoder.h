@@ -25,7 +25,7 @@ struct DecodeResult {
 };
 
 class ReplyDecoder {
-public:
+  public:
     // Readable bytes the JSON parser may touch behind a body it parses in place.
     static constexpr std::size_t kPadding = 64;
 
@@ -67,11 +67,11 @@ public:
     // std::invalid_argument (Base64, encoding) or std::runtime_error (gzip).
     static std::string ReadGzip(std::string_view gzipstr, std::string_view encoding);
 
-private:
+  private:
     // How a frame at the front of `text` stands.
     enum class Cut { Incomplete, Complete, Malformed };
-    Cut CutFrame(std::string_view text, const Settings& settings, std::string_view& body, std::size_t& frameBytes,
-                 std::string& error) const;
+    Cut CutFrame(std::string_view text, const Settings& settings, std::string_view& body,
+                 std::size_t& frameBytes, std::string& error) const;
     bool ParseJson(const char* json, std::size_t size, std::optional<ResponseMsg>& msg, std::string& error);
 
     struct Impl;

@@ -9,7 +9,7 @@
 namespace ZebFramework {
 
 class ResponseMsg {
-public:
+  public:
     std::optional<std::string> id;
     std::optional<std::string> error;
     std::optional<std::string> result;

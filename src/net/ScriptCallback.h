@@ -12,7 +12,7 @@ namespace ZebFramework {
 
 template <class... A>
 class ScriptCallback {
-public:
+  public:
     using Call = std::function<void(A...)>;
     using Alive = std::function<bool()>;
 
@@ -25,11 +25,13 @@ public:
 
     // Calls the function; throws when it is not valid or the script fails.
     void operator()(A... args) const {
-        if (!IsValid()) throw std::runtime_error(call_ ? "the script function's state is closed" : "no script function set");
+        if (!IsValid())
+            throw std::runtime_error(call_ ? "the script function's state is closed"
+                                           : "no script function set");
         call_(std::forward<A>(args)...);
     }
 
-private:
+  private:
     Call call_;
     Alive alive_;
 };

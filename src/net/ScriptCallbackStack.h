@@ -32,7 +32,8 @@ struct engine::lua::Stack<ZebFramework::ScriptCallback<A...>> {
         if (!lua_isfunction(L, idx)) throw ArgError(Mismatch(L, idx, "function"));
         LuaFunction guarded = ZebFramework::detail::GuardScriptFunction(L, idx);
         return {[guarded](A... args) {
-                    std::optional<std::optional<std::string>> error = guarded.template Call<std::optional<std::string>>(args...);
+                    std::optional<std::optional<std::string>> error =
+                        guarded.template Call<std::optional<std::string>>(args...);
                     if (!error) throw std::runtime_error("the script function could not be called");
                     if (*error) throw std::runtime_error(**error);
                 },

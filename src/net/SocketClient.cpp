@@ -10,7 +10,8 @@
 namespace ZebFramework {
 
 std::shared_ptr<SocketClient> SocketClient::New() {
-    auto* manager = AppFacade::Instance().GetManager<ScriptKit::NetworkManager>(ScriptKit::ManagerName::Network);
+    auto* manager =
+        AppFacade::Instance().GetManager<ScriptKit::NetworkManager>(ScriptKit::ManagerName::Network);
     if (!manager) throw std::runtime_error("SocketClient: no \"NetworkManager\" is registered");
     std::shared_ptr<SocketClient> self(new SocketClient());
     self->client = std::make_shared<AsynchronousClient>();
@@ -20,7 +21,9 @@ std::shared_ptr<SocketClient> SocketClient::New() {
 }
 
 AsynchronousClient& SocketClient::RequireClient(const char* operation) const {
-    if (!client) throw std::runtime_error(std::string("SocketClient.") + operation + ": the client is closed; call RebuildSocket");
+    if (!client)
+        throw std::runtime_error(std::string("SocketClient.") + operation +
+                                 ": the client is closed; call RebuildSocket");
     return *client;
 }
 
@@ -29,7 +32,9 @@ bool SocketClient::SendConnect(const std::string& host, int port) {
     return RequireClient("SendConnect").StartConnection(host, port);
 }
 
-bool SocketClient::SendMessage(const RPCRequest& request) { return client && client->CallMethod(request); }
+bool SocketClient::SendMessage(const RPCRequest& request) {
+    return client && client->CallMethod(request);
+}
 
 void SocketClient::Update() {
     // Held for the tick: a script called from it may drop or replace the client.

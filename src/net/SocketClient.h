@@ -16,7 +16,7 @@ class NetworkManager;
 namespace ZebFramework {
 
 class SocketClient : public FrameClient, public std::enable_shared_from_this<SocketClient> {
-public:
+  public:
     // Makes the client with a fresh AsynchronousClient and registers it as
     // the NetworkManager's socket client. Throws std::runtime_error when no
     // "NetworkManager" is registered.
@@ -48,7 +48,7 @@ public:
     CloseCallback unAskedCloseFunc;
     ReplyCallback onPushFunc;
 
-private:
+  private:
     SocketClient() = default;
     AsynchronousClient& RequireClient(const char* operation) const;
 };

@@ -11,7 +11,7 @@
 namespace ZebFramework {
 
 class TcpConnection {
-public:
+  public:
     TcpConnection();
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
@@ -34,7 +34,7 @@ public:
     // included) and joins it. The socket must be closed first.
     void Stop();
 
-private:
+  private:
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     asio::ip::tcp::socket socket_;

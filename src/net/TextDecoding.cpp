@@ -15,15 +15,20 @@ std::size_t SequenceAt(std::string_view s, std::size_t i) {
     if (c < 0x80) return 1;
     std::size_t len;
     unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
     else if (c >= 0xE0 && c <= 0xEF) {
         len = 3;
-        if (c == 0xE0) lo = 0xA0;       // no overlong forms
-        else if (c == 0xED) hi = 0x9F;  // no surrogates
+        if (c == 0xE0)
+            lo = 0xA0;  // no overlong forms
+        else if (c == 0xED)
+            hi = 0x9F;  // no surrogates
     } else if (c >= 0xF0 && c <= 0xF4) {
         len = 4;
-        if (c == 0xF0) lo = 0x90;
-        else if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;  // nothing past U+10FFFF
     } else {
         return 0;
     }
@@ -129,7 +134,8 @@ std::string SanitizeUtf8(std::string_view bytes) {
 
 std::string Decode(std::string_view bytes, std::string_view encoding) {
     std::string name = Lower(encoding);
-    if (name == "utf-8" || name == "utf8") return IsValidUtf8(bytes) ? std::string(bytes) : SanitizeUtf8(bytes);
+    if (name == "utf-8" || name == "utf8")
+        return IsValidUtf8(bytes) ? std::string(bytes) : SanitizeUtf8(bytes);
     if (name == "us-ascii" || name == "ascii") {
         std::string out(bytes);
         for (char& c : out)

@@ -59,7 +59,8 @@ void BindRequest(engine::lua::Binder& b) {
                   "Encoding of the multipart header and trailer: utf-8, us-ascii or iso-8859-1")
         .Method("Start", &HTTPRequest::Start, "Starts the request in the background")
         .Method("Run", &HTTPRequest::Run, "Runs the exchange on the calling thread")
-        .Method("RunHttpsProxy", &HTTPRequest::RunHttpsProxy, "Runs the proxy-mode exchange on the calling thread")
+        .Method("RunHttpsProxy", &HTTPRequest::RunHttpsProxy,
+                "Runs the proxy-mode exchange on the calling thread")
         .Method("Close", &HTTPRequest::Close, "Aborts a running exchange");
 }
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "net/KCPClient.h"
-#include "net/bind_kcp.h"
 #include "net/NetworkManager.h"
 #include "net/ScriptCallbackStack.h"
+#include "net/bind_kcp.h"
 #include "platform/lua/Binder.h"
 
 namespace ZebFramework {
@@ -20,13 +20,15 @@ void BindKcpClient(Binder& b) {
     using K = KCPClient;
     b.Class<K>("ZebFramework", "KCPClient", "JSON-RPC over KCP on UDP, one message per request and reply")
         .New([](std::uint32_t conv) { return K::New(conv); }, "New(conv): registers with the NetworkManager")
-        .Method("Connect", &K::Connect, "Connect(host, port): opens the socket, starts the timer and receive loops")
+        .Method("Connect", &K::Connect,
+                "Connect(host, port): opens the socket, starts the timer and receive loops")
         .Method("SendMessage", &K::SendMessage, "Sends an RPCRequest as one KCP message; nothing when closed")
         .Method("Update", &K::Update, "Delivers the complete replies")
         .Method("Close", &K::Close, "Stops the loops, releases the session and the socket")
         .Method("SetOnSocketCallFunc", &K::SetOnSocketCallFunc, "function(id, result) for every reply")
-        .Static("ReadGzip", [](const std::string& s, const std::string& e) { return K::ReadGzip(s, e); },
-                "Base64, gunzip, then the named encoding")
+        .Static(
+            "ReadGzip", [](const std::string& s, const std::string& e) { return K::ReadGzip(s, e); },
+            "Base64, gunzip, then the named encoding")
         .Method(
             "Output",
             [](K& k, const std::vector<std::uint8_t>& buffer, int avalidLength) {
@@ -37,15 +39,17 @@ void BindKcpClient(Binder& b) {
         .Property("networkMgr", [](const K& k) { return k.networkMgr.get(); })
         .StaticProperty(
             "responseHeaderLen", [] { return K::responseHeaderLen.load(); },
-            [](std::int32_t n) { K::responseHeaderLen.store(n); }, "Characters of each reply's length header");
+            [](std::int32_t n) { K::responseHeaderLen.store(n); },
+            "Characters of each reply's length header");
 }
 
 // The manager's KCP side lives here, where the client's type is known.
 void BindNetworkManagerKcp(Binder& b) {
     using M = ScriptKit::NetworkManager;
     b.Class<M>("ScriptKit", "NetworkManager")
-        .Method("SetKCPClient", [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); },
-                "Replaces the registered KCP client; nil clears it")
+        .Method(
+            "SetKCPClient", [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); },
+            "Replaces the registered KCP client; nil clears it")
         .Property(
             "kcpClient", [](const M& m) { return std::dynamic_pointer_cast<KCPClient>(m.kcpClient); },
             [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); });

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "net/AsynchronousClient.h"
-#include "net/bind_net.h"
 #include "net/HTTPRequest.h"
 #include "net/NetworkManager.h"
 #include "net/ScriptCallbackStack.h"
 #include "net/SocketClient.h"
+#include "net/bind_net.h"
 #include "platform/lua/Binder.h"
 
 // MySocket reads as nil or a table {Connected = bool, RemoteEndPoint = "ip:port"}.
@@ -77,7 +77,8 @@ void BindRequest(Binder& b) {
         .Field("Id", &RPCRequest::Id, "Chosen by the script; the reply carries it back")
         .Property(
             "Method", [](const RPCRequest& r) { return r.Method; },
-            [](RPCRequest& r, std::optional<std::string> m) { r.Method = m.value_or(""); }, "\"Service.Method\"")
+            [](RPCRequest& r, std::optional<std::string> m) { r.Method = m.value_or(""); },
+            "\"Service.Method\"")
         .Property(
             "JsonParams", [](const RPCRequest& r) { return r.JsonParams; },
             [](RPCRequest& r, std::optional<std::string> p) { r.JsonParams = p.value_or(""); },
@@ -89,9 +90,11 @@ void BindAsynchronousClient(Binder& b) {
     b.Class<C>("ZebFramework", "AsynchronousClient", "One TCP connection carrying JSON-RPC")
         .New<>()
         .Method("StartConnection", &C::StartConnection, "Connects to a literal IP address and port")
-        .Method("CallMethod", [](C& c, const RPCRequest& r) { return c.CallMethod(r); }, "Queues a request")
-        .Method("CallMethod", [](C& c, const RPCRequest& r, LuaFunction) { return c.CallMethod(r); },
-                "Queues a request (the reply callback is never called)")
+        .Method(
+            "CallMethod", [](C& c, const RPCRequest& r) { return c.CallMethod(r); }, "Queues a request")
+        .Method(
+            "CallMethod", [](C& c, const RPCRequest& r, LuaFunction) { return c.CallMethod(r); },
+            "Queues a request (the reply callback is never called)")
         .Method("Tick", &C::Tick, "Reports a loss or delivers the queued replies")
         .Method("CloseConnection", &C::CloseConnection)
         .Method("HandleCloseConnection", &C::HandleCloseConnection, "The requested close")
@@ -99,10 +102,12 @@ void BindAsynchronousClient(Binder& b) {
         .Method("SetSocketUnaskedCloseCallFunc", &C::SetSocketUnaskedCloseCallFunc, "function() on a loss")
         .Method("SetExceptionCallFunc", &C::SetExceptionCallFunc, "Stored, never called")
         .Method("SetOnPushCallFunc", &C::SetOnPushCallFunc, "Stored, never called: pushes come as replies")
-        .Static("ReadGzip", [](const std::string& s, const std::string& e) { return C::ReadGzip(s, e); },
-                "Base64, gunzip, then the named encoding")
+        .Static(
+            "ReadGzip", [](const std::string& s, const std::string& e) { return C::ReadGzip(s, e); },
+            "Base64, gunzip, then the named encoding")
         .Method("IsClosed", &C::IsClosed)
-        .Property("MySocket", [](const C& c) { return c.MySocket(); }, "nil, or {Connected, RemoteEndPoint}")
+        .Property(
+            "MySocket", [](const C& c) { return c.MySocket(); }, "nil, or {Connected, RemoteEndPoint}")
         .Property("SocketState", &C::SocketState, &C::SetSocketState)
         .Method("WorkerThreadSendDone", &C::WorkerThreadSendDone)
         .Method("WorkerThreadReceiveDone", &C::WorkerThreadReceiveDone)

@@ -9,10 +9,10 @@
 #include "path/AStarAgent.h"
 #include "path/AStarFollow.h"
 #include "path/Grid3di.h"
-#include "path/bind_path.h"
 #include "path/Tilemap.h"
 #include "path/Vec3.h"
 #include "path/Vec3diList.h"
+#include "path/bind_path.h"
 #include "platform/lua/Binder.h"
 
 // A sprite definition crosses as a table {code =, stringRep =, sprite =, color =};

@@ -111,12 +111,24 @@ void ByteBuffer::WriteBytes(const std::vector<std::uint8_t>& v) {
     bytes_.insert(bytes_.end(), v.begin(), v.end());
 }
 
-std::uint8_t ByteBuffer::ReadByte() { return Take<std::uint8_t>("ReadByte", kLittle); }
-std::int32_t ByteBuffer::ReadInt() { return Take<std::int32_t>("ReadInt", kLittle); }
-std::uint16_t ByteBuffer::ReadShort() { return static_cast<std::uint16_t>(Take<std::int16_t>("ReadShort", kLittle)); }
-std::int64_t ByteBuffer::ReadLong() { return Take<std::int64_t>("ReadLong", kLittle); }
-float ByteBuffer::ReadFloat() { return Take<float>("ReadFloat", kBig); }
-double ByteBuffer::ReadDouble() { return Take<double>("ReadDouble", kBig); }
+std::uint8_t ByteBuffer::ReadByte() {
+    return Take<std::uint8_t>("ReadByte", kLittle);
+}
+std::int32_t ByteBuffer::ReadInt() {
+    return Take<std::int32_t>("ReadInt", kLittle);
+}
+std::uint16_t ByteBuffer::ReadShort() {
+    return static_cast<std::uint16_t>(Take<std::int16_t>("ReadShort", kLittle));
+}
+std::int64_t ByteBuffer::ReadLong() {
+    return Take<std::int64_t>("ReadLong", kLittle);
+}
+float ByteBuffer::ReadFloat() {
+    return Take<float>("ReadFloat", kBig);
+}
+double ByteBuffer::ReadDouble() {
+    return Take<double>("ReadDouble", kBig);
+}
 
 std::string ByteBuffer::ReadString() {
     std::size_t n = Take<std::uint16_t>("ReadString", kLittle);
@@ -135,6 +147,8 @@ std::vector<std::uint8_t> ByteBuffer::ToBytes() {
     return bytes_;
 }
 
-void ByteBuffer::Flush() { CheckWritable("Flush"); }
+void ByteBuffer::Flush() {
+    CheckWritable("Flush");
+}
 
 }  // namespace ScriptKit

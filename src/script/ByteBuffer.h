@@ -16,7 +16,7 @@
 namespace ScriptKit {
 
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     // Reads `data` from the start; with no data, an empty buffer for writing.
     explicit ByteBuffer(std::optional<std::vector<std::uint8_t>> data);
@@ -53,7 +53,7 @@ public:
     // Bytes not read yet.
     std::size_t Remaining() const { return bytes_.size() - position_; }
 
-private:
+  private:
     void CheckWritable(const char* op) const;
     void CheckReadable(const char* op, std::size_t count) const;
     template <class T>

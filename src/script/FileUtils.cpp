@@ -40,9 +40,11 @@ Result Guarded(Body&& body) {
 template <class Container>
 Container ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw fs::filesystem_error("cannot read file", path, std::error_code(errno, std::generic_category()));
+    if (!in)
+        throw fs::filesystem_error("cannot read file", path, std::error_code(errno, std::generic_category()));
     Container out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw fs::filesystem_error("cannot read file", path, std::make_error_code(std::errc::io_error));
+    if (in.bad())
+        throw fs::filesystem_error("cannot read file", path, std::make_error_code(std::errc::io_error));
     return out;
 }
 
@@ -75,7 +77,9 @@ std::vector<fs::path> EntriesOf(const std::string& folder, bool folders) {
 
 }  // namespace
 
-bool FileUtils::OnAndroid() { return engine::Application::platform() == engine::RuntimePlatform::Android; }
+bool FileUtils::OnAndroid() {
+    return engine::Application::platform() == engine::RuntimePlatform::Android;
+}
 
 std::shared_ptr<engine::AndroidActivity> FileUtils::GetAndroidJavaObject() {
     if (!m_AndroidJavaObject) m_AndroidJavaObject = engine::AndroidActivity::currentActivity();

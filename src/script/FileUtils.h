@@ -18,7 +18,7 @@
 namespace ZebFramework {
 
 class FileUtils {
-public:
+  public:
     static inline bool m_isUseLuaJit32 = false;
 
     // The file's whole text; nothing for an empty name or a failed read.
@@ -62,7 +62,7 @@ public:
     // Empties both lookup caches.
     static void ClearPathCache();
 
-private:
+  private:
     static bool OnAndroid();
     static void CopyLevel(const std::string& src, const std::string& des, bool iscover);
     static void NormalizeAttributes(const std::string& directory);

@@ -17,7 +17,7 @@
 namespace ScriptKit {
 
 class LuaBehaviour : public View, public ZebFramework::IManagerTick {
-public:
+  public:
     static constexpr const char* kUnbound = "Undefine";
 
     LuaBehaviour();
@@ -53,7 +53,7 @@ public:
 
     const LuaHandlerMap& luaBehaviourFuncDic() const { return handlers_; }
 
-private:
+  private:
     void AddTask();
     void RemoveTask();
 

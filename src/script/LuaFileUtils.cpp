@@ -6,7 +6,9 @@
 
 namespace ScriptKit {
 
-std::optional<std::vector<std::uint8_t>> LuaFileUtils::ReadFile(const std::string&) { return std::nullopt; }
+std::optional<std::vector<std::uint8_t>> LuaFileUtils::ReadFile(const std::string&) {
+    return std::nullopt;
+}
 
 bool LuaFileUtils::AddSearchPath(std::string_view path, bool front) {
     return AddSearchEntry(engine::lua::LuaState::PackageForm(path), front);

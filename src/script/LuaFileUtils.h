@@ -11,7 +11,7 @@
 namespace ScriptKit {
 
 class LuaFileUtils {
-public:
+  public:
     virtual ~LuaFileUtils() = default;
 
     // The bytes of a script by name ("Main", "net/Client"); nothing when the

@@ -8,7 +8,8 @@
 
 namespace ScriptKit {
 
-void LuaHandlerMap::Bind(const std::vector<std::string>& names, const std::vector<engine::lua::LuaFunction>& funcs) {
+void LuaHandlerMap::Bind(const std::vector<std::string>& names,
+                         const std::vector<engine::lua::LuaFunction>& funcs) {
     if (names.size() < funcs.size())
         throw std::runtime_error("handler " + std::to_string(names.size() + 1) + " has no name");
     std::set<std::string> adding;

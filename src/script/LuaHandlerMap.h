@@ -18,7 +18,7 @@ class Collision;
 namespace ScriptKit {
 
 class LuaHandlerMap {
-public:
+  public:
     // Adds (names[i], funcs[i]) for each i of funcs. A name already bound,
     // or a function without a name, throws std::runtime_error and binds
     // nothing.
@@ -38,7 +38,7 @@ public:
     // A collision record is handed over as a copy that scripts may keep.
     void CallCollision(const std::string& name, const engine::Collision& collision) const;
 
-private:
+  private:
     std::map<std::string, engine::lua::LuaFunction> handlers_;
 };
 

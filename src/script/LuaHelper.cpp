@@ -46,11 +46,13 @@ LuaBehaviour* LuaHelper::AddLuaBehaviour(engine::GameObject& go, const std::stri
 TriggerBehaviour* LuaHelper::AddTriggerBehaviour(engine::GameObject& go, const std::string& scriptName,
                                                  const std::vector<std::string>& funcNameArr,
                                                  const std::vector<engine::lua::LuaFunction>& funcArr) {
-    return Attach<TriggerBehaviour>(go, scriptName, !funcArr.empty(), "AddTriggerBehaviour",
-                                    [&](TriggerBehaviour& b) { b.SetTriggerBehaviourFunc(funcNameArr, funcArr, scriptName); });
+    return Attach<TriggerBehaviour>(
+        go, scriptName, !funcArr.empty(), "AddTriggerBehaviour",
+        [&](TriggerBehaviour& b) { b.SetTriggerBehaviourFunc(funcNameArr, funcArr, scriptName); });
 }
 
-LuaBehaviour* LuaHelper::GetLuaBehaviour(engine::GameObject& go, const std::optional<std::string>& scriptName) {
+LuaBehaviour* LuaHelper::GetLuaBehaviour(engine::GameObject& go,
+                                         const std::optional<std::string>& scriptName) {
     if (!scriptName) {
         engine::Debug::LogWarning("[GetLuaBehaviour] scriptName is null");
         return nullptr;

@@ -17,7 +17,7 @@ class LuaBehaviour;
 class TriggerBehaviour;
 
 class LuaHelper {
-public:
+  public:
     // Adds a LuaBehaviour bound to the handlers under scriptName and runs
     // its awake step. Nothing (and a warning) when funcArr is empty or the
     // object already has a bridge of that name.
@@ -29,7 +29,8 @@ public:
                                                  const std::vector<std::string>& funcNameArr,
                                                  const std::vector<engine::lua::LuaFunction>& funcArr);
     // The first LuaBehaviour of the object with that name, or nothing.
-    static LuaBehaviour* GetLuaBehaviour(engine::GameObject& go, const std::optional<std::string>& scriptName);
+    static LuaBehaviour* GetLuaBehaviour(engine::GameObject& go,
+                                         const std::optional<std::string>& scriptName);
 };
 
 }  // namespace ScriptKit

@@ -14,7 +14,7 @@
 namespace ScriptKit {
 
 class LuaLooper : public engine::Behaviour {
-public:
+  public:
     void SetState(std::shared_ptr<engine::lua::LuaState> state);
     engine::lua::LuaState* GetState() const { return state_.get(); }
 
@@ -22,7 +22,7 @@ public:
     void LateUpdate() override;
     void FixedUpdate() override;
 
-private:
+  private:
     std::shared_ptr<engine::lua::LuaState> state_;
     std::optional<engine::lua::Looper> looper_;
 };

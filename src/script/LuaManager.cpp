@@ -6,11 +6,11 @@
 
 #include "core/BuildConstants.h"
 #include "core/Names.h"
-#include "script/Util.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/lua/engine/BindEngine.h"
+#include "script/Util.h"
 #include "script/ZebLuaFileUtils.h"
 
 extern "C" {
@@ -46,7 +46,9 @@ void ReportScriptError(const std::string& message, const std::string& traceback)
 }
 }  // namespace
 
-void LuaManager::Awake() { CreateState(); }
+void LuaManager::Awake() {
+    CreateState();
+}
 
 void LuaManager::CreateState() {
     lua = std::make_shared<engine::lua::LuaState>();
@@ -145,4 +147,6 @@ void LuaManager::Close() {
 }  // namespace ScriptKit
 
 // The typed accessor of the manager bases (core/Base.h).
-ScriptKit::LuaManager* ManagerAccess::LuaManager() { return Cached(m_LuaMgr, ScriptKit::ManagerName::Lua); }
+ScriptKit::LuaManager* ManagerAccess::LuaManager() {
+    return Cached(m_LuaMgr, ScriptKit::ManagerName::Lua);
+}

@@ -20,7 +20,7 @@
 namespace ScriptKit {
 
 class LuaManager : public Manager {
-public:
+  public:
     // Registers the framework's classes into a new state; start-up hands it
     // in, since the script host sits below the subsystems it would name.
     static inline std::function<void(engine::lua::Binder&)> frameworkBindings;
@@ -66,7 +66,7 @@ public:
     void CloseFromScript() { closeRequested_ = true; }
     bool IsCloseRequested() const { return closeRequested_; }
 
-private:
+  private:
     void CreateState();
 
     std::shared_ptr<engine::lua::LuaState> lua;

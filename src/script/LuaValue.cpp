@@ -13,15 +13,19 @@ int ReturnUpvalue(lua_State* L) {
 LuaValue LuaValue::FromStack(lua_State* L, int idx) {
     switch (lua_type(L, idx)) {
         case LUA_TNONE:
-        case LUA_TNIL: return {};
-        case LUA_TBOOLEAN: return Of(static_cast<bool>(lua_toboolean(L, idx)));
-        case LUA_TNUMBER: return Of(static_cast<double>(lua_tonumber(L, idx)));
+        case LUA_TNIL:
+            return {};
+        case LUA_TBOOLEAN:
+            return Of(static_cast<bool>(lua_toboolean(L, idx)));
+        case LUA_TNUMBER:
+            return Of(static_cast<double>(lua_tonumber(L, idx)));
         case LUA_TSTRING: {
             std::size_t n = 0;
             const char* s = lua_tolstring(L, idx, &n);
             return Of(std::string(s, n));
         }
-        default: break;
+        default:
+            break;
     }
     LuaValue v;
     lua_pushvalue(L, idx);

@@ -19,7 +19,7 @@
 namespace ScriptKit {
 
 class LuaValue {
-public:
+  public:
     LuaValue() = default;  // nil
 
     // A native value: anything the runtime can push (numbers, text, bytes,
@@ -50,7 +50,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::any native_;
     std::function<void(lua_State*)> push_;
     engine::lua::LuaFunction captured_;  // returns the script value when called

@@ -7,7 +7,9 @@
 namespace ScriptKit {
 
 namespace {
-std::string ObjectName(const engine::Component& c) { return c.gameObject() ? c.gameObject()->name() : std::string(); }
+std::string ObjectName(const engine::Component& c) {
+    return c.gameObject() ? c.gameObject()->name() : std::string();
+}
 }  // namespace
 
 void TriggerBehaviour::SetTriggerBehaviourFunc(const std::vector<std::string>& funcNameArr,
@@ -28,9 +30,14 @@ void TriggerBehaviour::OnTriggerExit(engine::Collider& other) {
     TriggerBehaviourFuncDic.Call("OnTriggerExit", other);
 }
 
-
-void TriggerBehaviour::OnCollisionEnter(const engine::Collision& c) { TriggerBehaviourFuncDic.CallCollision("OnCollisionEnter", c); }
-void TriggerBehaviour::OnCollisionStay(const engine::Collision& c) { TriggerBehaviourFuncDic.CallCollision("OnCollisionStay", c); }
-void TriggerBehaviour::OnCollisionExit(const engine::Collision& c) { TriggerBehaviourFuncDic.CallCollision("OnCollisionExit", c); }
+void TriggerBehaviour::OnCollisionEnter(const engine::Collision& c) {
+    TriggerBehaviourFuncDic.CallCollision("OnCollisionEnter", c);
+}
+void TriggerBehaviour::OnCollisionStay(const engine::Collision& c) {
+    TriggerBehaviourFuncDic.CallCollision("OnCollisionStay", c);
+}
+void TriggerBehaviour::OnCollisionExit(const engine::Collision& c) {
+    TriggerBehaviourFuncDic.CallCollision("OnCollisionExit", c);
+}
 
 }  // namespace ScriptKit

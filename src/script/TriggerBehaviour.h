@@ -11,14 +11,15 @@
 namespace ScriptKit {
 
 class TriggerBehaviour : public engine::Behaviour {
-public:
+  public:
     std::string luaName = "Undefine";
     const std::string& LuaName() const { return luaName; }
 
     // Binds funcArr[i] under funcNameArr[i], then sets luaName. A name
     // already bound throws and binds nothing.
     void SetTriggerBehaviourFunc(const std::vector<std::string>& funcNameArr,
-                                 const std::vector<engine::lua::LuaFunction>& funcArr, const std::string& name);
+                                 const std::vector<engine::lua::LuaFunction>& funcArr,
+                                 const std::string& name);
 
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
@@ -28,7 +29,6 @@ public:
     void OnDestroy() override { TriggerBehaviourFuncDic.Clear(); }
 
     LuaHandlerMap TriggerBehaviourFuncDic;
-
 };
 
 }  // namespace ScriptKit

@@ -41,7 +41,8 @@ std::string Util::DataPath() {
     std::string game = ZebFramework::ZebConst::GameName;
     std::transform(game.begin(), game.end(), game.begin(), [](unsigned char c) { return std::tolower(c); });
     if (Application::isMobilePlatform()) return Application::streamingAssetsPath() + "/";
-    if (Application::platform() != RuntimePlatform::OSXEditor) return ZebFramework::ZebConst::ABOutputPath + "/";
+    if (Application::platform() != RuntimePlatform::OSXEditor)
+        return ZebFramework::ZebConst::ABOutputPath + "/";
     const std::string& data = Application::dataPath();
     auto slash = data.rfind('/');
     std::string parent = slash == std::string::npos ? std::string() : data.substr(0, slash + 1);
@@ -50,9 +51,12 @@ std::string Util::DataPath() {
 
 std::string Util::AppContentPath() {
     switch (Application::platform()) {
-        case RuntimePlatform::Android: return "jar:file://" + Application::dataPath() + "!/assets/";
-        case RuntimePlatform::IPhonePlayer: return Application::dataPath() + "/Raw/";
-        default: return Application::dataPath() + "/StreamingAssets/";
+        case RuntimePlatform::Android:
+            return "jar:file://" + Application::dataPath() + "!/assets/";
+        case RuntimePlatform::IPhonePlayer:
+            return Application::dataPath() + "/Raw/";
+        default:
+            return Application::dataPath() + "/StreamingAssets/";
     }
 }
 
@@ -78,7 +82,6 @@ std::optional<std::vector<LuaValue>> Util::CallMethodWithoutModule(const std::st
     if (!lua) return std::nullopt;
     return lua->CallFunction(func, args);
 }
-
 
 namespace {
 template <class T>
@@ -111,8 +114,10 @@ std::vector<std::string> SplitCommand(const std::string& command) {
             word += command[++i];
             inWord = true;
         } else if (quote) {
-            if (c == quote) quote = 0;
-            else word += c;
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
         } else if (c == '"' || c == '\'') {
             quote = c;
             inWord = true;
@@ -130,16 +135,24 @@ std::vector<std::string> SplitCommand(const std::string& command) {
 }
 }  // namespace
 
-std::int32_t Util::Int(double o) { return ToInteger<std::int32_t>(o, "Int"); }
-std::int64_t Util::Long(double o) { return ToInteger<std::int64_t>(o, "Long"); }
+std::int32_t Util::Int(double o) {
+    return ToInteger<std::int32_t>(o, "Int");
+}
+std::int64_t Util::Long(double o) {
+    return ToInteger<std::int64_t>(o, "Long");
+}
 
 float Util::Float(double o) {
     auto f = static_cast<float>(o);
     return static_cast<float>(std::nearbyint(static_cast<double>(f) * 100.0) / 100.0);
 }
 
-int Util::Random(int min, int max) { return engine::World::Instance().RandomRange(min, max); }
-float Util::Random(float min, float max) { return engine::World::Instance().RandomRange(min, max); }
+int Util::Random(int min, int max) {
+    return engine::World::Instance().RandomRange(min, max);
+}
+float Util::Random(float min, float max) {
+    return engine::World::Instance().RandomRange(min, max);
+}
 
 std::string Util::Uid(const std::string& uid) {
     auto at = uid.rfind('_');
@@ -161,7 +174,9 @@ engine::GameObject* Util::Peer(engine::Transform& go, const std::string& subnode
     return parent ? Child(*parent, subnode) : nullptr;
 }
 
-std::string Util::md5(const std::string& source) { return ZebFramework::FileUtils::Md5Path(source, ""); }
+std::string Util::md5(const std::string& source) {
+    return ZebFramework::FileUtils::Md5Path(source, "");
+}
 
 std::string Util::md5file(const std::string& file) {
     auto bytes = ReadWhole(file);
@@ -181,13 +196,20 @@ std::string Util::GetFileText(const std::string& path) {
     return *text;
 }
 
-void Util::Log(const std::string& str) { engine::Debug::Log(str); }
-void Util::LogWarning(const std::string& str) { engine::Debug::LogWarning(str); }
-void Util::LogError(const std::string& str) { engine::Debug::LogError(str); }
+void Util::Log(const std::string& str) {
+    engine::Debug::Log(str);
+}
+void Util::LogWarning(const std::string& str) {
+    engine::Debug::LogWarning(str);
+}
+void Util::LogError(const std::string& str) {
+    engine::Debug::LogError(str);
+}
 
 int Util::ExecuteCommand(const std::string& command) {
     if (!executeCommandEnabled) {
-        engine::Debug::LogWarning("Util.ExecuteCommand is disabled (zeb run --allow-execute-command enables it)");
+        engine::Debug::LogWarning(
+            "Util.ExecuteCommand is disabled (zeb run --allow-execute-command enables it)");
         return -1;
     }
     std::vector<std::string> words = SplitCommand(command);
@@ -209,8 +231,10 @@ void Util::CopyDirectory(const std::string& sourcePath, const std::string& destP
     std::error_code ec;
     fs::create_directories(destPath, ec);
     if (!ec)
-        fs::copy(sourcePath, destPath, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    if (ec) engine::Debug::LogError("Util.CopyDirectory " + sourcePath + " -> " + destPath + ": " + ec.message());
+        fs::copy(sourcePath, destPath, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
+    if (ec)
+        engine::Debug::LogError("Util.CopyDirectory " + sourcePath + " -> " + destPath + ": " + ec.message());
 }
 
 void Util::DeleteDirectory(const std::string& path) {
@@ -224,7 +248,8 @@ bool Util::NetAvailable() {
     if (getifaddrs(&list) != 0) return false;
     bool up = false;
     for (ifaddrs* a = list; a && !up; a = a->ifa_next)
-        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
+        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) &&
+             !(a->ifa_flags & IFF_LOOPBACK);
     freeifaddrs(list);
     return up;
 }

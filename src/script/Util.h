@@ -18,7 +18,7 @@ namespace ScriptKit {
 class LuaValue;
 
 class Util {
-public:
+  public:
     // The folder the script host treats as its data folder (with "/").
     static std::string DataPath();
     // Where the content shipped with the application is, as a path or URL.

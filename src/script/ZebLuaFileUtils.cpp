@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
+#include "content/ResourceManager.h"
 #include "core/BuildConstants.h"
 #include "core/Facade.h"
-#include "script/FileUtils.h"
 #include "core/Names.h"
-#include "content/ResourceManager.h"
+#include "script/FileUtils.h"
 
 namespace ZebFramework {
 
@@ -33,7 +33,9 @@ std::shared_ptr<ZebLuaFileUtils> ZebLuaFileUtils::Instance() {
     return instance;
 }
 
-void ZebLuaFileUtils::SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement) { instance = std::move(replacement); }
+void ZebLuaFileUtils::SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement) {
+    instance = std::move(replacement);
+}
 
 std::string ZebLuaFileUtils::ScriptKey(const std::string& fileName) {
     return std::string(ZebConst::ShortLuaPath()) + "/" + WithScriptExtension(fileName);

@@ -13,7 +13,7 @@
 namespace ZebFramework {
 
 class ZebLuaFileUtils : public ScriptKit::LuaFileUtils {
-public:
+  public:
     // The native module of the external Lua debugger: never read as a script.
     static constexpr const char* kDebuggerModule = "debugger_core";
 
@@ -35,7 +35,7 @@ public:
 
     std::map<std::string, std::string> LUA_FILE_PATH_CACHE;
 
-private:
+  private:
     static inline std::shared_ptr<ZebLuaFileUtils> instance;
 };
 

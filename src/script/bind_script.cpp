@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "script/ClearMemory.h"
-#include "script/Util.h"
 #include "platform/core/GameObject.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/physics/Physics.h"
-#include "script/bind_script.h"
-#include "script/FileUtils.h"
 #include "script/ByteBuffer.h"
+#include "script/ClearMemory.h"
+#include "script/FileUtils.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
 #include "script/LuaValue.h"
 #include "script/TriggerBehaviour.h"
+#include "script/Util.h"
 #include "script/ZebLuaFileUtils.h"
+#include "script/bind_script.h"
 
 namespace ScriptKit {
 
@@ -33,7 +33,9 @@ using Values = std::optional<std::vector<LuaValue>>;
 
 namespace {
 
-bool IsWhole(double v) { return std::trunc(v) == v; }
+bool IsWhole(double v) {
+    return std::trunc(v) == v;
+}
 
 void BindLuaManager(Binder& b) {
     b.Class<engine::lua::LuaState>("", "LuaState", "The Lua state of the script host")
@@ -41,20 +43,25 @@ void BindLuaManager(Binder& b) {
         .Method("MemoryInUse", &engine::lua::LuaState::MemoryInUse, "Bytes the state uses");
     b.Class<LuaManager, ::Manager>("ScriptKit", "LuaManager", "The Lua host")
         .Method(
-            "GetLuaState", [](LuaManager& m) { return engine::lua::Unowned<engine::lua::LuaState>{m.GetLuaState()}; },
+            "GetLuaState",
+            [](LuaManager& m) { return engine::lua::Unowned<engine::lua::LuaState>{m.GetLuaState()}; },
             "The state, or nil once closed")
         .Method("InitStart", &LuaManager::InitStart, "Search paths, bootstrap (once), looper (once)")
         .Method("DoFile", &LuaManager::DoFile, "Runs a script by name")
         .Method(
             "CallFunction",
-            [](LuaManager& m, const std::string& name, Values args) { return m.CallFunction(name, args.value_or(std::vector<LuaValue>{})); },
+            [](LuaManager& m, const std::string& name, Values args) {
+                return m.CallFunction(name, args.value_or(std::vector<LuaValue>{}));
+            },
             "Calls a function by dotted name with an array of arguments; its results as an array, or nil")
         .Method("LuaGC", &LuaManager::LuaGC, "A full garbage collection")
-        .Method("Close", &LuaManager::CloseFromScript, "Closes the state at the end of this frame's late pass");
+        .Method("Close", &LuaManager::CloseFromScript,
+                "Closes the state at the end of this frame's late pass");
 }
 
 void BindBehaviour(Binder& b) {
-    b.Class<LuaBehaviour, ::View>("ScriptKit", "LuaBehaviour", "Forwards an object's engine events to script handlers")
+    b.Class<LuaBehaviour, ::View>("ScriptKit", "LuaBehaviour",
+                                  "Forwards an object's engine events to script handlers")
         .Method("SetLuaBehaviourFunc", &LuaBehaviour::SetLuaBehaviourFunc, "Binds handler names to functions")
         .Method("OnAwake", &LuaBehaviour::OnAwake, "Joins the tick lists, then calls \"OnAwake\"")
         .Method("OnCollisionEnter", &LuaBehaviour::OnCollisionEnter)
@@ -68,9 +75,11 @@ void BindBehaviour(Binder& b) {
         .Field("luaName", &LuaBehaviour::luaName, "The script name; \"Undefine\" until bound")
         .Property("LuaName", &LuaBehaviour::LuaName);
     // What LuaHelper.AddTriggerBehaviour answers.
-    b.Class<TriggerBehaviour, engine::Behaviour>("ScriptKit", "TriggerBehaviour",
-                                                 "Forwards an object's 3D trigger and collision events to script handlers")
-        .Method("SetTriggerBehaviourFunc", &TriggerBehaviour::SetTriggerBehaviourFunc, "Binds handler names to functions")
+    b.Class<TriggerBehaviour, engine::Behaviour>(
+         "ScriptKit", "TriggerBehaviour",
+         "Forwards an object's 3D trigger and collision events to script handlers")
+        .Method("SetTriggerBehaviourFunc", &TriggerBehaviour::SetTriggerBehaviourFunc,
+                "Binds handler names to functions")
         .Field("luaName", &TriggerBehaviour::luaName, "The script name; \"Undefine\" until bound")
         .Property("LuaName", &TriggerBehaviour::LuaName);
 }
@@ -81,12 +90,14 @@ void BindLuaHelper(Binder& b) {
                 "(go, scriptName, names, functions): a bound LuaBehaviour, or nil")
         .Static("AddTriggerBehaviour", &LuaHelper::AddTriggerBehaviour,
                 "(go, scriptName, names, functions): a bound TriggerBehaviour, or nil")
-        .Static("GetLuaBehaviour", &LuaHelper::GetLuaBehaviour, "The object's LuaBehaviour of that name, or nil");
+        .Static("GetLuaBehaviour", &LuaHelper::GetLuaBehaviour,
+                "The object's LuaBehaviour of that name, or nil");
 }
 
 void BindByteBuffer(Binder& b) {
     using B = ByteBuffer;
-    b.Class<B>("ScriptKit", "ByteBuffer", "Bytes of a binary message: little-endian integers, big-endian floats")
+    b.Class<B>("ScriptKit", "ByteBuffer",
+               "Bytes of a binary message: little-endian integers, big-endian floats")
         .New<std::optional<std::vector<std::uint8_t>>>("New() writes; New(bytes) reads them from the start")
         .Method("Close", &B::Close)
         .Method("WriteByte", &B::WriteByte)
@@ -113,10 +124,12 @@ void BindByteBuffer(Binder& b) {
 
 void BindLuaFileUtils(Binder& b) {
     using ZebFramework::ZebLuaFileUtils;
-    b.Class<ZebLuaFileUtils>("ZebFramework", "ZebLuaFileUtils", "The script reader: scripts from the content system")
+    b.Class<ZebLuaFileUtils>("ZebFramework", "ZebLuaFileUtils",
+                             "The script reader: scripts from the content system")
         .New<>()
         .Method("ReadFile", &ZebLuaFileUtils::ReadFile, "The bytes of \"Assets/Lua/<name>[.lua]\"")
-        .Method("GetLuaFilePath", &ZebLuaFileUtils::GetLuaFilePath, "The first existing file of the search entries")
+        .Method("GetLuaFilePath", &ZebLuaFileUtils::GetLuaFilePath,
+                "The first existing file of the search entries")
         .Method("ReadLuaFileText", &ZebLuaFileUtils::ReadLuaFileText)
         .Method("ClearPathCache", &ZebLuaFileUtils::ClearPathCache)
         .StaticProperty(
@@ -128,8 +141,7 @@ void BindLuaFileUtils(Binder& b) {
 // Integer form when both bounds are whole numbers, else the float form:
 // scripts have one number type.
 double Random(double min, double max) {
-    if (IsWhole(min) && IsWhole(max))
-        return Util::Random(static_cast<int>(min), static_cast<int>(max));
+    if (IsWhole(min) && IsWhole(max)) return Util::Random(static_cast<int>(min), static_cast<int>(max));
     return Util::Random(static_cast<float>(min), static_cast<float>(max));
 }
 
@@ -154,8 +166,9 @@ void BindUtil(Binder& b) {
         .Static("Peer", ObjectForms(&U::Peer))
         .Static("md5", &U::md5)
         .Static("md5file", &U::md5file)
-        .Static("ClearChild", engine::lua::Overloads([](Transform* t) { U::ClearChild(t); },
-                                                     [](GameObject* go) { U::ClearChild(go ? go->transform() : nullptr); }))
+        .Static("ClearChild",
+                engine::lua::Overloads([](Transform* t) { U::ClearChild(t); },
+                                       [](GameObject* go) { U::ClearChild(go ? go->transform() : nullptr); }))
         .Static("ClearMemory", &ClearMemory)
         .Static("GetRelativePath", &Util::GetRelativePath)
         .Static("GetFileText", &U::GetFileText)
@@ -169,7 +182,9 @@ void BindUtil(Binder& b) {
                     return Util::CallMethod(module, func, args.value_or(std::vector<LuaValue>{}));
                 })
         .Static("CallMethodWithoutModule",
-                [](const std::string& func, Values args) { return Util::CallMethodWithoutModule(func, args.value_or(std::vector<LuaValue>{})); })
+                [](const std::string& func, Values args) {
+                    return Util::CallMethodWithoutModule(func, args.value_or(std::vector<LuaValue>{}));
+                })
         .Static("CheckEnvironment", &Util::CheckEnvironment)
         .Static("ExecuteCommand", &U::ExecuteCommand, "Development aid; off unless the host enables it")
         .Static("CopyDirectory", &U::CopyDirectory)
@@ -183,7 +198,9 @@ void BindFileUtils(Binder& b) {
     using F = ZebFramework::FileUtils;
     b.Class<F>("ZebFramework", "FileUtils", "File and folder helpers; failures are logged, never raised")
         .Static("ReadAllText",
-                [](const std::string& name, std::optional<bool> noMd5) { return F::ReadAllText(name, noMd5.value_or(false)); })
+                [](const std::string& name, std::optional<bool> noMd5) {
+                    return F::ReadAllText(name, noMd5.value_or(false));
+                })
         .Static("getFileContent", &F::getFileContent)
         .Static("IsFileExists", &F::IsFileExists)
         .Static("IsDirectoryExists", &F::IsDirectoryExists)
@@ -195,13 +212,19 @@ void BindFileUtils(Binder& b) {
         .Static("GetAndroidJavaObject", &F::GetAndroidJavaObject)
         .Static("Md5Path", &F::Md5Path)
         .Static("GetFilePath",
-                [](const std::string& name, std::optional<bool> noMd5) { return F::GetFilePath(name, noMd5.value_or(false)); })
+                [](const std::string& name, std::optional<bool> noMd5) {
+                    return F::GetFilePath(name, noMd5.value_or(false));
+                })
         .Static("GetFileName", &F::GetFileName)
         .Static("GetLuaFilePath", &F::GetLuaFilePath)
         .Static("AddSearchPath",
-                [](const std::string& path, std::optional<bool> front) { F::AddSearchPath(path, front.value_or(false)); })
-        .Static("AddLuaSearchPath", [](const std::string& path,
-                                       std::optional<bool> front) { F::AddLuaSearchPath(path, front.value_or(false)); })
+                [](const std::string& path, std::optional<bool> front) {
+                    F::AddSearchPath(path, front.value_or(false));
+                })
+        .Static("AddLuaSearchPath",
+                [](const std::string& path, std::optional<bool> front) {
+                    F::AddLuaSearchPath(path, front.value_or(false));
+                })
         .Static("ClearPathCache", &F::ClearPathCache)
         .StaticField("m_isUseLuaJit32", &F::m_isUseLuaJit32);
 }

@@ -21,6 +21,8 @@ void AppView::OnMessage(const IMessage& message) {
 }
 
 // The host draws no pixels; the label is kept as what an overlay would show.
-void AppView::OnGUI() { lastLabel_ = message_; }
+void AppView::OnGUI() {
+    lastLabel_ = message_;
+}
 
 }  // namespace ScriptKit

@@ -7,7 +7,7 @@
 namespace ScriptKit {
 
 class AppView : public View {
-public:
+  public:
     void Awake() override;
     void OnMessage(const IMessage& message) override;
     void OnGUI() override;
@@ -16,7 +16,7 @@ public:
     // What the last GUI pass drew.
     const std::string& lastLabel() const { return lastLabel_; }
 
-private:
+  private:
     std::string message_;
     std::string lastLabel_;
 };

@@ -1,31 +1,31 @@
 #include "startup/Boot.h"
 
-#include "startup/AppView.h"
-#include "startup/Bindings.h"
-#include "startup/Commands.h"
+#include "content/ObjectPoolManager.h"
+#include "content/ResourceManager.h"
+#include "content/SceneManager.h"
 #include "core/Facade.h"
-#include "startup/GameManager.h"
-#include "startup/Main.h"
 #include "core/MultiThreadManager.h"
+#include "core/UpdateManager.h"
+#include "device/NativeManager.h"
 #include "managers/PanelManager.h"
 #include "managers/SoundManager.h"
 #include "managers/ThreadManager.h"
 #include "managers/TimerManager.h"
-#include "core/UpdateManager.h"
-#include "content/ObjectPoolManager.h"
-#include "content/ResourceManager.h"
-#include "content/SceneManager.h"
 #include "managers/VersionUpdateManager.h"
-#include "device/NativeManager.h"
 #include "net/NetworkManager.h"
+#include "path/PathTypes.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
-#include "path/PathTypes.h"
 #include "platform/core/TypeRegistry.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaLooper.h"
 #include "script/LuaManager.h"
 #include "script/TriggerBehaviour.h"
+#include "startup/AppView.h"
+#include "startup/Bindings.h"
+#include "startup/Commands.h"
+#include "startup/GameManager.h"
+#include "startup/Main.h"
 
 namespace ScriptKit {
 
@@ -53,9 +53,11 @@ void RegisterFrameworkTypes() {
     r.Register<NetworkManager>("NetworkManager", "ScriptKit").Base<::Manager>();
     r.Register<NativeManager>("NativeManager", "ScriptKit").Base<::Manager>();
     r.Register<ObjectPoolManager>("ObjectPoolManager", "ScriptKit").Base<::Manager>();
-    r.Register<ZebFramework::MultiThreadManager>("MultiThreadManager", "ZebFramework").Base<ZebFramework::ZebManager>();
+    r.Register<ZebFramework::MultiThreadManager>("MultiThreadManager", "ZebFramework")
+        .Base<ZebFramework::ZebManager>();
     r.Register<ZebFramework::SceneManager>("SceneManager", "ZebFramework").Base<ZebFramework::ZebManager>();
-    r.Register<ZebFramework::ResourceManager>("ResourceManager", "ZebFramework").Base<ZebFramework::ZebManager>();
+    r.Register<ZebFramework::ResourceManager>("ResourceManager", "ZebFramework")
+        .Base<ZebFramework::ZebManager>();
     r.Register<ZebFramework::UpdateManager>("UpdateManager", "ZebFramework").Base<ZebFramework::ZebManager>();
     r.Register<ZebFramework::VersionUpdateManager>("VersionUpdateManager", "ZebFramework")
         .Base<ZebFramework::ZebManager>();

@@ -5,28 +5,28 @@
 #include <utility>
 #include <vector>
 
-#include "startup/AppView.h"
+#include "content/ObjectPoolManager.h"
+#include "content/ResourceManager.h"
+#include "content/SceneManager.h"
 #include "core/Facade.h"
-#include "startup/GameManager.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
+#include "core/UpdateManager.h"
+#include "device/NativeManager.h"
 #include "managers/PanelManager.h"
 #include "managers/SoundManager.h"
 #include "managers/ThreadManager.h"
 #include "managers/TimerManager.h"
-#include "core/UpdateManager.h"
-#include "script/Util.h"
-#include "content/ObjectPoolManager.h"
-#include "content/ResourceManager.h"
-#include "content/SceneManager.h"
 #include "managers/VersionUpdateManager.h"
-#include "device/NativeManager.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "script/ByteBuffer.h"
 #include "script/LuaManager.h"
 #include "script/LuaValue.h"
+#include "script/Util.h"
+#include "startup/AppView.h"
+#include "startup/GameManager.h"
 
 using namespace ScriptKit;
 using namespace ZebFramework;

@@ -3,18 +3,18 @@
 #include "core/Message.h"
 
 class ControllerCommand : public ICommand {
-public:
+  public:
     void Execute(const IMessage&) override {}
 };
 
 // "StartUp": registers the fourteen managers on the "GameManager" object.
 class StartUpCommand : public ControllerCommand {
-public:
+  public:
     void Execute(const IMessage& message) override;
 };
 
 // "DispatchMessage": hands a (key, bytes) body to the script's Network.OnSocket.
 class SocketCommand : public ControllerCommand {
-public:
+  public:
     void Execute(const IMessage& message) override;
 };

@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/ResourceManager.h"
 #include "core/Facade.h"
 #include "core/Names.h"
-#include "script/Util.h"
-#include "content/ResourceManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/system/WebRequest.h"
 #include "script/LuaManager.h"
+#include "script/Util.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,8 @@ void GameManager::OnDestroy() {
 void GameManager::CheckExtractResource() {
     std::string data = Util::DataPath();
     std::error_code ec;
-    bool complete = fs::exists(data, ec) && fs::exists(data + "lua/", ec) && fs::exists(data + "files.txt", ec);
+    bool complete =
+        fs::exists(data, ec) && fs::exists(data + "lua/", ec) && fs::exists(data + "files.txt", ec);
     StartCoroutine(complete ? OnUpdateResource() : OnExtractResource());
 }
 

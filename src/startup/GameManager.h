@@ -10,7 +10,7 @@
 namespace ScriptKit {
 
 class GameManager : public Manager {
-public:
+  public:
     // False until the main script has been started.
     static inline bool initialize = false;
     std::vector<std::string> downloadFiles;
@@ -25,7 +25,7 @@ public:
     // extraction from the shipped content into the data folder.
     void CheckExtractResource();
 
-private:
+  private:
     engine::Routine OnUpdateResource();
     engine::Routine OnExtractResource();
     // Copies shipped content (a path or jar URL) to a file, replacing it.

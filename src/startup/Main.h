@@ -9,13 +9,13 @@
 namespace ScriptKit {
 
 class Main : public engine::Behaviour {
-public:
+  public:
     // The crash reporter's application identifier (10 hexadecimal digits).
     static inline std::string CrashReporterAppId = "5a3c9e1f07";
 
     void Start() override;
 
-private:
+  private:
     engine::Routine StartGame();
 };
 

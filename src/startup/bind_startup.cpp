@@ -7,7 +7,8 @@
 namespace ScriptKit {
 
 void BindStartUp(engine::lua::Binder& b) {
-    b.Class<GameManager, ::Manager>("ScriptKit", "GameManager", "Starts the resources and the script \"Main\"")
+    b.Class<GameManager, ::Manager>("ScriptKit", "GameManager",
+                                    "Starts the resources and the script \"Main\"")
         .Method("CheckExtractResource", &GameManager::CheckExtractResource)
         .Method("OnResourceInited", &GameManager::OnResourceInited);
 }

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "../platform/catalog/ContentSandbox.h"
-#include "support/ConsoleCapture.h"
 #include "content/ObjectPoolManager.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
-using ZebFramework::ObjectPool;
 using ScriptKit::ObjectPoolManager;
 using zeb::test::ContentSandbox;
+using ZebFramework::ObjectPool;
 
 class ObjectPools : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     zeb::test::ConsoleCapture console;
     ObjectPoolManager* pools = nullptr;

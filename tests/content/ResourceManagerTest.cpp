@@ -4,29 +4,30 @@
 #include <gtest/gtest.h>
 
 #include "../platform/catalog/ContentSandbox.h"
-#include "support/ConsoleCapture.h"
 #include "content/ResourceManager.h"
 #include "content/SceneManager.h"
 #include "platform/core/GameObject.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
+using zeb::test::ContentSandbox;
+using zeb::test::WriteFile;
 using ZebFramework::AssetRefInfo;
 using ZebFramework::ResourceManager;
 using ZebFramework::SceneManager;
-using zeb::test::ContentSandbox;
-using zeb::test::WriteFile;
 namespace fs = std::filesystem;
 
 class ResourceManagerTest : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     zeb::test::ConsoleCapture console;
     ResourceManager* res = nullptr;
 
     void SetUp() override {
         const fs::path folder = sandbox.root() / "game";
-        WriteFile(folder / "Assets/Res/UI/LoginPanel.prefab", R"({"name":"LoginPanel","children":[{"name":"Title"}]})");
+        WriteFile(folder / "Assets/Res/UI/LoginPanel.prefab",
+                  R"({"name":"LoginPanel","children":[{"name":"Title"}]})");
         WriteFile(folder / "Assets/Res/UI/icon.png", zeb::test::MakePng(2, 2));
         WriteFile(folder / "Assets/Res/Config/a.txt", "config a");
         WriteFile(folder / "Assets/Lua/Main.lua", "print('main')");
@@ -40,9 +41,10 @@ protected:
     // Loads the prefab in a group and waits for the callback.
     void LoadPanel(const std::string& group) {
         bool called = false;
-        res->LoadPrefabAsync(group, "UI/LoginPanel.prefab", [&](engine::Object* asset, const std::string& name) {
-            called = asset != nullptr && name == "UI/LoginPanel.prefab";
-        });
+        res->LoadPrefabAsync(group, "UI/LoginPanel.prefab",
+                             [&](engine::Object* asset, const std::string& name) {
+                                 called = asset != nullptr && name == "UI/LoginPanel.prefab";
+                             });
         ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return called; }));
     }
 
@@ -102,14 +104,16 @@ TEST_F(ResourceManagerTest, BulkUnloadsReleaseAsOftenAsLoaded) {
 TEST_F(ResourceManagerTest, ALoadAlreadyAvailableCompletesInTheSameFrame) {
     LoadPanel("login");
     bool called = false;
-    res->LoadPrefabAsync("other", "UI/LoginPanel.prefab", [&](engine::Object*, const std::string&) { called = true; });
+    res->LoadPrefabAsync("other", "UI/LoginPanel.prefab",
+                         [&](engine::Object*, const std::string&) { called = true; });
     EXPECT_TRUE(called);
     EXPECT_EQ(Records("UI/LoginPanel.prefab"), (Recs{{"login", 1}, {"other", 1}}));
 }
 
 TEST_F(ResourceManagerTest, AFailedLoadLogsCallsNothingAndRecordsNothing) {
     bool called = false;
-    res->LoadTextureAsync("login", "UI/none.png", [&](engine::Object*, const std::string&) { called = true; });
+    res->LoadTextureAsync("login", "UI/none.png",
+                          [&](engine::Object*, const std::string&) { called = true; });
     ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return console.Count("Asset加载失败:UI/none.png") > 0; }));
     EXPECT_FALSE(called);
     EXPECT_EQ(res->AssetsDic().count("UI/none.png"), 0u);
@@ -131,13 +135,15 @@ TEST_F(ResourceManagerTest, SynchronousTextLoadsUseTheirKeys) {
 
 TEST_F(ResourceManagerTest, ContentScenesLoadAdditivelyAndUnload) {
     auto& scenes = engine::World::Instance().scenes();
-    scenes.LoadScene("Start", [](engine::Scene&) {}, engine::LoadSceneMode::Single);
+    scenes.LoadScene(
+        "Start", [](engine::Scene&) {}, engine::LoadSceneMode::Single);
     std::string location;
-    res->LoadSceneAsync("Scenes/Battle.scene",
-                        [&](const engine::content::SceneInstance& scene, const std::string& where) {
-                            location = scene.IsValid() ? where : "invalid";
-                        },
-                        engine::LoadSceneMode::Additive);
+    res->LoadSceneAsync(
+        "Scenes/Battle.scene",
+        [&](const engine::content::SceneInstance& scene, const std::string& where) {
+            location = scene.IsValid() ? where : "invalid";
+        },
+        engine::LoadSceneMode::Additive);
     ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return !location.empty(); }));
     EXPECT_EQ(location, "Assets/Res/Scenes/Battle.scene");
     EXPECT_EQ(scenes.GetActiveScene()->name(), "Battle");
@@ -151,7 +157,8 @@ TEST_F(ResourceManagerTest, ContentScenesLoadAdditivelyAndUnload) {
     EXPECT_EQ(engine::GameObject::Find("Arena"), nullptr);
 
     res->LoadSceneAsync("Scenes/Nope.scene", nullptr, engine::LoadSceneMode::Additive);
-    ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return console.Count("Scene加载失败:Assets/Res/Scenes/Nope.scene") > 0; }));
+    ASSERT_TRUE(ContentSandbox::FramesUntil(
+        [&] { return console.Count("Scene加载失败:Assets/Res/Scenes/Nope.scene") > 0; }));
 }
 
 TEST_F(ResourceManagerTest, BuildScenesLoadByNameAndLogTheWholeMilliseconds) {

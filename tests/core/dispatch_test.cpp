@@ -17,25 +17,25 @@
 
 namespace dispatch_test {
 
-using ZebFramework::MultiThreadManager;
 using zeb::test::ConsoleCapture;
+using ZebFramework::MultiThreadManager;
 
 class QuickTask : public ZebFramework::AsyncTask {
-public:
+  public:
     void Close() override {}
     void Run() override { ranOn = std::this_thread::get_id(); }
     std::thread::id ranOn;
 };
 
 class ThrowingTask : public ZebFramework::AsyncTask {
-public:
+  public:
     void Close() override {}
     void Run() override { throw std::runtime_error("task blew up"); }
 };
 
 // Runs until closed; records the order of Close calls.
 class BlockingTask : public ZebFramework::AsyncTask {
-public:
+  public:
     BlockingTask(int id, std::vector<int>& closes, std::mutex& closesMutex)
         : id_(id), closes_(closes), closesMutex_(closesMutex) {}
     void Close() override {
@@ -52,7 +52,7 @@ public:
         cv_.wait(lock, [this] { return closed_; });
     }
 
-private:
+  private:
     int id_;
     std::vector<int>& closes_;
     std::mutex& closesMutex_;
@@ -62,7 +62,7 @@ private:
 };
 
 class DispatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zebtest::ConfigureSampleApplication("dispatch");
         world().Reset();
@@ -146,7 +146,8 @@ TEST_F(DispatchTest, AFinishedTaskLeavesTheListAndIsReported) {
     auto task = std::make_shared<QuickTask>();
     MultiThreadManager::AddAsyncTask(task);
     EXPECT_EQ(console.Count("AddTask:dispatch_test.QuickTask"), 1u);
-    ASSERT_TRUE(zeb::test::Await([&] { return console.Count("RemoveTask:dispatch_test.QuickTask, TaskCount:0") == 1; }));
+    ASSERT_TRUE(zeb::test::Await(
+        [&] { return console.Count("RemoveTask:dispatch_test.QuickTask, TaskCount:0") == 1; }));
     EXPECT_EQ(MultiThreadManager::TaskCount(), 0u);
     EXPECT_NE(task->ranOn, std::this_thread::get_id());
 }
@@ -155,12 +156,15 @@ TEST_F(DispatchTest, ATaskEndedByAnExceptionIsRemovedThenReported) {
     ConsoleCapture console;
     auto task = std::make_shared<ThrowingTask>();
     MultiThreadManager::AddAsyncTask(task);
-    ASSERT_TRUE(zeb::test::Await([&] { return console.Count("task blew up", engine::LogType::Exception) == 1; }));
+    ASSERT_TRUE(
+        zeb::test::Await([&] { return console.Count("task blew up", engine::LogType::Exception) == 1; }));
     auto lines = console.All();
-    auto removed = std::find_if(lines.begin(), lines.end(),
-                                [](auto& l) { return l.text.starts_with("RemoveTask:dispatch_test.ThrowingTask"); });
+    auto removed = std::find_if(lines.begin(), lines.end(), [](auto& l) {
+        return l.text.starts_with("RemoveTask:dispatch_test.ThrowingTask");
+    });
     auto reported = std::find_if(lines.begin(), lines.end(), [](auto& l) {
-        return l.type == engine::LogType::Exception && l.text.find("dispatch_test.ThrowingTask") != std::string::npos;
+        return l.type == engine::LogType::Exception &&
+               l.text.find("dispatch_test.ThrowingTask") != std::string::npos;
     });
     ASSERT_NE(removed, lines.end());
     ASSERT_NE(reported, lines.end());

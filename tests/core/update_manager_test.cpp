@@ -20,7 +20,7 @@ std::vector<std::string> g_ticks;
 
 // A behaviour that ticks through the lists and removes itself when destroyed.
 class TickProbe : public engine::Behaviour, public ZebFramework::IManagerTick {
-public:
+  public:
     std::string id;
     engine::Ref<UpdateManager> manager;
     std::function<void(TickProbe&)> onLate;
@@ -40,7 +40,7 @@ public:
 };
 
 class UpdateManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_ticks.clear();
         world().Reset();

@@ -20,11 +20,11 @@
 
 namespace {
 
-using ZebFramework::ResourceManager;
-using ZebFramework::VersionUpdateManager;
 using zeb::test::ContentSandbox;
 using zeb::test::ReadFile;
 using zeb::test::WriteFile;
+using ZebFramework::ResourceManager;
+using ZebFramework::VersionUpdateManager;
 namespace fs = std::filesystem;
 
 std::string Noise(std::size_t bytes) {
@@ -36,19 +36,21 @@ std::string Noise(std::size_t bytes) {
 
 // Builds with the command line, as a studio's pipeline would.
 void BuildWithCli(const fs::path& src, const fs::path& out, const std::string& version) {
-    const std::string command = std::string("\"") + ZEB_CLI_PATH + "\" content build \"" + src.string() + "\" \"" +
-                                out.string() + "\" --version " + version + " --remote http://127.0.0.1:9/ > /dev/null";
+    const std::string command = std::string("\"") + ZEB_CLI_PATH + "\" content build \"" + src.string() +
+                                "\" \"" + out.string() + "\" --version " + version +
+                                " --remote http://127.0.0.1:9/ > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 std::map<std::string, std::string> Hashes(const fs::path& folder) {
     std::map<std::string, std::string> out;
-    for (auto& f : fs::directory_iterator(folder)) out[f.path().filename().string()] = *engine::content::Sha256::OfFile(f.path().string());
+    for (auto& f : fs::directory_iterator(folder))
+        out[f.path().filename().string()] = *engine::content::Sha256::OfFile(f.path().string());
     return out;
 }
 
 class ContentUpdateE2E : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     zeb::test::ConsoleCapture console;
     fs::path shipped = sandbox.root() / "app" / "StreamingAssets";
@@ -92,16 +94,19 @@ protected:
 
     std::pair<int, std::int64_t> DownloadSize(const std::string& key) {
         std::optional<std::pair<int, std::int64_t>> result;
-        updates->CheckDownloadSizeAsync(key, [&](int r, std::optional<std::int64_t> b) { result.emplace(r, b.value_or(-1)); });
+        updates->CheckDownloadSizeAsync(
+            key, [&](int r, std::optional<std::int64_t> b) { result.emplace(r, b.value_or(-1)); });
         EXPECT_TRUE(ContentSandbox::FramesUntil([&] { return result.has_value(); }));
         return result.value_or(std::pair<int, std::int64_t>{-1, -1});
     }
 
     int Download(const std::string& key, std::vector<std::pair<float, float>>* progress = nullptr) {
         int result = -1;
-        updates->StartDownloadAsync(key, [&](int r) { result = r; }, [&, progress](float percent, float overall) {
-            if (progress) progress->emplace_back(percent, overall);
-        });
+        updates->StartDownloadAsync(
+            key, [&](int r) { result = r; },
+            [&, progress](float percent, float overall) {
+                if (progress) progress->emplace_back(percent, overall);
+            });
         EXPECT_TRUE(ContentSandbox::FramesUntil([&] { return result >= 0; }));
         return result;
     }
@@ -116,7 +121,8 @@ protected:
 
     std::int64_t ServedBundleSize(const std::string& key) {
         std::string error;
-        auto catalog = engine::content::ContentCatalog::Parse(ReadFile(served / "catalog_2.0.0.json"), &error);
+        auto catalog =
+            engine::content::ContentCatalog::Parse(ReadFile(served / "catalog_2.0.0.json"), &error);
         return catalog->FindBundle(catalog->FindEntry(key)->bundle)->size;
     }
 
@@ -165,7 +171,8 @@ TEST_F(ContentUpdateE2E, DroppedConnectionsLeaveVersion1Intact) {
     const auto shippedBefore = Hashes(shipped / "Android");
     {
         // The catalog itself cannot arrive: nothing changes.
-        zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--http", "0", "--content", served.string(), "--fault-drop", ".json"});
+        zeb::test::ServerProcess server(
+            ZEB_SERVER_PATH, {"--http", "0", "--content", served.string(), "--fault-drop", ".json"});
         const int port = server.WaitReady("http");
         ASSERT_GT(port, 0) << server.Output();
         StartGame(port);
@@ -175,7 +182,8 @@ TEST_F(ContentUpdateE2E, DroppedConnectionsLeaveVersion1Intact) {
         EXPECT_FALSE(fs::exists(sandbox.persistent() / "ZebContent" / "catalogs" / "catalog_2.0.0.json"));
     }
     sandbox.Restart();
-    zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--http", "0", "--content", served.string(), "--fault-drop", ".bundle"});
+    zeb::test::ServerProcess server(ZEB_SERVER_PATH,
+                                    {"--http", "0", "--content", served.string(), "--fault-drop", ".bundle"});
     const int port = server.WaitReady("http");
     ASSERT_GT(port, 0) << server.Output();
     StartGame(port);
@@ -195,7 +203,8 @@ TEST_F(ContentUpdateE2E, DroppedConnectionsLeaveVersion1Intact) {
 }
 
 TEST_F(ContentUpdateE2E, CorruptedBundlesNeverReachTheCache) {
-    zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--http", "0", "--content", served.string(), "--fault-corrupt", ".bundle"});
+    zeb::test::ServerProcess server(
+        ZEB_SERVER_PATH, {"--http", "0", "--content", served.string(), "--fault-corrupt", ".bundle"});
     const int port = server.WaitReady("http");
     ASSERT_GT(port, 0) << server.Output();
     const auto shippedBefore = Hashes(shipped / "Android");

@@ -25,7 +25,7 @@ inline std::filesystem::path TestFolder() {
 }
 
 class CaptureAppender : public ZebFramework::ILogAppender {
-public:
+  public:
     void Log(ZebFramework::LogData logData) override {
         std::lock_guard lock(mutex_);
         records_.push_back(std::move(logData));
@@ -35,7 +35,7 @@ public:
         return records_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<ZebFramework::LogData> records_;
 };
@@ -43,7 +43,7 @@ private:
 // Puts a CaptureAppender behind the facade and a dispatcher in a fixed-step
 // world; restores the facade's settings afterwards.
 class FacadeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::World::Instance().SetClock({60});
         engine::GameObject::Create("GameManager")->AddComponent<ZebFramework::MultiThreadManager>();

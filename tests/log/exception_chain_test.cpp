@@ -43,7 +43,8 @@ TEST(ExceptionChainTest, NestedExceptionsBecomeInnerExceptions) {
 }
 
 TEST(ExceptionChainTest, ScriptErrorsBringTheirTraceback) {
-    engine::lua::ScriptError error("Main.lua:3: attempt to call nil", "stack traceback:\n\tMain.lua:3: in main chunk");
+    engine::lua::ScriptError error("Main.lua:3: attempt to call nil",
+                                   "stack traceback:\n\tMain.lua:3: in main chunk");
     EXPECT_EQ(Log::GetExceptionTrack(error),
               "#1: Main.lua:3: attempt to call nil\nstack traceback:\n\tMain.lua:3: in main chunk");
 }

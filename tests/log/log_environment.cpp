@@ -8,7 +8,7 @@
 namespace {
 
 class LogEnvironment : public zeb::test::TaskThreadsEnvironment {
-public:
+  public:
     void SetUp() override {
         zebtest::ConfigureSampleApplication("log");
         ZebFramework::Log::Instance();

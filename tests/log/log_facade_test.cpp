@@ -2,8 +2,8 @@
 
 #include <regex>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogTestSupport.h"
@@ -12,13 +12,13 @@
 namespace {
 
 using engine::LogType;
+using zeb::test::ConsoleCapture;
 using ZebFramework::ErrorInterceptor;
 using ZebFramework::ExceptionInfo;
 using ZebFramework::Log;
-using zeb::test::ConsoleCapture;
 
 class LogFacadeTest : public zeb::test::FacadeTest {
-protected:
+  protected:
     void LogEveryLevel() {
         log().debug("lvl-debug");
         log().info("lvl-info");
@@ -77,7 +77,8 @@ TEST_F(LogFacadeTest, RecordIsStampedTextWithTagAndTrack) {
     EXPECT_EQ(records[0].Tag, "WARN");
     EXPECT_EQ(records[0].Track, "line one\nline two");
     EXPECT_EQ(records[0].ToString(), records[0].Log + "\nline one\nline two");
-    EXPECT_TRUE(std::regex_match(records[1].Log, std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\])"))) << records[1].Log;
+    EXPECT_TRUE(std::regex_match(records[1].Log, std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\])")))
+        << records[1].Log;
     EXPECT_FALSE(records[1].Track.has_value());
 }
 
@@ -147,10 +148,11 @@ TEST_F(LogFacadeTest, StackTraceCaptureIsSetPerMessageType) {
 }
 
 class InterceptorTest : public LogFacadeTest {
-protected:
+  protected:
     void SetUp() override {
         LogFacadeTest::SetUp();
-        log().SetErrorLogCallFunc(ErrorInterceptor([this](const std::string& text) { calls.push_back(text); }));
+        log().SetErrorLogCallFunc(
+            ErrorInterceptor([this](const std::string& text) { calls.push_back(text); }));
     }
     std::vector<std::string> calls;  // main thread only
 };

@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using zeb::test::ConsoleCapture;
 using ZebFramework::LogData;
 using ZebFramework::RollingFileAppender;
 using ZebFramework::TextEncoding;
-using zeb::test::ConsoleCapture;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
@@ -33,7 +33,9 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -59,7 +61,7 @@ std::chrono::system_clock::time_point LocalTime(int hour, int minute, int second
 }
 
 class AppenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { folder = zeb::test::TestFolder(); }
     void TearDown() override {
         for (auto& a : appenders) {
@@ -68,7 +70,8 @@ protected:
         }
     }
     std::shared_ptr<RollingFileAppender> Make(bool cleanFiles = false, fs::path root = {}) {
-        auto a = RollingFileAppender::Create(TextEncoding::UTF8, cleanFiles, (root.empty() ? LogRoot() : root).string());
+        auto a = RollingFileAppender::Create(TextEncoding::UTF8, cleanFiles,
+                                             (root.empty() ? LogRoot() : root).string());
         appenders.push_back(a);
         return a;
     }
@@ -111,8 +114,8 @@ TEST_F(AppenderTest, RecordsFromSeveralThreadsAreWrittenInCallOrder) {
                 std::lock_guard lock(order);  // the Log calls happen in the order of n
                 int n = next++;
                 appender->Log(Record("rec " + std::to_string(n),
-                                     n % 100 == 0 ? std::optional<std::string>("trace of " + std::to_string(n) +
-                                                                              "\n  second line")
+                                     n % 100 == 0 ? std::optional<std::string>(
+                                                        "trace of " + std::to_string(n) + "\n  second line")
                                                   : std::nullopt));
             }
         });
@@ -122,7 +125,8 @@ TEST_F(AppenderTest, RecordsFromSeveralThreadsAreWrittenInCallOrder) {
     std::string text = ReadFile(GameLog());
     ASSERT_EQ(text.substr(0, 3), kBom);
     auto lines = Lines(text.substr(3));
-    const std::regex header(R"(\d{4}-\d\d-\d\d (0[1-9]|1[0-2]):\d\d:\d\d,\d{3}#INFO#\[13:05:07\.089\]rec (\d+))");
+    const std::regex header(
+        R"(\d{4}-\d\d-\d\d (0[1-9]|1[0-2]):\d\d:\d\d,\d{3}#INFO#\[13:05:07\.089\]rec (\d+))");
     int expected = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::smatch m;
@@ -161,7 +165,8 @@ TEST_F(AppenderTest, CleanFilesEmptiesOtherLogFilesOnlyWhenGameLogExists) {
         bool othersEmptied;
     };
     for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
-        SCOPED_TRACE(testing::Message() << "game.log present " << c.gameLogPresent << ", cleanFiles " << c.cleanFiles);
+        SCOPED_TRACE(testing::Message()
+                     << "game.log present " << c.gameLogPresent << ", cleanFiles " << c.cleanFiles);
         fs::remove_all(LogRoot());
         fs::create_directories(LogRoot());
         if (c.gameLogPresent) WriteFile(GameLog(), "old");
@@ -220,7 +225,8 @@ TEST_F(AppenderTest, CloseWritesWhatCameBeforeAndDropsWhatComesAfter) {
         auto tasks = ZebFramework::MultiThreadManager::Tasks();
         return std::find(tasks.begin(), tasks.end(), appender) == tasks.end();
     }));
-    EXPECT_TRUE(zeb::test::Await([&] { return console.Count("RemoveTask:ZebFramework.RollingFileAppender") > 0; }));
+    EXPECT_TRUE(
+        zeb::test::Await([&] { return console.Count("RemoveTask:ZebFramework.RollingFileAppender") > 0; }));
 }
 
 TEST_F(AppenderTest, ProducersThatLogWhileItClosesAreSafe) {
@@ -229,7 +235,8 @@ TEST_F(AppenderTest, ProducersThatLogWhileItClosesAreSafe) {
     std::vector<std::thread> producers;
     for (int t = 0; t < 4; ++t)
         producers.emplace_back([&, t] {
-            for (int i = 0; go && i < 20000; ++i) appender->Log(Record("p" + std::to_string(t) + " " + std::to_string(i)));
+            for (int i = 0; go && i < 20000; ++i)
+                appender->Log(Record("p" + std::to_string(t) + " " + std::to_string(i)));
         });
     ASSERT_TRUE(zeb::test::Await([&] { return fs::file_size(GameLog()) > 3; }));
     appender->Close();
@@ -259,12 +266,16 @@ TEST_F(FacadeFileTest, FacadeRecordsReachTheFile) {
     auto appender = RollingFileAppender::Create(TextEncoding::UTF8, false, (folder / "Log").string());
     log().SetLogAppender(appender);
     log().info("hello file");
-    std::thread([] { ZebFramework::Log::Instance().errorFormatWithTrack("bad {0}", "  at worker", {1}); }).join();
+    std::thread([] {
+        ZebFramework::Log::Instance().errorFormatWithTrack("bad {0}", "  at worker", {1});
+    }).join();
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
     auto lines = Lines(ReadFile(folder / "Log" / "game.log").substr(3));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(.{23}#INFO#\[\d\d:\d\d:\d\d\.\d{3}\]hello file)"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(.{23}#ERROR#\[\d\d:\d\d:\d\d\.\d{3}\]bad 1)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(.{23}#INFO#\[\d\d:\d\d:\d\d\.\d{3}\]hello file)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(.{23}#ERROR#\[\d\d:\d\d:\d\d\.\d{3}\]bad 1)")))
+        << lines[1];
     EXPECT_EQ(lines[2], "  at worker");
     appender->Close();
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
@@ -273,7 +284,8 @@ TEST_F(FacadeFileTest, FacadeRecordsReachTheFile) {
 TEST_F(FacadeFileTest, AnUnwritableFileLeavesConsoleAndInterceptorWorking) {
     auto folder = zeb::test::TestFolder();
     WriteFile(folder / "blocker", "");
-    auto appender = RollingFileAppender::Create(TextEncoding::UTF8, false, (folder / "blocker" / "Log").string());
+    auto appender =
+        RollingFileAppender::Create(TextEncoding::UTF8, false, (folder / "blocker" / "Log").string());
     log().SetLogAppender(appender);
     std::vector<std::string> intercepted;
     log().SetErrorLogCallFunc(

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "../platform/catalog/ContentSandbox.h"
-#include "content/bind_content.h"
 #include "content/ResourceManager.h"
-#include "managers/bind_managers.h"
+#include "content/bind_content.h"
 #include "managers/VersionUpdateManager.h"
+#include "managers/bind_managers.h"
 #include "platform/core/GameObject.h"
 #include "platform/lua/LuaState.h"
 
 namespace {
 
+using zeb::test::ContentSandbox;
 using ZebFramework::ResourceManager;
 using ZebFramework::VersionUpdateManager;
-using zeb::test::ContentSandbox;
 
 constexpr const char* kScript = R"(
 r = {}

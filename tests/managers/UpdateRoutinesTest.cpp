@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "../platform/catalog/ContentSandbox.h"
-#include "support/ConsoleCapture.h"
 #include "managers/VersionUpdateManager.h"
 #include "platform/core/GameObject.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
-using ZebFramework::VersionUpdateManager;
 using zeb::test::ContentSandbox;
 using zeb::test::WriteFile;
+using ZebFramework::VersionUpdateManager;
 
 class UpdateRoutines : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     zeb::test::ConsoleCapture console;
     VersionUpdateManager* updates = nullptr;
@@ -42,20 +42,24 @@ TEST_F(UpdateRoutines, NothingToFetchReportsAtOnceWithoutProgress) {
     auto init = engine::content::Initialize();
     ASSERT_TRUE(ContentSandbox::FramesUntilDone(init));
     std::vector<std::pair<int, std::int64_t>> sizes;
-    updates->CheckDownloadSizeAsync("Assets/Res/Config/a.txt",
-                                    [&](int r, std::optional<std::int64_t> bytes) { sizes.emplace_back(r, bytes.value_or(-1)); });
+    updates->CheckDownloadSizeAsync("Assets/Res/Config/a.txt", [&](int r, std::optional<std::int64_t> bytes) {
+        sizes.emplace_back(r, bytes.value_or(-1));
+    });
     EXPECT_EQ(sizes, (std::vector<std::pair<int, std::int64_t>>{{1, 0}}));
 
     int percentCalls = 0;
     std::vector<int> results;
-    updates->StartDownloadAsync("Assets/Res/Config/a.txt", [&](int r) { results.push_back(r); },
-                                [&](float, float) { ++percentCalls; });
+    updates->StartDownloadAsync(
+        "Assets/Res/Config/a.txt", [&](int r) { results.push_back(r); },
+        [&](float, float) { ++percentCalls; });
     EXPECT_EQ(results, std::vector<int>{1});  // before any frame
     EXPECT_EQ(percentCalls, 0);
 
-    updates->CheckDownloadSizeAsync("Assets/Res/Config/none.txt",
-                                    [&](int r, std::optional<std::int64_t> bytes) { sizes.emplace_back(r, bytes.value_or(-1)); });
-    updates->StartDownloadAsync("Assets/Res/Config/none.txt", [&](int r) { results.push_back(r); }, nullptr);
+    updates->CheckDownloadSizeAsync(
+        "Assets/Res/Config/none.txt",
+        [&](int r, std::optional<std::int64_t> bytes) { sizes.emplace_back(r, bytes.value_or(-1)); });
+    updates->StartDownloadAsync(
+        "Assets/Res/Config/none.txt", [&](int r) { results.push_back(r); }, nullptr);
     EXPECT_EQ(sizes.back(), (std::pair<int, std::int64_t>{0, -1}));
     EXPECT_EQ(results.back(), 0);
     EXPECT_EQ(console.Count("下载失败Content key \"Assets/Res/Config/none.txt\" is not in the catalog"), 1u);

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "../platform/catalog/ContentSandbox.h"
-#include "support/ConsoleCapture.h"
 #include "content/ContentVersion.h"
 #include "managers/VersionUpdateManager.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
-using ZebFramework::ContentVersion;
-using ZebFramework::VersionUpdateManager;
 using engine::content::LocationType;
 using engine::content::ResourceLocation;
 using zeb::test::ContentSandbox;
 using zeb::test::WriteFile;
+using ZebFramework::ContentVersion;
+using ZebFramework::VersionUpdateManager;
 namespace fs = std::filesystem;
 
 TEST(ContentVersion, ComparesPartByPartWithMissingPartsLowest) {
@@ -38,7 +38,7 @@ TEST(ContentVersion, ComparesPartByPartWithMissingPartsLowest) {
 }
 
 class VersionRules : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     fs::path runtime = sandbox.root() / "app" / "StreamingAssets";
     fs::path catalogCache = sandbox.persistent() / "ZebContent" / "catalogs";
@@ -100,10 +100,12 @@ TEST_F(VersionRules, PreInitDropsCachedCatalogsOnlyWhenThePackageIsNewer) {
         console.Clear();
         VersionUpdateManager::PreInit();
         EXPECT_EQ(!fs::exists(catalogCache), c.removed) << c.what;
-        EXPECT_EQ(console.Count("检测到底包版本不低于当前版本，需要清理版本catalog缓存"), c.removed ? 1u : 0u) << c.what;
+        EXPECT_EQ(console.Count("检测到底包版本不低于当前版本，需要清理版本catalog缓存"), c.removed ? 1u : 0u)
+            << c.what;
         // The hook is installed whatever the versions say.
         VersionUpdateManager::SetCustomRemoteUrl("http://mirror/");
-        EXPECT_EQ(engine::content::TransformInternalId({"http://cdn/a.bundle", "a.bundle", LocationType::AssetBundle}),
+        EXPECT_EQ(engine::content::TransformInternalId(
+                      {"http://cdn/a.bundle", "a.bundle", LocationType::AssetBundle}),
                   "http://mirror/a.bundle")
             << c.what;
     }
@@ -120,37 +122,66 @@ TEST_F(VersionRules, TheLocationHookAppliesItsRulesInOrder) {
         const char* consoleLine;  // expected on the console, or nullptr
     };
     const Case cases[] = {
-        {"a shipped bundle wins over the custom address", "http://mirror/",
-         {"http://cdn/shipped.bundle", "shipped.bundle", LocationType::AssetBundle}, shipped, nullptr},
-        {"no custom address: the bundle id stays", "",
-         {"http://cdn/a.bundle", "a.bundle", LocationType::AssetBundle}, "http://cdn/a.bundle", nullptr},
-        {"https bundles stay", "http://mirror/",
-         {"https://cdn/a.bundle", "a.bundle", LocationType::AssetBundle}, "https://cdn/a.bundle", nullptr},
-        {"http bundles go to the custom address", "http://mirror/",
-         {"http://cdn/a.bundle", "a.bundle", LocationType::AssetBundle}, "http://mirror/a.bundle",
+        {"a shipped bundle wins over the custom address",
+         "http://mirror/",
+         {"http://cdn/shipped.bundle", "shipped.bundle", LocationType::AssetBundle},
+         shipped,
+         nullptr},
+        {"no custom address: the bundle id stays",
+         "",
+         {"http://cdn/a.bundle", "a.bundle", LocationType::AssetBundle},
+         "http://cdn/a.bundle",
+         nullptr},
+        {"https bundles stay",
+         "http://mirror/",
+         {"https://cdn/a.bundle", "a.bundle", LocationType::AssetBundle},
+         "https://cdn/a.bundle",
+         nullptr},
+        {"http bundles go to the custom address",
+         "http://mirror/",
+         {"http://cdn/a.bundle", "a.bundle", LocationType::AssetBundle},
+         "http://mirror/a.bundle",
          "bundle更新地址重定向: http://cdn/a.bundle->http://mirror/a.bundle"},
-        {"remote catalog json", "http://mirror/",
-         {"http://cdn/catalog_1.0.0.json", "RemoteCatalog", LocationType::Catalog}, "http://mirror/catalog_2.0.0.json",
+        {"remote catalog json",
+         "http://mirror/",
+         {"http://cdn/catalog_1.0.0.json", "RemoteCatalog", LocationType::Catalog},
+         "http://mirror/catalog_2.0.0.json",
          "catalog地址重定向: http://cdn/catalog_1.0.0.json, trans to http://mirror/catalog_2.0.0.xx"},
-        {"remote catalog hash", "http://mirror/",
+        {"remote catalog hash",
+         "http://mirror/",
          {"http://cdn/catalog_1.0.0.hash", "RemoteCatalogHash", LocationType::CatalogHash},
-         "http://mirror/catalog_2.0.0.hash", "catalog地址重定向: http://cdn/catalog_1.0.0.hash"},
-        {"remote catalog of another ending", "http://mirror/",
-         {"http://cdn/catalog_1.0.0.bin", "RemoteCatalog", LocationType::Catalog}, "http://cdn/catalog_1.0.0.bin",
+         "http://mirror/catalog_2.0.0.hash",
+         "catalog地址重定向: http://cdn/catalog_1.0.0.hash"},
+        {"remote catalog of another ending",
+         "http://mirror/",
+         {"http://cdn/catalog_1.0.0.bin", "RemoteCatalog", LocationType::Catalog},
+         "http://cdn/catalog_1.0.0.bin",
          "catalog地址重定向: http://cdn/catalog_1.0.0.bin"},
-        {"local cached hash under the updated version", "http://mirror/",
+        {"local cached hash under the updated version",
+         "http://mirror/",
          {"/data/cache/catalog_1.0.0.hash", "CachedCatalogHash", LocationType::CatalogHash},
          "/data/cache/catalog_2.0.0.hash",
          "本地缓存catalog文件名重定向: /data/cache/catalog_1.0.0.hash->/data/cache/catalog_2.0.0.hash"},
-        {"local catalog json stays", "http://mirror/",
-         {"/data/app/catalog_1.0.0.json", "LocalCatalog", LocationType::Catalog}, "/data/app/catalog_1.0.0.json", nullptr},
-        {"https catalogs are never rewritten", "http://mirror/",
+        {"local catalog json stays",
+         "http://mirror/",
+         {"/data/app/catalog_1.0.0.json", "LocalCatalog", LocationType::Catalog},
+         "/data/app/catalog_1.0.0.json",
+         nullptr},
+        {"https catalogs are never rewritten",
+         "http://mirror/",
          {"https://cdn/catalog_1.0.0.hash", "RemoteCatalogHash", LocationType::CatalogHash},
-         "https://cdn/catalog_1.0.0.hash", nullptr},
-        {"no custom address: catalogs stay", "",
-         {"http://cdn/catalog_1.0.0.json", "RemoteCatalog", LocationType::Catalog}, "http://cdn/catalog_1.0.0.json", nullptr},
-        {"anything else stays", "http://mirror/",
-         {"http://cdn/settings.json", "Other", LocationType::Catalog}, "http://cdn/settings.json", nullptr},
+         "https://cdn/catalog_1.0.0.hash",
+         nullptr},
+        {"no custom address: catalogs stay",
+         "",
+         {"http://cdn/catalog_1.0.0.json", "RemoteCatalog", LocationType::Catalog},
+         "http://cdn/catalog_1.0.0.json",
+         nullptr},
+        {"anything else stays",
+         "http://mirror/",
+         {"http://cdn/settings.json", "Other", LocationType::Catalog},
+         "http://cdn/settings.json",
+         nullptr},
     };
     VersionUpdateManager::SetCachedBundleVersion("2.0.0");
     for (const Case& c : cases) {

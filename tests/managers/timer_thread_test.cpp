@@ -16,9 +16,9 @@
 #include "core/MultiThreadManager.h"
 #include "core/bind_core.h"
 #include "managers/FileDownloadTask.h"
-#include "managers/bind_managers.h"
 #include "managers/ThreadManager.h"
 #include "managers/TimerManager.h"
+#include "managers/bind_managers.h"
 #include "net/http/Httplib.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -31,19 +31,21 @@ namespace timer_thread_test {
 using ScriptKit::ThreadManager;
 using ScriptKit::TimerInfo;
 using ScriptKit::TimerManager;
-using ZebFramework::MultiThreadManager;
 using zeb::test::ConsoleCapture;
+using ZebFramework::MultiThreadManager;
 
-engine::World& world() { return engine::World::Instance(); }
+engine::World& world() {
+    return engine::World::Instance();
+}
 
 class TickCounter : public engine::Behaviour, public ScriptKit::ITimerBehaviour {
-public:
+  public:
     void TimerUpdate() override { ++updates; }
     int updates = 0;
 };
 
 class TimerManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         world().Reset();
         world().SetClock({10});
@@ -112,7 +114,7 @@ TEST_F(TimerManagerTest, MarksDecideWhatThePassTicksAndKeeps) {
 
 // Records notifications with the thread they arrived on.
 class Observer : public IView {
-public:
+  public:
     struct Seen {
         std::string name, body;
         std::thread::id thread;
@@ -130,7 +132,7 @@ public:
 };
 
 class ThreadManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         world().Reset();
         world().SetClock({60});
@@ -220,7 +222,7 @@ TEST_F(ThreadManagerTest, ScriptsQueueEventsAndReceiveATable) {
 }
 
 class DownloadTest : public ThreadManagerTest {
-protected:
+  protected:
     void SetUp() override {
         ThreadManagerTest::SetUp();
         for (int i = 0; i < 64 * 1024; ++i) payload += static_cast<char>('a' + i % 26);
@@ -231,7 +233,8 @@ protected:
         ASSERT_GT(port, 0);
         serverThread = std::thread([this] { server.listen_after_bind(); });
         const char* tmp = std::getenv("ZEB_TEST_TMP");
-        dir = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) / "timer_thread_download";
+        dir = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+              "timer_thread_download";
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
@@ -239,7 +242,9 @@ protected:
         serverThread.join();
         ThreadManagerTest::TearDown();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
     static std::string Read(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream out;
@@ -272,7 +277,8 @@ TEST_F(DownloadTest, AFailedDownloadIsReportedAndLeavesNoFile) {
     ConsoleCapture console;
     const auto target = (dir / "missing.bin").string();
     threads->AddEvent(Event("UpdateDownload", {Url("/missing"), target}), Record("cb"));
-    ASSERT_TRUE(PumpUntil([&] { return console.Count("UpdateDownload failed: " + target, engine::LogType::Error) == 1; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return console.Count("UpdateDownload failed: " + target, engine::LogType::Error) == 1; }));
     ASSERT_TRUE(PumpUntil([] { return MultiThreadManager::TaskCount() == 0; }));
     world().Frame();
     EXPECT_FALSE(std::filesystem::exists(target));

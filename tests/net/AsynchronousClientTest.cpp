@@ -25,7 +25,9 @@ std::string ReplyJson(const std::string& id, const std::string& result) {
 }
 
 // A JSON string literal holding `text` (ASCII test texts without quotes).
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string Escaped(const std::string& json) {
     std::string out;
@@ -48,7 +50,7 @@ std::string BodyParams(const std::string& json, const std::string& header = "upp
 }
 
 class AsynchronousClientTest : public zebtest::SharedServerTest {
-protected:
+  protected:
     zeb::test::ConsoleCapture console;
 };
 
@@ -89,8 +91,9 @@ TEST_F(AsynchronousClientTest, FramesSplitAcrossReadsAreDeliveredOnce) {
     c.Send(3, "Test.Split", R"({"result":"after the header","at":[8,9,20]})");
     c.Send(4, "Test.Raw", RawChunks({"00000000", Frame(ReplyJson("4", Quoted("after a zero header")))}));
     ASSERT_TRUE(c.TickUntilReplies(4));
-    EXPECT_EQ(c.replies, (std::vector<Reply>{{1, "middle"}, {2, "in the header"}, {3, "after the header"},
-                                             {4, "after a zero header"}}));
+    EXPECT_EQ(c.replies,
+              (std::vector<Reply>{
+                  {1, "middle"}, {2, "in the header"}, {3, "after the header"}, {4, "after a zero header"}}));
     EXPECT_EQ(c->SocketState(), ESocketState::GOSS_Connected);
 }
 
@@ -123,7 +126,8 @@ TEST_F(AsynchronousClientTest, AFailingReplyFunctionIsLoggedAndDeliveryGoesOn) {
     ProbeClient c;
     c.failOn = {1};
     c.Connect(port());
-    c.Send(9, "Test.Raw", RawChunks({Frame(ReplyJson("1", Quoted("bad"))) + Frame(ReplyJson("2", Quoted("good")))}));
+    c.Send(9, "Test.Raw",
+           RawChunks({Frame(ReplyJson("1", Quoted("bad"))) + Frame(ReplyJson("2", Quoted("good")))}));
     ASSERT_TRUE(c.TickUntilReplies(2));
     EXPECT_EQ(c.replies, (std::vector<Reply>{{1, "bad"}, {2, "good"}}));
     EXPECT_EQ(console.Count("response error:script failed on 1,result:bad", engine::LogType::Error), 1u);

@@ -9,8 +9,8 @@
 #include "core/Names.h"
 #include "net/Base64.h"
 #include "net/Gzip.h"
-#include "net/bind_net.h"
 #include "net/NetworkManager.h"
+#include "net/bind_net.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/lua/Binder.h"
@@ -22,7 +22,7 @@ namespace {
 using engine::lua::LuaState;
 
 class NetBindingsTest : public ::testing::Test {
-protected:
+  protected:
     NetBindingsTest() {
         state.SetErrorReporter([this](const std::string& m, const std::string&) { errors.push_back(m); });
         ZebFramework::BindNet(state.binder());
@@ -53,7 +53,8 @@ TEST_F(NetBindingsTest, AScriptErrorInTheReplyFunctionIsLoggedAndDeliveryGoesOn)
             if id == 1 then error("boom") end
             got[#got + 1] = id .. "=" .. tostring(result)
         end)
-        assert(client:StartConnection("127.0.0.1", )" + std::to_string(server.port()) + R"())
+        assert(client:StartConnection("127.0.0.1", )" +
+        std::to_string(server.port()) + R"())
     )");
     ASSERT_TRUE(RunUntil("client:Tick()", "client.SocketState == ZebFramework.ESocketState.GOSS_Connected"));
     Run(R"(

@@ -7,7 +7,7 @@
 namespace {
 
 class NetEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         zebtest::ConfigureSampleApplication("net");
         ZebFramework::Log::Instance();

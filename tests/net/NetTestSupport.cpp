@@ -18,11 +18,12 @@ std::string Frame(const std::string& json, bool gzip, bool lower) {
 }
 
 GameServer::GameServer(std::vector<std::string> extraArgs)
-    : process_(ZEB_SERVER_PATH, [&] {
-          std::vector<std::string> args{"--tcp", "0"};
-          args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-          return args;
-      }()),
+    : process_(ZEB_SERVER_PATH,
+               [&] {
+                   std::vector<std::string> args{"--tcp", "0"};
+                   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+                   return args;
+               }()),
       port_(static_cast<unsigned short>(process_.WaitReady("tcp"))) {
     if (port_ == 0) throw std::runtime_error("zeb-server did not report READY tcp");
 }
@@ -34,11 +35,12 @@ unsigned short ClosedPort() {
 }
 
 ProbeClient::ProbeClient() : client(std::make_shared<ZebFramework::AsynchronousClient>()) {
-    client->SetOnSocketCallFunc(ZebFramework::ReplyCallback([this](std::uint32_t id, const std::optional<std::string>& r) {
-        replies.emplace_back(id, r);
-        for (std::uint32_t bad : failOn)
-            if (bad == id) throw std::runtime_error("script failed on " + std::to_string(id));
-    }));
+    client->SetOnSocketCallFunc(
+        ZebFramework::ReplyCallback([this](std::uint32_t id, const std::optional<std::string>& r) {
+            replies.emplace_back(id, r);
+            for (std::uint32_t bad : failOn)
+                if (bad == id) throw std::runtime_error("script failed on " + std::to_string(id));
+        }));
     client->SetSocketUnaskedCloseCallFunc(ZebFramework::CloseCallback([this] {
         ++closeCalls;
         if (closeFailures > 0) {
@@ -50,7 +52,8 @@ ProbeClient::ProbeClient() : client(std::make_shared<ZebFramework::AsynchronousC
 
 void ProbeClient::Connect(unsigned short port) {
     ASSERT_TRUE(client->StartConnection("127.0.0.1", port));
-    ASSERT_TRUE(TickUntil([&] { return client->SocketState() == ZebFramework::ESocketState::GOSS_Connected; }));
+    ASSERT_TRUE(
+        TickUntil([&] { return client->SocketState() == ZebFramework::ESocketState::GOSS_Connected; }));
 }
 
 void ProbeClient::Send(std::uint32_t id, const std::string& method, const std::string& params) {

@@ -23,18 +23,18 @@ std::string Frame(const std::string& json, bool gzip = true, bool lower = false)
 
 // zeb-server with the TCP endpoint on a system-chosen port.
 class GameServer {
-public:
+  public:
     explicit GameServer(std::vector<std::string> extraArgs = {});
     unsigned short port() const { return port_; }
 
-private:
+  private:
     zeb::test::ServerProcess process_;
     unsigned short port_;
 };
 
 // A suite that shares one zeb-server (TCP, gzip replies) among its tests.
 class SharedServerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server = new GameServer(); }
     static void TearDownTestSuite() {
         delete server;
@@ -53,7 +53,7 @@ using Reply = std::pair<std::uint32_t, std::optional<std::string>>;
 // An AsynchronousClient with recording script functions. The close function
 // fails `closeFailures` times before it returns normally.
 class ProbeClient {
-public:
+  public:
     ProbeClient();
     ProbeClient(const ProbeClient&) = delete;
     ProbeClient& operator=(const ProbeClient&) = delete;

@@ -40,9 +40,14 @@ TEST(ReplyDecoderTest, HeaderLengths) {
         const char* header;
         std::optional<std::int32_t> length;
     } cases[] = {
-        {"0000001A", 26},  {"0000001a", 26}, {"0x00001A", 26}, {"0X00001a", 26}, {"00000000", 0},
-        {"7FFFFFFF", INT_MAX}, {"FFFFFFFF", -1}, {"80000000", INT_MIN}, {"zzzzzzzz", {}}, {"0000 01A", {}},
-        {"-000001A", {}},  {"+000001A", {}}, {"", {}},         {"0x", {}},       {"1FFFFFFFF", {}},
+        {"0000001A", 26},  {"0000001a", 26},
+        {"0x00001A", 26},  {"0X00001a", 26},
+        {"00000000", 0},   {"7FFFFFFF", INT_MAX},
+        {"FFFFFFFF", -1},  {"80000000", INT_MIN},
+        {"zzzzzzzz", {}},  {"0000 01A", {}},
+        {"-000001A", {}},  {"+000001A", {}},
+        {"", {}},          {"0x", {}},
+        {"1FFFFFFFF", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReplyDecoder::ParseLength(c.header), c.length) << c.header;
 }
@@ -56,8 +61,8 @@ TEST(ReplyDecoderTest, CutsWholeFramesAndKeepsTheRest) {
         {a + b, 2, a.size() + b.size()},
         {a + b.substr(0, 20), 1, a.size()},
         {a + b.substr(0, 5), 1, a.size()},  // ends inside the header
-        {"00000000", 0, 0},                  // a lone header waits, even of 0
-        {"00000000" + a, 1, 8 + a.size()},   // ... and an empty body yields nothing
+        {"00000000", 0, 0},                 // a lone header waits, even of 0
+        {"00000000" + a, 1, 8 + a.size()},  // ... and an empty body yields nothing
         {Frame("null") + a, 1, Frame("null").size() + a.size()},
         {Frame("  ") + a, 1, Frame("  ").size() + a.size()},
     };
@@ -73,7 +78,8 @@ TEST(ReplyDecoderTest, CutsWholeFramesAndKeepsTheRest) {
 // client carries its remainder, gives each reply exactly once.
 TEST(ReplyDecoderTest, EverySplitPointDecodesOnce) {
     for (bool gzip : {true, false}) {
-        std::string stream = Frame(Reply(1, "one"), gzip) + Frame(Reply(2, "two"), gzip) + Frame(Reply(3, "x"), gzip);
+        std::string stream =
+            Frame(Reply(1, "one"), gzip) + Frame(Reply(2, "two"), gzip) + Frame(Reply(3, "x"), gzip);
         for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
             ReplyDecoder decoder;
             std::vector<ResponseMsg> replies;
@@ -148,7 +154,8 @@ TEST(ReplyDecoderTest, PlainBodiesCountUtf16Units) {
     char header[9];
     std::snprintf(header, sizeof header, "%08zX", units);
     std::string frame = header + json;
-    Decoded d = DecodeAll(frame + frame.substr(0, frame.size() - 2), false);  // the second lacks its last bytes
+    Decoded d =
+        DecodeAll(frame + frame.substr(0, frame.size() - 2), false);  // the second lacks its last bytes
     ASSERT_TRUE(d.result.ok()) << d.result.error;
     ASSERT_EQ(d.replies.size(), 1u);
     EXPECT_EQ(d.replies[0].result, "h\xC3\xA9llo \xF0\x9F\x98\x80");
@@ -156,10 +163,14 @@ TEST(ReplyDecoderTest, PlainBodiesCountUtf16Units) {
 }
 
 TEST(ReplyDecoderTest, InvalidUtf8InABodyBecomesReplacementCharacters) {
-    Decoded d = DecodeAll(Frame("{\"id\":1,\"result\":\"a\xFF" "b\"}"));
+    Decoded d =
+        DecodeAll(Frame("{\"id\":1,\"result\":\"a\xFF"
+                        "b\"}"));
     ASSERT_TRUE(d.result.ok()) << d.result.error;
     ASSERT_EQ(d.replies.size(), 1u);
-    EXPECT_EQ(d.replies[0].result, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(d.replies[0].result,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(ReplyDecoderTest, ReadGzip) {
@@ -173,7 +184,8 @@ TEST(ReplyDecoderTest, ReadGzip) {
     EXPECT_EQ(ReplyDecoder::ReadGzip("", "UTF-8"), "");
     EXPECT_THROW(ReplyDecoder::ReadGzip(wire, "EBCDIC"), std::invalid_argument);
     EXPECT_THROW(ReplyDecoder::ReadGzip("!!!!", "UTF-8"), std::invalid_argument);
-    EXPECT_THROW(ReplyDecoder::ReadGzip(ZebFramework::Base64::Encode("not gzip"), "UTF-8"), std::runtime_error);
+    EXPECT_THROW(ReplyDecoder::ReadGzip(ZebFramework::Base64::Encode("not gzip"), "UTF-8"),
+                 std::runtime_error);
 }
 
 TEST(ReplyDecoderTest, Base64) {
@@ -188,9 +200,9 @@ TEST(ReplyDecoderTest, Base64) {
         const char* text;
         const char* bytes;  // null: invalid
     } cases[] = {
-        {"QUJD", "ABC"}, {"QUI=", "AB"}, {"QQ==", "A"}, {" Q U\r\nJ D\t", "ABC"}, {"QUJDRA==", "ABCD"},
-        {"QUJ", nullptr}, {"Q===", nullptr}, {"QQ=A", nullptr}, {"QUJD=", nullptr}, {"QU*D", nullptr},
-        {"====", nullptr},
+        {"QUJD", "ABC"},      {"QUI=", "AB"},    {"QQ==", "A"},     {" Q U\r\nJ D\t", "ABC"},
+        {"QUJDRA==", "ABCD"}, {"QUJ", nullptr},  {"Q===", nullptr}, {"QQ=A", nullptr},
+        {"QUJD=", nullptr},   {"QU*D", nullptr}, {"====", nullptr},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -207,8 +219,8 @@ TEST(ReplyDecoderTest, IdsAsInt32) {
         const char* text;
         std::optional<std::int32_t> value;
     } cases[] = {
-        {"42", 42},         {"-1", -1},     {" 7 ", 7},    {"+5", 5},       {"2147483647", INT_MAX},
-        {"2147483648", {}}, {"4294967295", {}}, {"1.0", {}}, {"abc", {}},   {"", {}},
+        {"42", 42},         {"-1", -1},         {" 7 ", 7},  {"+5", 5},   {"2147483647", INT_MAX},
+        {"2147483648", {}}, {"4294967295", {}}, {"1.0", {}}, {"abc", {}}, {"", {}},
         {"+-5", {}},        {"1e3", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ResponseMsg::ParseInt32(c.text), c.value) << c.text;

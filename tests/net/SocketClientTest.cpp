@@ -24,7 +24,7 @@ using ZebFramework::SocketClient;
 using zebtest::Reply;
 
 class SocketClientTest : public zebtest::SharedServerTest {
-protected:
+  protected:
     void SetUp() override {
         engine::World::Instance().Reset();
         engine::GameObject::Create("GameManager");
@@ -39,9 +39,10 @@ protected:
 
     // Script functions that record into `log`, tagged.
     ZebFramework::ReplyCallback Recorder(const std::string& tag) {
-        return ZebFramework::ReplyCallback([this, tag](std::uint32_t id, const std::optional<std::string>& r) {
-            log.push_back(tag + ":" + std::to_string(id) + ":" + r.value_or("nil"));
-        });
+        return ZebFramework::ReplyCallback(
+            [this, tag](std::uint32_t id, const std::optional<std::string>& r) {
+                log.push_back(tag + ":" + std::to_string(id) + ":" + r.value_or("nil"));
+            });
     }
     // Runs the manager's frame step until the condition holds.
     template <class Condition>
@@ -51,7 +52,9 @@ protected:
             return condition();
         });
     }
-    bool Connected(SocketClient& s) { return s.client && s.client->SocketState() == ESocketState::GOSS_Connected; }
+    bool Connected(SocketClient& s) {
+        return s.client && s.client->SocketState() == ESocketState::GOSS_Connected;
+    }
 
     NetworkManager* manager = nullptr;
     std::vector<std::string> log;

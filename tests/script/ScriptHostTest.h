@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "startup/Boot.h"
 #include "core/BuildConstants.h"
-#include "startup/Commands.h"
 #include "core/Facade.h"
-#include "startup/GameManager.h"
 #include "core/Names.h"
 #include "log/ILogAppender.h"
 #include "log/Log.h"
@@ -26,6 +23,9 @@
 #include "platform/system/Application.h"
 #include "script/LuaManager.h"
 #include "script/ZebLuaFileUtils.h"
+#include "startup/Boot.h"
+#include "startup/Commands.h"
+#include "startup/GameManager.h"
 #include "support/TestEnvironment.h"
 
 namespace zebtest {
@@ -40,7 +40,7 @@ inline std::size_t CountRecords(const zeb::test::CaptureAppender& log, const std
 }
 
 class ScriptHostTest : public ::testing::Test {
-protected:
+  protected:
     static std::string ScriptsDir() { return std::string(ZEB_SOURCE_DIR) + "/tests/script/scripts"; }
 
     // A scratch content folder with the bootstrap and the test scripts.

@@ -6,9 +6,9 @@
 #include "log/Log.h"
 #include "platform/physics/Physics.h"
 #include "script/LuaBehaviour.h"
+#include "script/ScriptHostTest.h"
 #include "script/TriggerBehaviour.h"
 #include "support/ConsoleCapture.h"
-#include "script/ScriptHostTest.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using ScriptKit::LuaBehaviour;
 using ZebFramework::UpdateManager;
 
 class Bridge : public zebtest::ScriptHostTest {
-protected:
+  protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         Boot("require('bridge_lifecycle')");
@@ -103,7 +103,8 @@ TEST_F(Bridge, NamesTellBridgesApartAndDuplicatesAreRefused) {
     EXPECT_EQ(engine::GameObject::Find("Probe")->GetComponents<LuaBehaviour>().size(), 2u)
         << "refused calls add nothing";
     // Binding a name twice on one bridge is an error and binds nothing.
-    EXPECT_THROW(Run("First:SetLuaBehaviourFunc({'X', 'X'}, {print, print}, 'Hero')"), engine::lua::ScriptError);
+    EXPECT_THROW(Run("First:SetLuaBehaviourFunc({'X', 'X'}, {print, print}, 'Hero')"),
+                 engine::lua::ScriptError);
 }
 
 TEST_F(Bridge, AFailingHandlerIsLoggedThroughTheHookAndCalledAgain) {

@@ -33,7 +33,11 @@ TEST(ByteBuffer, EncodesIntegersLittleEndianAndFloatsBigEndian) {
         {"float", Written([](ByteBuffer& b) { b.WriteFloat(1.0f); }), {0x3F, 0x80, 0, 0}},
         {"double", Written([](ByteBuffer& b) { b.WriteDouble(-2.0); }), {0xC0, 0, 0, 0, 0, 0, 0, 0}},
         {"string", Written([](ByteBuffer& b) { b.WriteString("hé"); }), {3, 0, 'h', 0xC3, 0xA9}},
-        {"bytes", Written([](ByteBuffer& b) { b.WriteBytes({0, 9}); }), {2, 0, 0, 0, 0, 9}},
+        {"bytes",
+         Written([](ByteBuffer& b) {
+             b.WriteBytes({0, 9});
+         }),
+         {2, 0, 0, 0, 0, 9}},
         {"buffer", Written([](ByteBuffer& b) { b.WriteBuffer({7}); }), {1, 0, 0, 0, 7}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.bytes, c.expected) << c.what;

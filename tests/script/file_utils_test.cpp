@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "script/FileUtils.h"
 #include "platform/system/Application.h"
+#include "script/FileUtils.h"
 #include "support/ConsoleCapture.h"
 #include "support/FakeAndroidActivity.h"
 #include "support/TestEnvironment.h"
@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::LogType;
-using ZebFramework::FileUtils;
 using zeb::test::ConsoleCapture;
+using ZebFramework::FileUtils;
 
 void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -31,7 +31,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 class FileUtilsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zebtest::ConfigureSampleApplication("file_utils");
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -112,7 +112,7 @@ TEST_F(FileUtilsTest, RemovingWhatIsNotThereWritesAConsoleLine) {
 }
 
 class CopyDirectoryTest : public FileUtilsTest {
-protected:
+  protected:
     void SetUp() override {
         FileUtilsTest::SetUp();
         src = folder / "src";
@@ -136,7 +136,7 @@ TEST_F(CopyDirectoryTest, AClashEndsItsFolderLevelOnly) {
     EXPECT_EQ(ReadFile(des / "s1" / "b.txt"), "old b");  // not overwritten
     EXPECT_FALSE(fs::exists(des / "s1" / "c.txt"));      // the rest of that level is skipped
     EXPECT_FALSE(fs::exists(des / "s1" / "deep"));
-    EXPECT_EQ(ReadFile(des / "s2" / "e.txt"), "e");      // the sibling level goes on
+    EXPECT_EQ(ReadFile(des / "s2" / "e.txt"), "e");  // the sibling level goes on
 }
 
 TEST_F(CopyDirectoryTest, WithCoverEverythingIsCopied) {
@@ -172,7 +172,7 @@ TEST_F(FileUtilsTest, AttributesOfFilesBecomeNormalFoldersKeepTheirs) {
 }
 
 class AndroidFileUtilsTest : public FileUtilsTest {
-protected:
+  protected:
     void SetUp() override {
         FileUtilsTest::SetUp();
         fake->Clear();

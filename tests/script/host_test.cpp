@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/BuildConstants.h"
-#include "script/Util.h"
 #include "platform/lua/LuaState.h"
 #include "script/ByteBuffer.h"
 #include "script/LuaLooper.h"
-#include "support/ConsoleCapture.h"
 #include "script/ScriptHostTest.h"
+#include "script/Util.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using ZebFramework::ZebConst;
 using ZebFramework::ZebLuaFileUtils;
 
 class LuaHost : public zebtest::ScriptHostTest {
-protected:
+  protected:
     // A host made on its own object, without start-up: created, not started.
     LuaManager& MakeHost() {
         zebtest::ConfigureSampleApplication("script/host");
@@ -50,8 +50,9 @@ TEST_F(LuaHost, SearchEntriesFollowDataBundleModeAtTheMomentOfTheCall) {
     ZebConst::DataBundleMode = true;
     m.InitLuaPath();
     m.InitLuaPath();  // entries are never listed twice
-    EXPECT_EQ(ZebLuaFileUtils::Instance()->searchPaths,
-              (std::vector<std::string>{ZebConst::UpdatePath + "/?.lua", ScriptKit::Util::DataPath() + "?.lua"}));
+    EXPECT_EQ(
+        ZebLuaFileUtils::Instance()->searchPaths,
+        (std::vector<std::string>{ZebConst::UpdatePath + "/?.lua", ScriptKit::Util::DataPath() + "?.lua"}));
 
     ZebLuaFileUtils::SetInstance(nullptr);
     ZebConst::DataBundleMode = false;
@@ -89,8 +90,8 @@ TEST_F(LuaHost, CallFunctionResolvesDottedNamesAndAnswersEveryResult) {
     )");
     auto made = host().CallFunction("Game.Probe");
     ASSERT_TRUE(made && made->size() == 1);
-    auto results = host().CallFunction("Game.Rules.Score", {ScriptKit::LuaValue::Of(2), ScriptKit::LuaValue::Of(3.5),
-                                                            made->front()});
+    auto results = host().CallFunction(
+        "Game.Rules.Score", {ScriptKit::LuaValue::Of(2), ScriptKit::LuaValue::Of(3.5), made->front()});
     ASSERT_TRUE(results);
     ASSERT_EQ(results->size(), 2u);
     EXPECT_EQ((*results)[0].As<double>(), 5.5);

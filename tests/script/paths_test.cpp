@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "core/BuildConstants.h"
-#include "script/Util.h"
 #include "platform/system/Application.h"
+#include "script/Util.h"
 #include "support/TestEnvironment.h"
 
 using engine::RuntimePlatform;

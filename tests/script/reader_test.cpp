@@ -40,7 +40,8 @@ TEST_F(ScriptReader, ReadsScriptsByContentKey) {
     }
     EXPECT_TRUE(Eval<bool>("require('sub.mod').name == 'sub.mod'")) << "dotted names are folders";
     EXPECT_THROW(host().DoFile("missing"), engine::lua::ScriptError);
-    EXPECT_THROW(Run(std::string("require('") + ZebLuaFileUtils::kDebuggerModule + "')"), engine::lua::ScriptError);
+    EXPECT_THROW(Run(std::string("require('") + ZebLuaFileUtils::kDebuggerModule + "')"),
+                 engine::lua::ScriptError);
 }
 
 TEST_F(ScriptReader, HashedLookupProbesEachEntryAndCachesHits) {

@@ -19,9 +19,9 @@ TEST(ExecuteCommand, RunsProgramsWithoutAShellOnlyWhenEnabled) {
     const Case cases[] = {
         {"true", 0},
         {"false", 1},
-        {"test 'a b' = \"a b\"", 0},          // quotes group words
-        {"test $HOME = '$HOME'", 0},          // nothing expands the text
-        {"test a = b ; true", 2},             // ";" is an argument of test, not a separator
+        {"test 'a b' = \"a b\"", 0},  // quotes group words
+        {"test $HOME = '$HOME'", 0},  // nothing expands the text
+        {"test a = b ; true", 2},     // ";" is an argument of test, not a separator
         {"no-such-program-zeb", -1},
         {"   ", -1},
     };

@@ -5,32 +5,34 @@
 #include <vector>
 
 #include "core/Base.h"
-#include "startup/Commands.h"
 #include "core/Controller.h"
 #include "core/Facade.h"
 #include "core/Names.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "script/LuaManager.h"
+#include "startup/Commands.h"
 
 namespace {
 
 std::vector<std::string> g_log;
 
 class CountingCommand : public ControllerCommand {
-public:
-    void Execute(const IMessage& m) override { g_log.push_back("cmd:" + m.Name() + ":" + m.Body().ToString()); }
+  public:
+    void Execute(const IMessage& m) override {
+        g_log.push_back("cmd:" + m.Name() + ":" + m.Body().ToString());
+    }
 };
 
 class Observer : public IView {
-public:
+  public:
     std::string name;
     void OnMessage(const IMessage& m) override { g_log.push_back(name + ":" + m.Name()); }
 };
 
 // Records which managers the registry holds while it is being created.
 class ProbeManager : public Manager {
-public:
+  public:
     static inline std::vector<std::vector<std::string>> seen;
     void Awake() override { seen.push_back(facade()->ManagerNames()); }
 };
@@ -38,7 +40,7 @@ class ProbeA : public ProbeManager {};
 class ProbeB : public ProbeManager {};
 
 class FacadeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::World::Instance().Reset();
         engine::GameObject::Create("GameManager");
@@ -86,7 +88,9 @@ TEST_F(FacadeTest, EachManagerSeesOnlyEarlierOnesWhileCreated) {
     EXPECT_EQ(f.AddManager<ProbeA>("T.ProbeA"), nullptr) << "a new manager is created and nothing returned";
     f.AddManager<ProbeB>("T.ProbeB");
     ASSERT_EQ(ProbeManager::seen.size(), 2u);
-    auto has = [](const std::vector<std::string>& v, const char* n) { return std::find(v.begin(), v.end(), n) != v.end(); };
+    auto has = [](const std::vector<std::string>& v, const char* n) {
+        return std::find(v.begin(), v.end(), n) != v.end();
+    };
     EXPECT_FALSE(has(ProbeManager::seen[0], "T.ProbeA"));
     EXPECT_TRUE(has(ProbeManager::seen[1], "T.ProbeA"));
     EXPECT_FALSE(has(ProbeManager::seen[1], "T.ProbeB"));

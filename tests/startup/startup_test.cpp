@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "startup/Boot.h"
 #include "core/Facade.h"
-#include "startup/GameManager.h"
 #include "core/Names.h"
 #include "managers/TimerManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "startup/Boot.h"
+#include "startup/GameManager.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -19,10 +19,11 @@ namespace {
 TEST(StartUp, RegistersFourteenManagersInOrderOnce) {
     zebtest::ConfigureSampleApplication("startup");
     std::vector<std::string> registered;
-    auto id = engine::LogStream::Instance().Subscribe([&](const std::string& m, const std::string&, engine::LogType) {
-        const std::string prefix = "Manager registered: ";
-        if (m.rfind(prefix, 0) == 0) registered.push_back(m.substr(prefix.size()));
-    });
+    auto id = engine::LogStream::Instance().Subscribe(
+        [&](const std::string& m, const std::string&, engine::LogType) {
+            const std::string prefix = "Manager registered: ";
+            if (m.rfind(prefix, 0) == 0) registered.push_back(m.substr(prefix.size()));
+        });
     auto& world = engine::World::Instance();
     world.Reset();
     world.SetClock({30});
@@ -32,9 +33,9 @@ TEST(StartUp, RegistersFourteenManagersInOrderOnce) {
     for (int i = 0; i < 3 && !ScriptKit::GameManager::initialize; ++i) world.Frame();
 
     const std::vector<std::string> expected = {
-        "MultiThreadManager", "SceneManager",   "ResourceManager", "UpdateManager", "NativeManager",
-        "VersionUpdateManager", "LuaManager",   "PanelManager",    "SoundManager",  "TimeManager",
-        "NetworkManager",     "ThreadManager", "ObjectPoolManager", "GameManager"};
+        "MultiThreadManager",   "SceneManager",  "ResourceManager",   "UpdateManager", "NativeManager",
+        "VersionUpdateManager", "LuaManager",    "PanelManager",      "SoundManager",  "TimeManager",
+        "NetworkManager",       "ThreadManager", "ObjectPoolManager", "GameManager"};
     EXPECT_EQ(registered, expected);
     EXPECT_TRUE(ScriptKit::GameManager::initialize);
     AppFacade& f = AppFacade::Instance();

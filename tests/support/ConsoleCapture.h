@@ -16,7 +16,7 @@
 namespace zeb::test {
 
 class ConsoleCapture {
-public:
+  public:
     struct Line {
         std::string text;
         std::string stackTrace;
@@ -39,7 +39,8 @@ public:
         return lines_->all;
     }
     // Lines containing the text, optionally of one type only.
-    std::vector<Line> Matching(std::string_view text, std::optional<engine::LogType> type = std::nullopt) const {
+    std::vector<Line> Matching(std::string_view text,
+                               std::optional<engine::LogType> type = std::nullopt) const {
         std::vector<Line> out;
         for (auto& l : All())
             if (l.text.find(text) != std::string::npos && (!type || l.type == *type)) out.push_back(l);
@@ -53,7 +54,7 @@ public:
         lines_->all.clear();
     }
 
-private:
+  private:
     struct Lines {
         std::mutex mutex;
         std::vector<Line> all;

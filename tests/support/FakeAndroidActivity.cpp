@@ -31,7 +31,8 @@ std::optional<engine::AndroidActivity::Bytes> FakeAndroidActivity::getFileConten
     return it->second;
 }
 
-std::optional<std::string> FakeAndroidActivity::Call(const std::string& method, const std::vector<Argument>& args) {
+std::optional<std::string> FakeAndroidActivity::Call(const std::string& method,
+                                                     const std::vector<Argument>& args) {
     Record(method, args);
     auto it = callResults.find(method);
     if (it == callResults.end()) return std::nullopt;

@@ -14,7 +14,7 @@
 namespace zeb::test {
 
 class FakeAndroidActivity : public engine::AndroidActivity {
-public:
+  public:
     struct Recorded {
         std::string method;
         std::vector<Argument> args;
@@ -25,7 +25,7 @@ public:
     std::map<std::string, std::string> fileTexts;
     std::map<std::string, Bytes> fileContents;
     std::map<std::string, std::string> callResults;  // by method name
-    std::set<std::string> failingMethods;             // these throw std::runtime_error
+    std::set<std::string> failingMethods;            // these throw std::runtime_error
 
     bool isFileExists(const std::string& path) override;
     std::optional<std::string> getFileText(const std::string& path) override;
@@ -37,7 +37,7 @@ public:
     std::vector<std::string> Methods() const;
     void Clear();
 
-private:
+  private:
     void Record(const std::string& method, std::vector<Argument> args);
     mutable std::mutex mutex_;
     std::vector<Recorded> calls_;

@@ -31,7 +31,9 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> args)
     reader_ = std::thread([this, fd = fds[0]] { ReadOutput(fd); });
 }
 
-ServerProcess::~ServerProcess() { Stop(); }
+ServerProcess::~ServerProcess() {
+    Stop();
+}
 
 void ServerProcess::ReadOutput(int fd) {
     char buffer[4096];
@@ -77,7 +79,9 @@ bool ServerProcess::Reap(bool wait) {
     return true;
 }
 
-bool ServerProcess::Running() { return !Reap(false); }
+bool ServerProcess::Running() {
+    return !Reap(false);
+}
 
 void ServerProcess::Stop() {
     if (!Reap(false)) {

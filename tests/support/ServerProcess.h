@@ -18,7 +18,7 @@
 namespace zeb::test {
 
 class ServerProcess {
-public:
+  public:
     ServerProcess(std::string program, std::vector<std::string> args);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -34,7 +34,7 @@ public:
     // Stops the child and waits for it; safe to call twice.
     void Stop();
 
-private:
+  private:
     void ReadOutput(int fd);
     // Collects the child's exit; true once it has ended.
     bool Reap(bool wait);

@@ -12,7 +12,7 @@
 namespace zeb::test {
 
 class TaskThreadsEnvironment : public ::testing::Environment {
-public:
+  public:
     void TearDown() override {
         ZebFramework::MultiThreadManager::CloseTasks();
         EXPECT_TRUE(ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(20)));

@@ -19,7 +19,9 @@ std::string TempDir(const std::string& name) {
     return dir.string();
 }
 
-std::string SampleContentDir() { return std::string(ZEB_SOURCE_DIR) + "/content/sample"; }
+std::string SampleContentDir() {
+    return std::string(ZEB_SOURCE_DIR) + "/content/sample";
+}
 
 void ConfigureSampleApplication(const std::string& name) {
     engine::ApplicationSettings s;

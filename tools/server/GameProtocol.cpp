@@ -20,15 +20,19 @@ ReplyFormat& SharedReplyFormat() {
 
 void AddReplyFormatOptions(CLI::App& app) {
     if (app.get_option_no_throw("--plain")) return;
-    app.add_flag_callback("--plain", [] { SharedReplyFormat().compress = false; },
-                          "Reply bodies as plain JSON (default: Base64 of gzip)");
-    app.add_flag_callback("--lower-hex", [] { SharedReplyFormat().header = HeaderStyle::Lower; },
-                          "Lower-case hexadecimal length headers");
+    app.add_flag_callback(
+        "--plain", [] { SharedReplyFormat().compress = false; },
+        "Reply bodies as plain JSON (default: Base64 of gzip)");
+    app.add_flag_callback(
+        "--lower-hex", [] { SharedReplyFormat().header = HeaderStyle::Lower; },
+        "Lower-case hexadecimal length headers");
 }
 
 std::string FrameHeader(std::size_t length, HeaderStyle style) {
     char header[16];
-    const char* pattern = style == HeaderStyle::Lower ? "%08zx" : style == HeaderStyle::Prefixed ? "0x%06zX" : "%08zX";
+    const char* pattern = style == HeaderStyle::Lower      ? "%08zx"
+                          : style == HeaderStyle::Prefixed ? "0x%06zX"
+                                                           : "%08zX";
     std::snprintf(header, sizeof header, pattern, length);
     return header;
 }
@@ -51,14 +55,20 @@ std::string ReplyJson(std::string_view idJson, const std::optional<std::string>&
 
 bool RequestSplitter::Scan(char c) {
     if (inString_) {
-        if (escaped_) escaped_ = false;
-        else if (c == '\\') escaped_ = true;
-        else if (c == '"') inString_ = false;
+        if (escaped_)
+            escaped_ = false;
+        else if (c == '\\')
+            escaped_ = true;
+        else if (c == '"')
+            inString_ = false;
         return false;
     }
-    if (c == '"') inString_ = true;
-    else if (c == '{' || c == '[') ++depth_;
-    else if (c == '}' || c == ']') return --depth_ == 0;
+    if (c == '"')
+        inString_ = true;
+    else if (c == '{' || c == '[')
+        ++depth_;
+    else if (c == '}' || c == ']')
+        return --depth_ == 0;
     return false;
 }
 
@@ -89,7 +99,8 @@ std::optional<GameRequest> ParseRequest(std::string_view text, std::string& erro
     if (auto id = request.find("id"); id != request.end()) out.idJson = id->dump();
     if (auto method = request.find("method"); method != request.end() && method->is_string())
         out.method = method->get<std::string>();
-    if (auto params = request.find("params"); params != request.end() && params->is_array()) out.params = *params;
+    if (auto params = request.find("params"); params != request.end() && params->is_array())
+        out.params = *params;
     return out;
 }
 
@@ -161,7 +172,8 @@ std::string GameSession::Hello(const json& params, std::optional<std::string>& e
         return {};
     }
     std::string content;
-    if (!params.empty() && params[0].is_object()) content = ZebFramework::HelloMsg::FromJson(params[0].dump()).Content;
+    if (!params.empty() && params[0].is_object())
+        content = ZebFramework::HelloMsg::FromJson(params[0].dump()).Content;
     return ZebFramework::HelloMsg{"Hello " + account_ + ": " + content}.ToJson();
 }
 

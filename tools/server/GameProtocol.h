@@ -40,7 +40,7 @@ std::string ReplyJson(std::string_view idJson, const std::optional<std::string>&
 
 // Cuts JSON objects written back to back ("{...}{...}") out of a stream.
 class RequestSplitter {
-public:
+  public:
     // Adds bytes and appends every object they complete to `requests`.
     // False once the stream holds anything but objects, or one object grows
     // past the limit: the connection is then beyond repair.
@@ -48,7 +48,7 @@ public:
 
     static constexpr std::size_t kMaxRequest = 1 << 20;
 
-private:
+  private:
     bool Scan(char c);  // true when c closes an object
 
     std::string buffer_;  // the object being read
@@ -77,7 +77,7 @@ struct Outcome {
 
 // One client's session: the login state and the methods.
 class GameSession {
-public:
+  public:
     GameSession(ReplyFormat format, std::string gameHost);
 
     Outcome Handle(const GameRequest& request);
@@ -89,7 +89,7 @@ public:
     std::string Push(std::uint32_t id, std::string_view result) const;
     bool LoggedIn() const { return !account_.empty(); }
 
-private:
+  private:
     std::string Login(const nlohmann::json& params, std::optional<std::string>& error);
     std::string Hello(const nlohmann::json& params, std::optional<std::string>& error) const;
     Outcome TestControl(const GameRequest& request);

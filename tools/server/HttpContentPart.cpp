@@ -26,7 +26,8 @@ struct Faults {
     std::vector<std::string> corrupt;
     static bool Matches(const std::vector<std::string>& suffixes, const std::string& path) {
         for (auto& s : suffixes)
-            if (path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0) return true;
+            if (path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0)
+                return true;
         return false;
     }
 };
@@ -70,7 +71,8 @@ fs::path Locate(const fs::path& root, std::string target) {
     return {};
 }
 
-Response Answer(const fs::path& root, const Faults& faults, const std::string& method, const std::string& target) {
+Response Answer(const fs::path& root, const Faults& faults, const std::string& method,
+                const std::string& target) {
     if (method != "GET" && method != "HEAD") return Plain(405, "Method Not Allowed", "method not allowed\n");
     fs::path file = Locate(root, target);
     std::ifstream in(file, std::ios::binary);
@@ -85,7 +87,7 @@ Response Answer(const fs::path& root, const Faults& faults, const std::string& m
 }
 
 class Connection : public std::enable_shared_from_this<Connection> {
-public:
+  public:
     Connection(asio::ip::tcp::socket socket, const fs::path& root, const Faults& faults)
         : socket_(std::move(socket)), root_(root), faults_(faults), request_(16 * 1024) {}
 
@@ -96,14 +98,15 @@ public:
         });
     }
 
-private:
+  private:
     void Respond() {
         std::istream in(&request_);
         std::string method, target, version;
         in >> method >> target >> version;
         Response r = Answer(root_, faults_, method, target);
-        out_ = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\nContent-Length: " +
-               std::to_string(r.body.size()) + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+        out_ = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason +
+               "\r\nContent-Length: " + std::to_string(r.body.size()) +
+               "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
                r.body.substr(0, r.sendBytes);
         auto self = shared_from_this();
         // Closing after the write ends the response: early, when dropping.
@@ -122,12 +125,13 @@ private:
 };
 
 class HttpContentPart : public ServerPart {
-public:
+  public:
     void AddOptions(CLI::App& app) override {
         app.add_option("--http", port_, "HTTP content hosting on this port (0: system-chosen)");
         app.add_option("--http-host", host_, "Address the HTTP content hosting listens on");
         app.add_option("--content", root_, "Built content folder served over HTTP");
-        app.add_option("--fault-drop", faults_.drop, "Close the connection after half the body for paths ending so");
+        app.add_option("--fault-drop", faults_.drop,
+                       "Close the connection after half the body for paths ending so");
         app.add_option("--fault-corrupt", faults_.corrupt, "Flip one byte of the body for paths ending so");
     }
     bool Enabled() const override { return port_ >= 0; }
@@ -135,11 +139,13 @@ public:
     bool Start(asio::io_context& io) override {
         std::error_code ec;
         if (root_.empty() || !fs::is_directory(root_, ec)) {
-            std::cerr << "zeb-server: --http needs --content DIR, a folder (got \"" << root_.string() << "\")\n";
+            std::cerr << "zeb-server: --http needs --content DIR, a folder (got \"" << root_.string()
+                      << "\")\n";
             return false;
         }
         root_ = fs::canonical(root_, ec);
-        asio::ip::tcp::endpoint endpoint(asio::ip::make_address(host_, ec), static_cast<unsigned short>(port_));
+        asio::ip::tcp::endpoint endpoint(asio::ip::make_address(host_, ec),
+                                         static_cast<unsigned short>(port_));
         if (ec) {
             std::cerr << "zeb-server: bad --http-host \"" << host_ << "\"\n";
             return false;
@@ -149,8 +155,8 @@ public:
                 std::make_shared<Connection>(std::move(socket), root_, faults_)->Start();
             });
         } catch (const std::system_error& e) {
-            std::cerr << "zeb-server: cannot listen for HTTP on " << host_ << ":" << port_ << ": " << e.code().message()
-                      << "\n";
+            std::cerr << "zeb-server: cannot listen for HTTP on " << host_ << ":" << port_ << ": "
+                      << e.code().message() << "\n";
             return false;
         }
         AnnounceReady("http", acceptor_->local_endpoint().port());
@@ -162,7 +168,7 @@ public:
         if (acceptor_) acceptor_->close(ignored);
     }
 
-private:
+  private:
     int port_ = -1;
     std::string host_ = "127.0.0.1";
     fs::path root_;
@@ -172,5 +178,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ServerPart> MakeHttpContentPart() { return std::make_unique<HttpContentPart>(); }
+std::unique_ptr<ServerPart> MakeHttpContentPart() {
+    return std::make_unique<HttpContentPart>();
+}
 }  // namespace zebserver

@@ -37,7 +37,7 @@ std::uint32_t NowMs() {
 }
 
 class KcpGameSession : public std::enable_shared_from_this<KcpGameSession> {
-public:
+  public:
     KcpGameSession(std::uint32_t conv, udp::endpoint peer, udp::socket& socket, const std::string& gameHost)
         : socket_(socket),
           peer_(std::move(peer)),
@@ -60,7 +60,8 @@ public:
     void Serve() {
         for (int size = kcp_.PeekSize(); size >= 0; size = kcp_.PeekSize()) {
             message_.resize(static_cast<std::size_t>(size));
-            kcp_.Recv(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(message_.data()), message_.size()));
+            kcp_.Recv(
+                std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(message_.data()), message_.size()));
             if (!dropping_) Enqueue(game_.Answer(message_));
         }
         Pump();
@@ -76,7 +77,7 @@ public:
 
     void Close() { pauseTimer_.cancel(); }
 
-private:
+  private:
     struct Pending {
         Write write;
         bool drop = false;
@@ -95,8 +96,10 @@ private:
             Pending& front = queue_.front();
             if (front.write.pause.count() > 0 && !paused_) return WaitPause(front.write.pause);
             paused_ = false;
-            if (front.drop) dropping_ = true;
-            else SendMessage(front.write.bytes);
+            if (front.drop)
+                dropping_ = true;
+            else
+                SendMessage(front.write.bytes);
             queue_.pop_front();
         }
     }
@@ -117,7 +120,8 @@ private:
     void SendMessage(const std::string& bytes) {
         if (kcp_.Send(bytes) >= 0) return;
         // Too large for one message (127 fragments): say so instead of losing the reply.
-        kcp_.Send(FrameReply(ReplyJson("null", std::nullopt, "the reply does not fit one KCP message"), Format()));
+        kcp_.Send(
+            FrameReply(ReplyJson("null", std::nullopt, "the reply does not fit one KCP message"), Format()));
     }
 
     void SendDatagram(std::span<const std::uint8_t> datagram) {
@@ -137,11 +141,13 @@ private:
 };
 
 class KcpGamePart : public ServerPart {
-public:
+  public:
     void AddOptions(CLI::App& app) override {
         app.add_option("--kcp", options_.port, "KCP game endpoint port (0: system-chosen)");
-        app.add_option("--kcp-bind", options_.bind, "Address the KCP endpoint listens on")->capture_default_str();
-        app.add_option("--kcp-idle", options_.idleSeconds, "Forget a KCP session that is silent this many seconds")
+        app.add_option("--kcp-bind", options_.bind, "Address the KCP endpoint listens on")
+            ->capture_default_str();
+        app.add_option("--kcp-idle", options_.idleSeconds,
+                       "Forget a KCP session that is silent this many seconds")
             ->capture_default_str();
         AddReplyFormatOptions(app);
     }
@@ -149,7 +155,8 @@ public:
 
     bool Start(asio::io_context& io) override {
         try {
-            udp::endpoint endpoint(asio::ip::make_address(options_.bind), static_cast<unsigned short>(options_.port));
+            udp::endpoint endpoint(asio::ip::make_address(options_.bind),
+                                   static_cast<unsigned short>(options_.port));
             socket_ = std::make_unique<udp::socket>(io, endpoint);
             socket_->non_blocking(true);  // a full send buffer drops, never stalls the loop
         } catch (const std::exception& e) {
@@ -171,15 +178,18 @@ public:
         if (socket_) socket_->close(ignored);
     }
 
-private:
+  private:
     using Key = std::pair<udp::endpoint, std::uint32_t>;
 
     void Receive() {
-        socket_->async_receive_from(asio::buffer(incoming_), sender_, [this](std::error_code ec, std::size_t n) {
-            if (ec == asio::error::operation_aborted || !socket_->is_open()) return;
-            if (!ec) OnDatagram(std::span<const std::uint8_t>(incoming_.data(), n));
-            Receive();
-        });
+        socket_->async_receive_from(asio::buffer(incoming_), sender_,
+                                    [this](std::error_code ec, std::size_t n) {
+                                        if (ec == asio::error::operation_aborted || !socket_->is_open())
+                                            return;
+                                        if (!ec)
+                                            OnDatagram(std::span<const std::uint8_t>(incoming_.data(), n));
+                                        Receive();
+                                    });
     }
 
     void OnDatagram(std::span<const std::uint8_t> datagram) {
@@ -231,6 +241,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ServerPart> MakeKcpGamePart() { return std::make_unique<KcpGamePart>(); }
+std::unique_ptr<ServerPart> MakeKcpGamePart() {
+    return std::make_unique<KcpGamePart>();
+}
 
 }  // namespace zebserver

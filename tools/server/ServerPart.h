@@ -3,8 +3,8 @@
 // endpoints), each with its own options. A part that is enabled starts on
 // the shared I/O context and prints "READY <name> <port>" once it listens,
 // so tests that start the server on port 0 learn the port chosen.
-#include <asio.hpp>
 #include <CLI/CLI.hpp>
+#include <asio.hpp>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,7 +12,7 @@
 namespace zebserver {
 
 class ServerPart {
-public:
+  public:
     virtual ~ServerPart() = default;
     virtual void AddOptions(CLI::App& app) = 0;
     virtual bool Enabled() const = 0;
@@ -31,8 +31,8 @@ void AnnounceReady(const char* name, unsigned short port);
 // Listens on `endpoint` (address reuse on) and hands every connection it
 // accepts to `onAccept` until the acceptor is closed. Throws
 // std::system_error when it cannot listen.
-std::unique_ptr<asio::ip::tcp::acceptor> AcceptConnections(asio::io_context& io,
-                                                           const asio::ip::tcp::endpoint& endpoint,
-                                                           std::function<void(asio::ip::tcp::socket)> onAccept);
+std::unique_ptr<asio::ip::tcp::acceptor> AcceptConnections(
+    asio::io_context& io, const asio::ip::tcp::endpoint& endpoint,
+    std::function<void(asio::ip::tcp::socket)> onAccept);
 
 }  // namespace zebserver

@@ -20,7 +20,7 @@ struct TcpOptions {
 };
 
 class TcpGameSession : public std::enable_shared_from_this<TcpGameSession> {
-public:
+  public:
     TcpGameSession(tcp::socket socket, const TcpOptions& options)
         : socket_(std::move(socket)),
           pauseTimer_(socket_.get_executor()),
@@ -34,17 +34,18 @@ public:
         if (pushEvery_.count() > 0) SchedulePush();
     }
 
-private:
+  private:
     struct Pending {
         Write write;
         bool drop = false;
     };
 
     void ReadMore() {
-        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](std::error_code ec, std::size_t n) {
-            if (ec) return self->Close();
-            self->OnBytes(std::string_view(self->buffer_.data(), n));
-        });
+        socket_.async_read_some(asio::buffer(buffer_),
+                                [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                                    if (ec) return self->Close();
+                                    self->OnBytes(std::string_view(self->buffer_.data(), n));
+                                });
     }
 
     void OnBytes(std::string_view bytes) {
@@ -96,8 +97,8 @@ private:
         pushTimer_.async_wait([self = shared_from_this()](std::error_code ec) {
             if (ec || !self->socket_.is_open()) return;
             if (self->game_.LoggedIn() && !self->dropping_)
-                self->Enqueue(Outcome{{Write{self->game_.Push(0, "{\"event\":\"tick\",\"n\":" +
-                                                                     std::to_string(++self->pushes_) + "}")}}});
+                self->Enqueue(Outcome{{Write{self->game_.Push(
+                    0, "{\"event\":\"tick\",\"n\":" + std::to_string(++self->pushes_) + "}")}}});
             self->SchedulePush();
         });
     }
@@ -122,18 +123,21 @@ private:
 };
 
 class TcpGamePart : public ServerPart {
-public:
+  public:
     void AddOptions(CLI::App& app) override {
         app.add_option("--tcp", options_.port, "TCP game endpoint port (0: system-chosen)");
-        app.add_option("--tcp-bind", options_.bind, "Address the TCP endpoint listens on")->capture_default_str();
-        app.add_option("--push-every", options_.pushEveryMs, "Push a tick message to logged-in TCP clients every MS ms");
+        app.add_option("--tcp-bind", options_.bind, "Address the TCP endpoint listens on")
+            ->capture_default_str();
+        app.add_option("--push-every", options_.pushEveryMs,
+                       "Push a tick message to logged-in TCP clients every MS ms");
         AddReplyFormatOptions(app);
     }
     bool Enabled() const override { return options_.port >= 0; }
 
     bool Start(asio::io_context& io) override {
         try {
-            tcp::endpoint endpoint(asio::ip::make_address(options_.bind), static_cast<unsigned short>(options_.port));
+            tcp::endpoint endpoint(asio::ip::make_address(options_.bind),
+                                   static_cast<unsigned short>(options_.port));
             acceptor_ = AcceptConnections(io, endpoint, [this](tcp::socket socket) {
                 std::make_shared<TcpGameSession>(std::move(socket), options_)->Start();
             });
@@ -150,13 +154,15 @@ public:
         if (acceptor_) acceptor_->close(ignored);
     }
 
-private:
+  private:
     TcpOptions options_;
     std::unique_ptr<tcp::acceptor> acceptor_;
 };
 
 }  // namespace
 
-std::unique_ptr<ServerPart> MakeTcpGamePart() { return std::make_unique<TcpGamePart>(); }
+std::unique_ptr<ServerPart> MakeTcpGamePart() {
+    return std::make_unique<TcpGamePart>();
+}
 
 }  // namespace zebserver

@@ -30,9 +30,11 @@ std::vector<Write> Pieces(const std::string& bytes, const json& cuts, std::chron
     std::vector<Write> writes;
     std::size_t from = 0;
     for (const json& cut : cuts) {
-        std::size_t at = cut.is_number_unsigned() ? std::min<std::size_t>(cut.get<std::size_t>(), bytes.size()) : from;
+        std::size_t at =
+            cut.is_number_unsigned() ? std::min<std::size_t>(cut.get<std::size_t>(), bytes.size()) : from;
         if (at <= from) continue;
-        writes.push_back({bytes.substr(from, at - from), writes.empty() ? std::chrono::milliseconds(0) : pause});
+        writes.push_back(
+            {bytes.substr(from, at - from), writes.empty() ? std::chrono::milliseconds(0) : pause});
         from = at;
     }
     writes.push_back({bytes.substr(from), writes.empty() ? std::chrono::milliseconds(0) : pause});
@@ -42,7 +44,8 @@ std::vector<Write> Pieces(const std::string& bytes, const json& cuts, std::chron
 }  // namespace
 
 Outcome GameSession::TestControl(const GameRequest& request) {
-    const json options = !request.params.empty() && request.params[0].is_object() ? request.params[0] : json::object();
+    const json options =
+        !request.params.empty() && request.params[0].is_object() ? request.params[0] : json::object();
     const std::chrono::milliseconds pause(options.value("pauseMs", 30));
     const std::string& method = request.method;
     const std::string& id = request.idJson;
@@ -66,7 +69,8 @@ Outcome GameSession::TestControl(const GameRequest& request) {
     if (method == "Test.Raw") {
         Outcome out;
         for (const json& chunk : options.value("chunks", json::array()))
-            out.writes.push_back({chunk.get<std::string>(), out.writes.empty() ? std::chrono::milliseconds(0) : pause});
+            out.writes.push_back(
+                {chunk.get<std::string>(), out.writes.empty() ? std::chrono::milliseconds(0) : pause});
         return out;
     }
     if (method == "Test.Push") {

@@ -31,25 +31,34 @@ std::string ProxyAddress(const std::string& host) {
 
 const char* FailureKindName(CURLcode code) {
     switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST: return "NameResolutionFailure";
-        case CURLE_COULDNT_RESOLVE_PROXY: return "ProxyNameResolutionFailure";
-        case CURLE_COULDNT_CONNECT: return "ConnectFailure";
-        case CURLE_OPERATION_TIMEDOUT: return "Timeout";
-        case CURLE_SEND_ERROR: return "SendFailure";
-        case CURLE_RECV_ERROR: return "ReceiveFailure";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "NameResolutionFailure";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "ProxyNameResolutionFailure";
+        case CURLE_COULDNT_CONNECT:
+            return "ConnectFailure";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "Timeout";
+        case CURLE_SEND_ERROR:
+            return "SendFailure";
+        case CURLE_RECV_ERROR:
+            return "ReceiveFailure";
         case CURLE_PARTIAL_FILE:
-        case CURLE_GOT_NOTHING: return "ConnectionClosed";
+        case CURLE_GOT_NOTHING:
+            return "ConnectionClosed";
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_BAD_CONTENT_ENCODING:
         case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM: return "ServerProtocolViolation";
+        case CURLE_HTTP2_STREAM:
+            return "ServerProtocolViolation";
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_CRL_BADFILE:
         case CURLE_SSL_INVALIDCERTSTATUS:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "TrustFailure";
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return "TrustFailure";
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
@@ -57,11 +66,16 @@ const char* FailureKindName(CURLcode code) {
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_SSL_SHUTDOWN_FAILED:
-        case CURLE_USE_SSL_FAILED: return "SecureChannelFailure";
-        case CURLE_ABORTED_BY_CALLBACK: return "RequestCanceled";
-        case CURLE_FILESIZE_EXCEEDED: return "MessageLengthLimitExceeded";
-        case CURLE_TOO_MANY_REDIRECTS: return "ProtocolError";
-        default: return "UnknownError";
+        case CURLE_USE_SSL_FAILED:
+            return "SecureChannelFailure";
+        case CURLE_ABORTED_BY_CALLBACK:
+            return "RequestCanceled";
+        case CURLE_FILESIZE_EXCEEDED:
+            return "MessageLengthLimitExceeded";
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "ProtocolError";
+        default:
+            return "UnknownError";
     }
 }
 
@@ -90,7 +104,8 @@ void CurlTransfer::Configure() {
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kBlockBytes);
     if (options_.maxResponseBytes > 0)
-        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxResponseBytes));
+        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options_.maxResponseBytes));
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
@@ -121,8 +136,10 @@ void CurlTransfer::ConfigureMethod() {
         static const char kEmpty[] = "";
         const auto& body = options_.body;
         curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body && !body->empty() ? body->data() : (const void*)kEmpty);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body ? body->size() : 0));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS,
+                         body && !body->empty() ? body->data() : (const void*)kEmpty);
     } else {
         curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
@@ -182,7 +199,8 @@ int CurlTransfer::PollMilliseconds(std::chrono::steady_clock::time_point start) 
     if (options_.timeoutMs <= 0) return kIdlePollMs;
     auto from = headersDone_ ? lastActivity_ : start;
     auto deadline = from + std::chrono::milliseconds(options_.timeoutMs);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
     return static_cast<int>(std::min<long long>(left.count() + 1, kIdlePollMs));
 }
@@ -194,7 +212,8 @@ HTTPResponse CurlTransfer::Interpret(Ending ending, CURLcode result) {
     if (limitExceeded_) return HTTPResponse(-1, Text("MessageLengthLimitExceeded"));
     if (outOfMemory_) return HTTPResponse(-1, Text("out of memory while reading the response body"));
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && stoppedOnStatus_)) return StatusResult();
-    if (result == CURLE_TOO_MANY_REDIRECTS) return HTTPResponse(static_cast<int>(ResponseCode()), Text("ProtocolError"));
+    if (result == CURLE_TOO_MANY_REDIRECTS)
+        return HTTPResponse(static_cast<int>(ResponseCode()), Text("ProtocolError"));
     return HTTPResponse(-1, Text(FailureKindName(result)));
 }
 
@@ -265,7 +284,8 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
 CURLcode CurlTransfer::OnSslContext(CURL*, void* sslContext, void* self) {
     auto* t = static_cast<CurlTransfer*>(self);
     // Adds to the system's store rather than replacing it.
-    if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->options_.extraCaFile.c_str(), nullptr) != 1)
+    if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->options_.extraCaFile.c_str(),
+                                      nullptr) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }

@@ -24,21 +24,21 @@ namespace ZebFramework::http {
 
 struct DirectOptions {
     std::string url;
-    std::string method;                             // upper case
+    std::string method;  // upper case
     int timeoutMs = 0;
-    std::string proxyHost;                          // empty: no proxy, not even one from the environment
+    std::string proxyHost;  // empty: no proxy, not even one from the environment
     int proxyPort = 0;
     std::optional<std::string> contentType;         // the Content-Type header; none is sent when absent
     std::optional<std::vector<std::uint8_t>> body;  // POST only
     std::string extraCaFile;
-    std::int64_t maxResponseBytes = 0;              // <= 0: no limit
+    std::int64_t maxResponseBytes = 0;  // <= 0: no limit
 };
 
 // The failure kind name of a libcurl result ("Timeout", "ConnectFailure"...).
 const char* FailureKindName(CURLcode code);
 
 class CurlTransfer {
-public:
+  public:
     // Throws std::invalid_argument for a malformed URL or one whose scheme is
     // neither http nor https.
     explicit CurlTransfer(DirectOptions options);
@@ -53,7 +53,7 @@ public:
     // starting). Any thread.
     void Abort();
 
-private:
+  private:
     enum class Ending { Finished, Canceled, TimedOut };
 
     void Configure();

@@ -31,16 +31,19 @@ T DecimalOrThrow(std::string_view text, const char* what) {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        throw std::runtime_error(std::string("malformed ") + what + " \"" + std::string(text) + "\" in the response");
+        throw std::runtime_error(std::string("malformed ") + what + " \"" + std::string(text) +
+                                 "\" in the response");
     return value;
 }
 
 std::string_view LengthValue(std::string_view headers) {
     std::size_t at = headers.find(kLengthField);
-    if (at == std::string_view::npos) throw std::runtime_error("the response has no \"Content-Length:\" header");
+    if (at == std::string_view::npos)
+        throw std::runtime_error("the response has no \"Content-Length:\" header");
     std::size_t from = at + kLengthField.size();
     std::size_t to = headers.find("\r\n", from);
-    std::string_view value = headers.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+    std::string_view value =
+        headers.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     return value;
@@ -64,7 +67,8 @@ bool ProxyResponseReader::Add(std::string_view block) {
     std::size_t end = received_.find(kHeaderEnd, searchFrom);
     if (end == std::string::npos) {
         if (received_.size() > kMaxHeaderBytes)
-            throw std::runtime_error("the response header block exceeds " + std::to_string(kMaxHeaderBytes) + " bytes");
+            throw std::runtime_error("the response header block exceeds " + std::to_string(kMaxHeaderBytes) +
+                                     " bytes");
         return false;
     }
     ParseHeaderBlock(std::string_view(received_).substr(0, end + 2));
@@ -82,8 +86,8 @@ void ProxyResponseReader::ParseHeaderBlock(std::string_view block) {
     bodyLength_ = DecimalOrThrow<std::int64_t>(LengthValue(block), "Content-Length");
     if (bodyLength_ < 0) throw std::runtime_error("negative Content-Length in the response");
     if (maxBodyBytes_ > 0 && bodyLength_ > maxBodyBytes_ && expectBody_ && status_ == 200)
-        throw std::runtime_error("the response body of " + std::to_string(bodyLength_) + " bytes exceeds the limit of " +
-                                 std::to_string(maxBodyBytes_) + " bytes");
+        throw std::runtime_error("the response body of " + std::to_string(bodyLength_) +
+                                 " bytes exceeds the limit of " + std::to_string(maxBodyBytes_) + " bytes");
 }
 
 bool ProxyResponseReader::Complete() const {
@@ -100,7 +104,8 @@ HTTPResponse ProxyResponseReader::Finish() const {
     if (!Complete())
         throw std::runtime_error("the connection closed after " + std::to_string(BodyBytes()) + " of " +
                                  std::to_string(bodyLength_) + " body bytes");
-    std::string_view body = std::string_view(received_).substr(bodyStart_, static_cast<std::size_t>(bodyLength_));
+    std::string_view body =
+        std::string_view(received_).substr(bodyStart_, static_cast<std::size_t>(bodyLength_));
     return HTTPResponse(200, std::optional<std::string>(TextDecoding::SanitizeUtf8(body)));
 }
 

@@ -13,7 +13,7 @@
 namespace ZebFramework::http {
 
 class ProxyResponseReader {
-public:
+  public:
     // expectBody: false for a HEAD request, whose response has no body
     // whatever its Content-Length says. maxBodyBytes <= 0: no limit.
     ProxyResponseReader(bool expectBody, std::int64_t maxBodyBytes);
@@ -31,7 +31,7 @@ public:
 
     static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
-private:
+  private:
     void ParseHeaderBlock(std::string_view block);
     bool Complete() const;
     std::size_t BodyBytes() const { return received_.size() - bodyStart_; }

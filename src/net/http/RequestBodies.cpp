@@ -26,7 +26,8 @@ std::int64_t LocalTicks(std::chrono::system_clock::time_point now) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);
-    auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() / 100;
+    auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() / 100;
     return kUnixEpochTicks + sinceEpoch + static_cast<std::int64_t>(local.tm_gmtoff) * 10'000'000LL;
 }
 
@@ -44,11 +45,14 @@ std::string TicksBoundary(std::chrono::system_clock::time_point now) {
 std::vector<std::vector<std::uint8_t>> MultipartFilePart(const std::string& boundary,
                                                          const std::vector<std::uint8_t>& bytes,
                                                          const std::string& fileName,
-                                                         const std::string& contentType, TextEncoding encoding) {
+                                                         const std::string& contentType,
+                                                         TextEncoding encoding) {
     const std::string type = contentType.empty() ? "application/octet-stream" : contentType;
-    const std::string header = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\";filename=\"" +
-                               fileName + "\"\r\nContent-Type:" + type + "\r\n\r\n";
-    return {encoding.GetBytes(header), bytes, encoding.GetBytes("\r\n"), encoding.GetBytes("--" + boundary + "--\r\n")};
+    const std::string header = "--" + boundary +
+                               "\r\nContent-Disposition: form-data; name=\"file\";filename=\"" + fileName +
+                               "\"\r\nContent-Type:" + type + "\r\n\r\n";
+    return {encoding.GetBytes(header), bytes, encoding.GetBytes("\r\n"),
+            encoding.GetBytes("--" + boundary + "--\r\n")};
 }
 
 }  // namespace ZebFramework::http

@@ -26,6 +26,7 @@ std::string TicksBoundary(std::chrono::system_clock::time_point now = std::chron
 std::vector<std::vector<std::uint8_t>> MultipartFilePart(const std::string& boundary,
                                                          const std::vector<std::uint8_t>& bytes,
                                                          const std::string& fileName,
-                                                         const std::string& contentType, TextEncoding encoding);
+                                                         const std::string& contentType,
+                                                         TextEncoding encoding);
 
 }  // namespace ZebFramework::http

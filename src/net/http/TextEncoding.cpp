@@ -40,9 +40,12 @@ TextEncoding TextEncoding::FromName(std::string_view name) {
 
 const char* TextEncoding::WebName() const {
     switch (kind_) {
-        case Kind::Ascii: return "us-ascii";
-        case Kind::Latin1: return "iso-8859-1";
-        case Kind::Utf8: break;
+        case Kind::Ascii:
+            return "us-ascii";
+        case Kind::Latin1:
+            return "iso-8859-1";
+        case Kind::Utf8:
+            break;
     }
     return "utf-8";
 }

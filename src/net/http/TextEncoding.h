@@ -9,7 +9,7 @@
 namespace ZebFramework::http {
 
 class TextEncoding {
-public:
+  public:
     static TextEncoding UTF8() { return TextEncoding(Kind::Utf8); }
     // "utf-8" ("utf8"), "us-ascii" ("ascii"), "iso-8859-1" ("latin1"), any
     // letter case. Throws std::invalid_argument for another name.
@@ -22,7 +22,7 @@ public:
 
     friend bool operator==(TextEncoding a, TextEncoding b) { return a.kind_ == b.kind_; }
 
-private:
+  private:
     enum class Kind { Utf8, Ascii, Latin1 };
     explicit TextEncoding(Kind kind) : kind_(kind) {}
     Kind kind_;

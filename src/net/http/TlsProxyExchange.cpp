@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 2048;
 
-[[noreturn]] void Fail(const asio::error_code& ec, const std::string& what) { throw std::system_error(ec, what); }
+[[noreturn]] void Fail(const asio::error_code& ec, const std::string& what) {
+    throw std::system_error(ec, what);
+}
 
 bool IsStreamEnd(const asio::error_code& ec) {
     return ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
@@ -31,7 +33,8 @@ void ExpectPeerName(SSL* ssl, const std::string& host) {
     bool ok;
     if (notAnAddress) {
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        ok = SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0) == 1;
+        ok = SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+             X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0) == 1;
     } else {
         ok = X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
     }
@@ -42,7 +45,9 @@ void ExpectPeerName(SSL* ssl, const std::string& host) {
 
 TlsProxyExchange::TlsProxyExchange() = default;
 
-TlsProxyExchange::~TlsProxyExchange() { CloseConnection(); }
+TlsProxyExchange::~TlsProxyExchange() {
+    CloseConnection();
+}
 
 HTTPResponse TlsProxyExchange::Perform(const ProxyOptions& options) {
     if (performed_) throw std::logic_error("the proxy exchange was already performed");
@@ -83,11 +88,14 @@ void TlsProxyExchange::Connect(const ProxyOptions& options) {
 }
 
 void TlsProxyExchange::Handshake(const ProxyOptions& options) {
-    if (options.urlHost.empty()) throw std::invalid_argument("the URL has no host to authenticate the server as");
+    if (options.urlHost.empty())
+        throw std::invalid_argument("the URL has no host to authenticate the server as");
     ExpectPeerName(stream_->native_handle(), options.urlHost);
     asio::error_code result = asio::error::would_block;
-    stream_->async_handshake(asio::ssl::stream_base::client, [&](const asio::error_code& ec) { result = ec; });
-    if (auto ec = Await(result, options.timeoutMs)) Fail(ec, "TLS handshake with the proxy as " + options.urlHost);
+    stream_->async_handshake(asio::ssl::stream_base::client,
+                             [&](const asio::error_code& ec) { result = ec; });
+    if (auto ec = Await(result, options.timeoutMs))
+        Fail(ec, "TLS handshake with the proxy as " + options.urlHost);
 }
 
 HTTPResponse TlsProxyExchange::ReadResponse(const ProxyOptions& options) {
@@ -111,8 +119,10 @@ HTTPResponse TlsProxyExchange::ReadResponse(const ProxyOptions& options) {
 asio::error_code TlsProxyExchange::Await(asio::error_code& result, int timeoutMs) {
     if (!aborted_) {
         io_.restart();
-        if (timeoutMs > 0) io_.run_for(std::chrono::milliseconds(timeoutMs));
-        else io_.run();
+        if (timeoutMs > 0)
+            io_.run_for(std::chrono::milliseconds(timeoutMs));
+        else
+            io_.run();
     }
     if (aborted_ || result == asio::error::would_block) {
         const bool timedOut = !aborted_;

@@ -27,7 +27,7 @@ struct ProxyOptions {
 };
 
 class TlsProxyExchange {
-public:
+  public:
     static constexpr unsigned short kPort = 443;
 
     TlsProxyExchange();
@@ -39,7 +39,7 @@ public:
     // Ends a running Perform with an "operation aborted" error. Any thread.
     void Abort();
 
-private:
+  private:
     using Stream = asio::ssl::stream<asio::ip::tcp::socket>;
 
     void Connect(const ProxyOptions& options);

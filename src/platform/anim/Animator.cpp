@@ -48,14 +48,18 @@ void EnsureInstalled() {
 
 }  // namespace
 
-int Animator::StringToHash(std::string_view name) { return static_cast<int>(Crc32(name)); }
+int Animator::StringToHash(std::string_view name) {
+    return static_cast<int>(Crc32(name));
+}
 
 bool AnimatorStateInfo::IsName(std::string_view name) const {
     int h = Animator::StringToHash(name);
     return h == shortNameHash || h == fullPathHash;
 }
 
-void Animator::OnEnable() { EnsureInstalled(); }
+void Animator::OnEnable() {
+    EnsureInstalled();
+}
 
 void Animator::set_runtimeAnimatorController(RuntimeAnimatorController* controller) {
     controller_ = controller;
@@ -72,8 +76,10 @@ void Animator::set_runtimeAnimatorController(RuntimeAnimatorController* controll
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-    if (auto it = params_.find(name); it != params_.end()) it->second.value = value;
-    else params_[std::string(name)] = {AnimatorControllerParameterType::Float, value};
+    if (auto it = params_.find(name); it != params_.end())
+        it->second.value = value;
+    else
+        params_[std::string(name)] = {AnimatorControllerParameterType::Float, value};
 }
 
 float Animator::GetFloat(std::string_view name) const {
@@ -82,8 +88,10 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
-    if (auto it = params_.find(name); it != params_.end()) it->second.value = value;
-    else params_[std::string(name)] = {AnimatorControllerParameterType::Int, static_cast<double>(value)};
+    if (auto it = params_.find(name); it != params_.end())
+        it->second.value = value;
+    else
+        params_[std::string(name)] = {AnimatorControllerParameterType::Int, static_cast<double>(value)};
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -92,8 +100,10 @@ int Animator::GetInteger(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (auto it = params_.find(name); it != params_.end()) it->second.value = value ? 1 : 0;
-    else params_[std::string(name)] = {AnimatorControllerParameterType::Bool, value ? 1.0 : 0.0};
+    if (auto it = params_.find(name); it != params_.end())
+        it->second.value = value ? 1 : 0;
+    else
+        params_[std::string(name)] = {AnimatorControllerParameterType::Bool, value ? 1.0 : 0.0};
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -102,8 +112,10 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    if (auto it = params_.find(name); it != params_.end()) it->second.value = 1;
-    else params_[std::string(name)] = {AnimatorControllerParameterType::Trigger, 1};
+    if (auto it = params_.find(name); it != params_.end())
+        it->second.value = 1;
+    else
+        params_[std::string(name)] = {AnimatorControllerParameterType::Trigger, 1};
 }
 
 void Animator::ResetTrigger(std::string_view name) {
@@ -143,12 +155,24 @@ bool Animator::ConditionsHold(const AnimatorStateTransition& t) {
         double v = it == params_.end() ? 0 : it->second.value;
         bool ok = false;
         switch (c.mode) {
-            case AnimatorConditionMode::If: ok = v != 0; break;
-            case AnimatorConditionMode::IfNot: ok = v == 0; break;
-            case AnimatorConditionMode::Greater: ok = v > c.threshold; break;
-            case AnimatorConditionMode::Less: ok = v < c.threshold; break;
-            case AnimatorConditionMode::Equals: ok = v == c.threshold; break;
-            case AnimatorConditionMode::NotEqual: ok = v != c.threshold; break;
+            case AnimatorConditionMode::If:
+                ok = v != 0;
+                break;
+            case AnimatorConditionMode::IfNot:
+                ok = v == 0;
+                break;
+            case AnimatorConditionMode::Greater:
+                ok = v > c.threshold;
+                break;
+            case AnimatorConditionMode::Less:
+                ok = v < c.threshold;
+                break;
+            case AnimatorConditionMode::Equals:
+                ok = v == c.threshold;
+                break;
+            case AnimatorConditionMode::NotEqual:
+                ok = v != c.threshold;
+                break;
         }
         if (!ok) return false;
     }
@@ -216,6 +240,8 @@ bool Animator::IsInTransition(int layer) const {
     return layer >= 0 && layer < layerCount() && layers_[static_cast<std::size_t>(layer)].next != nullptr;
 }
 
-std::vector<std::string> Animator::TakeStateChanges() { return std::exchange(changes_, {}); }
+std::vector<std::string> Animator::TakeStateChanges() {
+    return std::exchange(changes_, {});
+}
 
 }  // namespace engine

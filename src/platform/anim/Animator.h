@@ -27,7 +27,7 @@ struct AnimatorStateInfo {
 };
 
 class Animator : public Behaviour {
-public:
+  public:
     static int StringToHash(std::string_view name);
 
     RuntimeAnimatorController* runtimeAnimatorController() const { return controller_.get(); }
@@ -58,7 +58,7 @@ public:
 
     void OnEnable() override;
 
-private:
+  private:
     struct Param {
         AnimatorControllerParameterType type;
         double value;

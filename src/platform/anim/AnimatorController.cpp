@@ -5,7 +5,8 @@
 namespace engine {
 
 const AnimatorState* AnimatorControllerLayer::FindState(std::string_view state) const {
-    auto it = std::find_if(states.begin(), states.end(), [&](const AnimatorState& s) { return s.name == state; });
+    auto it =
+        std::find_if(states.begin(), states.end(), [&](const AnimatorState& s) { return s.name == state; });
     return it == states.end() ? nullptr : &*it;
 }
 

@@ -51,7 +51,7 @@ struct AnimatorControllerLayer {
 };
 
 class RuntimeAnimatorController : public Object {
-public:
+  public:
     RuntimeAnimatorController(std::string name, std::vector<AnimatorControllerParameter> parameters,
                               std::vector<AnimatorControllerLayer> layers);
 
@@ -63,7 +63,7 @@ public:
     // The motions of every state, as the engine lists animation clips.
     std::vector<std::string> animationClips() const;
 
-private:
+  private:
     std::vector<AnimatorControllerParameter> parameters_;
     std::vector<AnimatorControllerLayer> layers_;
 };

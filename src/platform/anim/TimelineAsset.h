@@ -9,12 +9,12 @@
 namespace engine {
 
 class PlayableAsset : public Object {
-public:
+  public:
     static const char* StaticTypeName() { return "PlayableAsset"; }
     const char* TypeName() const override { return StaticTypeName(); }
     virtual double duration() const = 0;
 
-protected:
+  protected:
     explicit PlayableAsset(std::string name) : Object(std::move(name)) {}
 };
 
@@ -35,7 +35,7 @@ struct TrackAsset {
 };
 
 class TimelineAsset : public PlayableAsset {
-public:
+  public:
     // A negative duration means "up to the end of the last clip".
     TimelineAsset(std::string name, std::vector<TrackAsset> tracks, double duration = -1);
 
@@ -46,7 +46,7 @@ public:
     const std::vector<TrackAsset>& GetOutputTracks() const { return tracks_; }
     int outputTrackCount() const { return static_cast<int>(tracks_.size()); }
 
-private:
+  private:
     std::vector<TrackAsset> tracks_;
     double duration_;
 };

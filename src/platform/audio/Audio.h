@@ -11,7 +11,7 @@
 namespace engine {
 
 class AudioClip : public Object {
-public:
+  public:
     AudioClip(std::string name, float length, int frequency = 44100, int channels = 2)
         : Object(std::move(name)), length_(length), frequency_(frequency), channels_(channels) {}
     static const char* StaticTypeName() { return "AudioClip"; }
@@ -20,7 +20,7 @@ public:
     int frequency() const { return frequency_; }
     int channels() const { return channels_; }
 
-private:
+  private:
     float length_;
     int frequency_;
     int channels_;
@@ -34,10 +34,13 @@ struct AudioOneShot {
 };
 
 class AudioSource : public Behaviour {
-public:
+  public:
     const char* TypeName() const override { return "AudioSource"; }
     AudioClip* clip() const { return clip_.get(); }
-    void set_clip(AudioClip* clip) { clip_ = clip; time_ = 0; }
+    void set_clip(AudioClip* clip) {
+        clip_ = clip;
+        time_ = 0;
+    }
     bool loop() const { return loop_; }
     void set_loop(bool v) { loop_ = v; }
     float volume() const { return volume_; }
@@ -53,7 +56,7 @@ public:
     static void PlayClipAtPoint(AudioClip* clip, Vector3 position, float volume = 1);
     static const AudioOneShot& LastOneShot() { return lastOneShot_; }
 
-private:
+  private:
     Ref<AudioClip> clip_;
     bool loop_ = false;
     bool playing_ = false;

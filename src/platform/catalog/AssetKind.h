@@ -39,18 +39,52 @@ std::string_view AssetKindName(AssetKind kind);
 
 template <class T>
 struct AssetKindOf;
-template <> struct AssetKindOf<TextAsset> { static constexpr AssetKind value = AssetKind::Text; };
-template <> struct AssetKindOf<Texture2D> { static constexpr AssetKind value = AssetKind::Texture; };
-template <> struct AssetKindOf<Sprite> { static constexpr AssetKind value = AssetKind::Sprite; };
-template <> struct AssetKindOf<GameObject> { static constexpr AssetKind value = AssetKind::Prefab; };
-template <> struct AssetKindOf<Material> { static constexpr AssetKind value = AssetKind::Material; };
-template <> struct AssetKindOf<Shader> { static constexpr AssetKind value = AssetKind::Shader; };
-template <> struct AssetKindOf<AudioClip> { static constexpr AssetKind value = AssetKind::Audio; };
-template <> struct AssetKindOf<Font> { static constexpr AssetKind value = AssetKind::Font; };
-template <> struct AssetKindOf<RenderTexture> { static constexpr AssetKind value = AssetKind::RenderTexture; };
-template <> struct AssetKindOf<PlayableAsset> { static constexpr AssetKind value = AssetKind::Timeline; };
-template <> struct AssetKindOf<VideoClip> { static constexpr AssetKind value = AssetKind::Video; };
-template <> struct AssetKindOf<RuntimeAnimatorController> {
+template <>
+struct AssetKindOf<TextAsset> {
+    static constexpr AssetKind value = AssetKind::Text;
+};
+template <>
+struct AssetKindOf<Texture2D> {
+    static constexpr AssetKind value = AssetKind::Texture;
+};
+template <>
+struct AssetKindOf<Sprite> {
+    static constexpr AssetKind value = AssetKind::Sprite;
+};
+template <>
+struct AssetKindOf<GameObject> {
+    static constexpr AssetKind value = AssetKind::Prefab;
+};
+template <>
+struct AssetKindOf<Material> {
+    static constexpr AssetKind value = AssetKind::Material;
+};
+template <>
+struct AssetKindOf<Shader> {
+    static constexpr AssetKind value = AssetKind::Shader;
+};
+template <>
+struct AssetKindOf<AudioClip> {
+    static constexpr AssetKind value = AssetKind::Audio;
+};
+template <>
+struct AssetKindOf<Font> {
+    static constexpr AssetKind value = AssetKind::Font;
+};
+template <>
+struct AssetKindOf<RenderTexture> {
+    static constexpr AssetKind value = AssetKind::RenderTexture;
+};
+template <>
+struct AssetKindOf<PlayableAsset> {
+    static constexpr AssetKind value = AssetKind::Timeline;
+};
+template <>
+struct AssetKindOf<VideoClip> {
+    static constexpr AssetKind value = AssetKind::Video;
+};
+template <>
+struct AssetKindOf<RuntimeAnimatorController> {
     static constexpr AssetKind value = AssetKind::AnimatorController;
 };
 

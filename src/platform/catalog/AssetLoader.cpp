@@ -26,14 +26,15 @@ struct AssetLoader::Decoded {
 };
 
 DownloadResult FetchBundle(const BundleSource& b, std::function<void(std::int64_t)> onBytes) {
-    return DownloadToFile({b.url, b.path, b.size, b.hash, std::move(onBytes), [] { return WorkQueue::Instance().Cancelled(); }});
+    return DownloadToFile({b.url, b.path, b.size, b.hash, std::move(onBytes),
+                           [] { return WorkQueue::Instance().Cancelled(); }});
 }
 
 namespace {
 
 // Background: the entry's bytes, fetching missing bundles into the cache.
-std::optional<std::string> ReadEntry(const EntrySource& s, BundleCache& cache, std::shared_ptr<BundleArchive>& archive,
-                                     std::string* error) {
+std::optional<std::string> ReadEntry(const EntrySource& s, BundleCache& cache,
+                                     std::shared_ptr<BundleArchive>& archive, std::string* error) {
     if (!s.filePath.empty()) return ReadWholeFile(s.filePath, error);
     for (const BundleSource& b : s.bundles) {
         if (b.url.empty()) continue;
@@ -55,7 +56,8 @@ Object* FindLoaded(const std::vector<std::shared_ptr<AssetOperation>>& loaded, c
 }
 
 // The first dependency that failed, as the reason the whole load fails.
-std::string DependencyFailure(const std::string& key, const std::vector<std::shared_ptr<AssetOperation>>& loaded) {
+std::string DependencyFailure(const std::string& key,
+                              const std::vector<std::shared_ptr<AssetOperation>>& loaded) {
     for (auto& d : loaded)
         if (!d->Succeeded()) return "\"" + key + "\" needs \"" + d->key() + "\": " + d->error();
     return {};
@@ -85,7 +87,9 @@ AssetLoader& AssetLoader::Instance() {
     return loader;
 }
 
-AssetLoader::~AssetLoader() { WorkQueue::Instance().Shutdown(); }
+AssetLoader::~AssetLoader() {
+    WorkQueue::Instance().Shutdown();
+}
 
 std::shared_ptr<AssetOperation> AssetLoader::Load(const std::string& key, AssetKind kind, int priority) {
     return LoadInChain(key, kind, priority, {});
@@ -106,7 +110,8 @@ std::shared_ptr<AssetOperation> AssetLoader::LoadInChain(const std::string& key,
     auto op = std::make_shared<AssetOperation>(key, kind);
     loaded_[cacheKey] = op;
     op->SetUnloadAction([this, cacheKey, raw = op.get()] {
-        if (auto it = loaded_.find(cacheKey); it != loaded_.end() && it->second.get() == raw) loaded_.erase(it);
+        if (auto it = loaded_.find(cacheKey); it != loaded_.end() && it->second.get() == raw)
+            loaded_.erase(it);
     });
     chain.push_back(cacheKey);
     std::weak_ptr<Operation> weak = op;
@@ -122,8 +127,8 @@ std::shared_ptr<AssetOperation> AssetLoader::LoadInChain(const std::string& key,
     return op;
 }
 
-void AssetLoader::ReadAndDecode(EntrySource source, AssetKind kind, int priority, std::weak_ptr<Operation> target,
-                                Chain chain) {
+void AssetLoader::ReadAndDecode(EntrySource source, AssetKind kind, int priority,
+                                std::weak_ptr<Operation> target, Chain chain) {
     // A read that must fetch a bundle first is a transfer; the rest is local work.
     const bool fetches = std::any_of(source.bundles.begin(), source.bundles.end(),
                                      [](const BundleSource& b) { return !b.url.empty(); });
@@ -157,7 +162,8 @@ void AssetLoader::FailLoad(const std::shared_ptr<Operation>& op, const std::stri
     op->Fail(why);
 }
 
-void AssetLoader::OnDecoded(const std::shared_ptr<Operation>& op, std::shared_ptr<Decoded> decoded, const Chain& chain) {
+void AssetLoader::OnDecoded(const std::shared_ptr<Operation>& op, std::shared_ptr<Decoded> decoded,
+                            const Chain& chain) {
     std::weak_ptr<Operation> weak = op;
     LoadReferences(decoded->asset.references, chain, [this, weak, decoded](auto dependencies) {
         auto target = weak.lock();
@@ -166,8 +172,10 @@ void AssetLoader::OnDecoded(const std::shared_ptr<Operation>& op, std::shared_pt
             if (target && !target->isDone()) target->Fail("released before it finished loading");
             return;
         }
-        if (auto asset = std::dynamic_pointer_cast<AssetOperation>(target)) BuildAsset(asset, *decoded, dependencies);
-        else BuildScene(std::static_pointer_cast<SceneOperation>(target), *decoded, dependencies);
+        if (auto asset = std::dynamic_pointer_cast<AssetOperation>(target))
+            BuildAsset(asset, *decoded, dependencies);
+        else
+            BuildScene(std::static_pointer_cast<SceneOperation>(target), *decoded, dependencies);
     });
 }
 
@@ -192,15 +200,20 @@ void AssetLoader::BuildAsset(const std::shared_ptr<AssetOperation>& op, Decoded&
         switch (op->kind()) {
             case AssetKind::Prefab: {
                 GameObject* holder = TemplateHolder();
-                auto built = BuildObjectTree(*decoded.asset.document, holder->scene(), holder->transform(), resolve, &why);
+                auto built = BuildObjectTree(*decoded.asset.document, holder->scene(), holder->transform(),
+                                             resolve, &why);
                 if (built) {
                     built->root->SetActive(built->active);  // the holder keeps it asleep
                     op->SetTemplateRoot(built->root);
                 }
                 break;
             }
-            case AssetKind::Material: op->Adopt(MakeMaterial(name, *decoded.asset.document, resolve, &why), true); break;
-            case AssetKind::Shader: op->Adopt(MakeShader(name, *decoded.asset.document, &why), true); break;
+            case AssetKind::Material:
+                op->Adopt(MakeMaterial(name, *decoded.asset.document, resolve, &why), true);
+                break;
+            case AssetKind::Shader:
+                op->Adopt(MakeShader(name, *decoded.asset.document, &why), true);
+                break;
             default:
                 for (std::size_t i = 0; i < decoded.asset.objects.size(); ++i)
                     op->Adopt(std::move(decoded.asset.objects[i]), i + 1 == decoded.asset.objects.size());
@@ -246,11 +259,14 @@ void AssetLoader::BuildScene(const std::shared_ptr<SceneOperation>& op, Decoded&
         for (const JsonValue& node : doc.Items("roots")) {
             std::string why;
             auto built = BuildObjectTree(node, &scene, nullptr, resolve, &why);
-            if (built) roots.emplace_back(built->root, built->active);
-            else Debug::LogWarning("Scene \"" + op->key() + "\": " + why);
+            if (built)
+                roots.emplace_back(built->root, built->active);
+            else
+                Debug::LogWarning("Scene \"" + op->key() + "\": " + why);
         }
     };
-    Scene* scene = World::Instance().scenes().LoadScene(doc.StringOr("name", AssetNameOf(op->key())), builder, op->mode());
+    Scene* scene = World::Instance().scenes().LoadScene(doc.StringOr("name", AssetNameOf(op->key())), builder,
+                                                        op->mode());
     op->SetResult(SceneInstance(scene));
     op->SetPendingActivation(std::move(roots));
     if (op->activateOnLoad()) op->Activate();
@@ -281,8 +297,10 @@ OperationPtr AssetLoader::UnloadScene(const std::shared_ptr<SceneOperation>& sce
         bool unloaded = s && World::Instance().scenes().UnloadScene(s);
         scene->ReleaseDependencies();
         if (autoRelease) scene->ReleaseOne();
-        if (unloaded) op->Succeed();
-        else op->Fail("the scene is not loaded");
+        if (unloaded)
+            op->Succeed();
+        else
+            op->Fail("the scene is not loaded");
     });
     WorkQueue::Instance().PumpWhilePending(op);
     return op;
@@ -316,9 +334,11 @@ std::optional<EntrySource> AssetLoader::Resolve(const std::string& key, std::str
         return EntrySource{key, path, {}};
     }
     auto catalog = runtime.catalog();
-    if (!catalog || !catalog->FindEntry(key)) return fail("Content key \"" + key + "\" is not in the catalog");
+    if (!catalog || !catalog->FindEntry(key))
+        return fail("Content key \"" + key + "\" is not in the catalog");
     EntrySource source{key, {}, {}};
-    for (const BundleRecord* record : catalog->BundlesFor(key)) source.bundles.push_back(ResolveBundle(*record));
+    for (const BundleRecord* record : catalog->BundlesFor(key))
+        source.bundles.push_back(ResolveBundle(*record));
     return source;
 }
 

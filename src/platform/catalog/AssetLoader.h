@@ -42,7 +42,7 @@ struct EntrySource {
 };
 
 class AssetLoader {
-public:
+  public:
     static AssetLoader& Instance();
     // Stops the background work first: jobs read the archives this holds.
     ~AssetLoader();
@@ -65,18 +65,21 @@ public:
     // Releases every load (their objects are destroyed) and closes archives.
     void Shutdown();
 
-private:
+  private:
     using CacheKey = std::pair<std::string, AssetKind>;
     using Chain = std::vector<CacheKey>;
     struct Decoded;
 
     AssetLoader() = default;
-    std::shared_ptr<AssetOperation> LoadInChain(const std::string& key, AssetKind kind, int priority, Chain chain);
+    std::shared_ptr<AssetOperation> LoadInChain(const std::string& key, AssetKind kind, int priority,
+                                                Chain chain);
     // Background read and decode of the source, then OnDecoded on the main
     // thread. The job holds the operation weakly: only the main thread ever
     // frees an operation (and the engine objects in it).
-    void ReadAndDecode(EntrySource source, AssetKind kind, int priority, std::weak_ptr<Operation> target, Chain chain);
-    void OnDecoded(const std::shared_ptr<Operation>& op, std::shared_ptr<Decoded> decoded, const Chain& chain);
+    void ReadAndDecode(EntrySource source, AssetKind kind, int priority, std::weak_ptr<Operation> target,
+                       Chain chain);
+    void OnDecoded(const std::shared_ptr<Operation>& op, std::shared_ptr<Decoded> decoded,
+                   const Chain& chain);
     void FailLoad(const std::shared_ptr<Operation>& op, const std::string& why);
     void BuildAsset(const std::shared_ptr<AssetOperation>& op, Decoded& decoded,
                     const std::vector<std::shared_ptr<AssetOperation>>& dependencies);

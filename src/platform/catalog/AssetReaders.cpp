@@ -26,7 +26,8 @@ std::optional<DecodedAsset> One(std::unique_ptr<Object> object) {
     return out;
 }
 
-std::optional<DecodedAsset> Image(AssetKind kind, const std::string& name, std::string_view bytes, std::string* error) {
+std::optional<DecodedAsset> Image(AssetKind kind, const std::string& name, std::string_view bytes,
+                                  std::string* error) {
     auto texture = std::make_unique<Texture2D>(0, 0, name);
     if (!texture->LoadImage(bytes, error)) return std::nullopt;
     DecodedAsset out;
@@ -52,7 +53,8 @@ std::optional<DecodedAsset> Document(std::string_view key, std::string_view byte
     std::string why;
     auto doc = JsonValue::Parse(bytes, &why);
     if (!doc || !doc->IsObject()) {
-        if (error) *error = "\"" + std::string(key) + "\" is not a JSON object" + (why.empty() ? "" : ": " + why);
+        if (error)
+            *error = "\"" + std::string(key) + "\" is not a JSON object" + (why.empty() ? "" : ": " + why);
         return std::nullopt;
     }
     DecodedAsset out;
@@ -61,7 +63,8 @@ std::optional<DecodedAsset> Document(std::string_view key, std::string_view byte
     return out;
 }
 
-std::optional<DecodedAsset> DataAsset(AssetKind kind, std::string_view key, std::string_view bytes, std::string* error) {
+std::optional<DecodedAsset> DataAsset(AssetKind kind, std::string_view key, std::string_view bytes,
+                                      std::string* error) {
     auto doc = Document(key, bytes, error);
     if (!doc) return std::nullopt;
     std::unique_ptr<Object> object = MakeDataAsset(kind, AssetNameOf(key), *doc->document, error);
@@ -72,8 +75,11 @@ std::optional<DecodedAsset> DataAsset(AssetKind kind, std::string_view key, std:
 }  // namespace
 
 float WavInfo::length() const {
-    const std::uint64_t bytesPerSecond = std::uint64_t(channels) * std::uint64_t(frequency) * std::uint64_t(bitsPerSample / 8);
-    return bytesPerSecond ? static_cast<float>(static_cast<double>(dataBytes) / static_cast<double>(bytesPerSecond)) : 0.0f;
+    const std::uint64_t bytesPerSecond =
+        std::uint64_t(channels) * std::uint64_t(frequency) * std::uint64_t(bitsPerSample / 8);
+    return bytesPerSecond
+               ? static_cast<float>(static_cast<double>(dataBytes) / static_cast<double>(bytesPerSecond))
+               : 0.0f;
 }
 
 std::optional<WavInfo> ReadWavHeader(std::string_view b, std::string* error) {
@@ -81,7 +87,8 @@ std::optional<WavInfo> ReadWavHeader(std::string_view b, std::string* error) {
         if (error) *error = why;
         return std::nullopt;
     };
-    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return fail("not a RIFF/WAVE file");
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+        return fail("not a RIFF/WAVE file");
     WavInfo info;
     bool haveFormat = false;
     for (std::size_t at = 12; at + 8 <= b.size();) {
@@ -97,7 +104,8 @@ std::optional<WavInfo> ReadWavHeader(std::string_view b, std::string* error) {
             if (!haveFormat) return fail("WAVE data before its format");
             // A header written before the length was known may claim more than is there.
             info.dataBytes = std::min<std::uint64_t>(size, b.size() - body);
-            if (info.channels <= 0 || info.frequency <= 0 || info.bitsPerSample < 8) return fail("WAVE format is not PCM audio");
+            if (info.channels <= 0 || info.frequency <= 0 || info.bitsPerSample < 8)
+                return fail("WAVE format is not PCM audio");
             return info;
         }
         at = body + static_cast<std::size_t>(size) + (size & 1);
@@ -105,13 +113,17 @@ std::optional<WavInfo> ReadWavHeader(std::string_view b, std::string* error) {
     return fail("WAVE file has no data");
 }
 
-std::optional<DecodedAsset> DecodeAsset(AssetKind kind, std::string_view key, std::string bytes, std::string* error) {
+std::optional<DecodedAsset> DecodeAsset(AssetKind kind, std::string_view key, std::string bytes,
+                                        std::string* error) {
     const std::string name = AssetNameOf(key);
     switch (kind) {
-        case AssetKind::Text: return One(std::make_unique<TextAsset>(name, std::move(bytes)));
+        case AssetKind::Text:
+            return One(std::make_unique<TextAsset>(name, std::move(bytes)));
         case AssetKind::Texture:
-        case AssetKind::Sprite: return Image(kind, name, bytes, error);
-        case AssetKind::Audio: return Audio(name, bytes, error);
+        case AssetKind::Sprite:
+            return Image(kind, name, bytes, error);
+        case AssetKind::Audio:
+            return Audio(name, bytes, error);
         case AssetKind::Font: {
             auto font = Font::FromData(name, bytes, error);
             if (!font) return std::nullopt;
@@ -124,10 +136,12 @@ std::optional<DecodedAsset> DecodeAsset(AssetKind kind, std::string_view key, st
         }
         case AssetKind::RenderTexture:
         case AssetKind::Timeline:
-        case AssetKind::AnimatorController: return DataAsset(kind, key, bytes, error);
+        case AssetKind::AnimatorController:
+            return DataAsset(kind, key, bytes, error);
         case AssetKind::Prefab:
         case AssetKind::Material:
-        case AssetKind::Shader: return Document(key, bytes, error);
+        case AssetKind::Shader:
+            return Document(key, bytes, error);
     }
     return std::nullopt;
 }

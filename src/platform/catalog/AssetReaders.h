@@ -26,7 +26,8 @@ struct DecodedAsset {
 };
 
 // Nothing, with the reason in *error, when the bytes are not that kind.
-std::optional<DecodedAsset> DecodeAsset(AssetKind kind, std::string_view key, std::string bytes, std::string* error);
+std::optional<DecodedAsset> DecodeAsset(AssetKind kind, std::string_view key, std::string bytes,
+                                        std::string* error);
 
 struct WavInfo {
     int channels = 0;

@@ -43,7 +43,8 @@ constexpr std::array<std::pair<std::string_view, AssetKind>, 15> kExtensions{{
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -51,8 +52,10 @@ void Collect(const JsonValue& v, std::vector<AssetReference>& out, std::string* 
     if (!ok) return;
     if (v.Find("$asset")) {
         auto ref = AsAssetReference(v, error);
-        if (!ref) ok = false;
-        else if (std::find(out.begin(), out.end(), *ref) == out.end()) out.push_back(*ref);
+        if (!ref)
+            ok = false;
+        else if (std::find(out.begin(), out.end(), *ref) == out.end())
+            out.push_back(*ref);
         return;
     }
     for (const JsonValue& child : v.AsArray()) Collect(child, out, error, ok);

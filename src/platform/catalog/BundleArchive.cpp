@@ -36,7 +36,9 @@ std::shared_ptr<BundleArchive> BundleArchive::Open(const std::string& path, std:
     return std::shared_ptr<BundleArchive>(new BundleArchive(path, archive));
 }
 
-BundleArchive::~BundleArchive() { zip_discard(archive_); }
+BundleArchive::~BundleArchive() {
+    zip_discard(archive_);
+}
 
 bool BundleArchive::Has(std::string_view entry) const {
     std::lock_guard lock(mutex_);

@@ -15,7 +15,7 @@ struct zip;
 namespace engine::content {
 
 class BundleArchive {
-public:
+  public:
     // Nothing, with the reason, when the file is not a readable zip archive.
     static std::shared_ptr<BundleArchive> Open(const std::string& path, std::string* error);
     ~BundleArchive();
@@ -31,7 +31,7 @@ public:
     // Largest entry read, so a hostile archive cannot exhaust memory.
     static constexpr std::uint64_t kMaxEntryBytes = 512ull << 20;
 
-private:
+  private:
     BundleArchive(std::string path, zip* archive) : path_(std::move(path)), archive_(archive) {}
     std::string path_;
     zip* archive_;
@@ -42,13 +42,13 @@ private:
 // assets hold their archive; DropUnused closes those nothing holds any more.
 // Thread-safe.
 class BundleCache {
-public:
+  public:
     std::shared_ptr<BundleArchive> Open(const std::string& path, std::string* error);
     std::size_t DropUnused();
     std::size_t OpenCount() const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<BundleArchive>> open_;
 };

@@ -11,9 +11,12 @@ namespace {
 
 const char* TypeName(LocationType t) {
     switch (t) {
-        case LocationType::AssetBundle: return "AssetBundle";
-        case LocationType::CatalogHash: return "CatalogHash";
-        default: return "Catalog";
+        case LocationType::AssetBundle:
+            return "AssetBundle";
+        case LocationType::CatalogHash:
+            return "CatalogHash";
+        default:
+            return "Catalog";
     }
 }
 
@@ -63,7 +66,8 @@ bool ParseBundle(const JsonValue& b, ContentCatalog& out, std::string* error) {
     r.size = b.Find("m_Size") ? b.Find("m_Size")->AsInt(-1) : -1;
     r.hash = b.StringOr("m_Hash");
     r.dependencies = Strings(b.Find("m_Dependencies"));
-    if (!IsPlainFileName(r.primaryKey)) return Fail(error, "bundle name \"" + r.primaryKey + "\" is not a plain file name");
+    if (!IsPlainFileName(r.primaryKey))
+        return Fail(error, "bundle name \"" + r.primaryKey + "\" is not a plain file name");
     if (r.internalId.empty()) return Fail(error, "bundle \"" + r.primaryKey + "\" has no location");
     if (r.size < 0) return Fail(error, "bundle \"" + r.primaryKey + "\" has no size");
     if (!IsHex64(r.hash)) return Fail(error, "bundle \"" + r.primaryKey + "\" has no SHA-256");
@@ -77,7 +81,8 @@ bool ParseEntry(const JsonValue& e, ContentCatalog& out, std::string* error) {
     r.bundle = e.StringOr("m_Bundle");
     r.dependencies = Strings(e.Find("m_Dependencies"));
     if (r.key.empty()) return Fail(error, "an entry has no key");
-    if (!out.FindBundle(r.bundle)) return Fail(error, "entry \"" + r.key + "\" names an unknown bundle \"" + r.bundle + "\"");
+    if (!out.FindBundle(r.bundle))
+        return Fail(error, "entry \"" + r.key + "\" names an unknown bundle \"" + r.bundle + "\"");
     out.entries[r.key] = std::move(r);
     return true;
 }
@@ -87,17 +92,20 @@ bool ParseEntry(const JsonValue& e, ContentCatalog& out, std::string* error) {
 bool CheckReferences(const ContentCatalog& c, std::string* error) {
     for (auto& [name, b] : c.bundles)
         for (auto& d : b.dependencies)
-            if (!c.FindBundle(d)) return Fail(error, "bundle \"" + name + "\" needs unknown bundle \"" + d + "\"");
+            if (!c.FindBundle(d))
+                return Fail(error, "bundle \"" + name + "\" needs unknown bundle \"" + d + "\"");
     for (auto& [key, e] : c.entries)
         for (auto& d : e.dependencies)
-            if (!c.FindEntry(d)) return Fail(error, "entry \"" + key + "\" refers to unknown key \"" + d + "\"");
+            if (!c.FindEntry(d))
+                return Fail(error, "entry \"" + key + "\" refers to unknown key \"" + d + "\"");
     return true;
 }
 
 }  // namespace
 
 ResourceLocation CatalogLocationRecord::ToLocation() const {
-    return ResourceLocation{ExpandPlaceholders(internalId), keys.empty() ? std::string() : keys.front(), type};
+    return ResourceLocation{ExpandPlaceholders(internalId), keys.empty() ? std::string() : keys.front(),
+                            type};
 }
 
 const CatalogLocationRecord* RuntimeSettings::Find(std::string_view key) const {
@@ -113,13 +121,15 @@ std::optional<RuntimeSettings> RuntimeSettings::Parse(std::string_view json, std
     s.buildTarget = doc->StringOr("m_BuildTarget", "Android");
     s.contentVersion = doc->StringOr("m_ContentVersion");
     const JsonValue* locations = doc->Find("m_CatalogLocations");
-    if (!locations || locations->AsArray().empty()) return Refuse(error, "settings list no catalog locations");
+    if (!locations || locations->AsArray().empty())
+        return Refuse(error, "settings list no catalog locations");
     for (const JsonValue& l : locations->AsArray()) {
         CatalogLocationRecord r;
         r.keys = Strings(l.Find("m_Keys"));
         r.internalId = l.StringOr("m_InternalId");
         auto type = ParseType(l.StringOr("m_ResourceType", "Catalog"));
-        if (r.internalId.empty() || !type) return Refuse(error, "a catalog location has no id or an unknown type");
+        if (r.internalId.empty() || !type)
+            return Refuse(error, "a catalog location has no id or an unknown type");
         r.type = *type;
         s.catalogLocations.push_back(std::move(r));
     }
@@ -132,7 +142,8 @@ std::string RuntimeSettings::Serialize() const {
     doc["m_ContentVersion"] = contentVersion;
     auto& list = doc["m_CatalogLocations"] = nlohmann::ordered_json::array();
     for (auto& l : catalogLocations)
-        list.push_back({{"m_Keys", l.keys}, {"m_InternalId", l.internalId}, {"m_ResourceType", TypeName(l.type)}});
+        list.push_back(
+            {{"m_Keys", l.keys}, {"m_InternalId", l.internalId}, {"m_ResourceType", TypeName(l.type)}});
     return doc.dump(2) + "\n";
 }
 
@@ -195,8 +206,11 @@ std::string ContentCatalog::Serialize() const {
     doc["m_Version"] = version;
     auto& bs = doc["m_Bundles"] = nlohmann::ordered_json::array();
     for (auto& [name, b] : bundles)
-        bs.push_back({{"m_PrimaryKey", b.primaryKey}, {"m_InternalId", b.internalId}, {"m_Size", b.size},
-                      {"m_Hash", b.hash}, {"m_Dependencies", b.dependencies}});
+        bs.push_back({{"m_PrimaryKey", b.primaryKey},
+                      {"m_InternalId", b.internalId},
+                      {"m_Size", b.size},
+                      {"m_Hash", b.hash},
+                      {"m_Dependencies", b.dependencies}});
     auto& es = doc["m_Entries"] = nlohmann::ordered_json::array();
     for (auto& [key, e] : entries)
         es.push_back({{"m_Key", e.key}, {"m_Bundle", e.bundle}, {"m_Dependencies", e.dependencies}});
@@ -206,11 +220,13 @@ std::string ContentCatalog::Serialize() const {
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name.size() > 200 || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-               c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_' || c == '-';
     });
 }
 
-bool IsValidVersionText(std::string_view version) { return IsPlainFileName(version); }
+bool IsValidVersionText(std::string_view version) {
+    return IsPlainFileName(version);
+}
 
 }  // namespace engine::content

@@ -44,7 +44,7 @@ struct BundleRecord {
     std::string primaryKey;  // the bundle's file name
     std::string internalId;  // where it loads from
     std::int64_t size = 0;
-    std::string hash;  // SHA-256, lowercase hex
+    std::string hash;                       // SHA-256, lowercase hex
     std::vector<std::string> dependencies;  // primary keys of bundles it needs
     ResourceLocation ToLocation() const;
 };

@@ -30,7 +30,8 @@ std::optional<std::string> FetchHash(const std::string& id, std::string& why) {
     if (!text) return std::nullopt;
     std::string hash;
     for (char c : *text)
-        if (!std::isspace(static_cast<unsigned char>(c))) hash += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            hash += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (hash.size() != 64 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) {
         why = id + ": not a catalog hash";
         return std::nullopt;
@@ -40,7 +41,8 @@ std::optional<std::string> FetchHash(const std::string& id, std::string& why) {
 
 std::string ReadyProblem() {
     ContentRuntime& runtime = ContentRuntime::Instance();
-    if (runtime.mode() == ContentMode::Failed) return "the content system is not initialised: " + runtime.initError();
+    if (runtime.mode() == ContentMode::Failed)
+        return "the content system is not initialised: " + runtime.initError();
     if (runtime.mode() == ContentMode::Built && !runtime.settings().Find(kRemoteHashKey))
         return "the settings name no remote catalog hash";
     return {};
@@ -101,15 +103,17 @@ std::shared_ptr<CatalogsOperation> CheckForCatalogUpdates() {
         if (std::string why = ReadyProblem(); !why.empty()) return op->Fail(why);
         ContentRuntime& runtime = ContentRuntime::Instance();
         if (runtime.mode() == ContentMode::Folder) return op->Succeed();  // a plain folder has no catalog
-        WorkQueue::Instance().Submit([op, id = CatalogId(kRemoteHashKey), current = runtime.catalogHash()] {
-            std::string why;
-            auto remote = FetchHash(id, why);
-            WorkQueue::Instance().PostToMain([op, remote, current, why] {
-                if (!remote) return op->Fail(why);
-                if (*remote != current) op->SetResult({kMainCatalogId});
-                op->Succeed();
-            });
-        }, 0, Lane::Network);
+        WorkQueue::Instance().Submit(
+            [op, id = CatalogId(kRemoteHashKey), current = runtime.catalogHash()] {
+                std::string why;
+                auto remote = FetchHash(id, why);
+                WorkQueue::Instance().PostToMain([op, remote, current, why] {
+                    if (!remote) return op->Fail(why);
+                    if (*remote != current) op->SetResult({kMainCatalogId});
+                    op->Succeed();
+                });
+            },
+            0, Lane::Network);
     });
     WorkQueue::Instance().PumpWhilePending(op);
     return op;
@@ -124,15 +128,17 @@ std::shared_ptr<CatalogsOperation> UpdateCatalogs(std::vector<std::string> catal
         ContentRuntime& runtime = ContentRuntime::Instance();
         if (runtime.mode() == ContentMode::Folder) return op->Succeed();
         UpdateJob job{CatalogId(kRemoteHashKey), CatalogId(kRemoteCatalogKey), CatalogCacheFolder()};
-        WorkQueue::Instance().Submit([op, job] {
-            UpdateOutcome out = RunUpdate(job);
-            WorkQueue::Instance().PostToMain([op, out] {
-                if (!out.catalog) return op->Fail(out.error);
-                ContentRuntime::Instance().InstallCatalog(out.catalog, out.hash);
-                op->SetResult({kMainCatalogId});
-                op->Succeed();
-            });
-        }, 0, Lane::Network);
+        WorkQueue::Instance().Submit(
+            [op, job] {
+                UpdateOutcome out = RunUpdate(job);
+                WorkQueue::Instance().PostToMain([op, out] {
+                    if (!out.catalog) return op->Fail(out.error);
+                    ContentRuntime::Instance().InstallCatalog(out.catalog, out.hash);
+                    op->SetResult({kMainCatalogId});
+                    op->Succeed();
+                });
+            },
+            0, Lane::Network);
     });
     WorkQueue::Instance().PumpWhilePending(op);
     return op;

@@ -40,10 +40,11 @@ bool Fail(std::string& error, std::string why) {
 
 // Documents whose "$asset" references make dependencies.
 bool IsDocument(const std::string& key) {
-    static const std::set<std::string> kinds{".prefab", ".scene", ".mat", ".shader", ".playable", ".controller",
-                                             ".rendertexture"};
+    static const std::set<std::string> kinds{".prefab",   ".scene",      ".mat",          ".shader",
+                                             ".playable", ".controller", ".rendertexture"};
     std::string ext = fs::path(key).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return kinds.count(ext) > 0;
 }
 
@@ -107,8 +108,10 @@ bool FindReferences(std::vector<SourceFile>& files, std::string& error) {
         std::vector<AssetReference> refs;
         if (!CollectReferences(*doc, refs, &why)) return Fail(error, f.key + ": " + why);
         for (auto& r : refs) {
-            if (!keys.count(r.key)) return Fail(error, f.key + " refers to \"" + r.key + "\", which is not in the content");
-            if (r.key != f.key && std::find(f.references.begin(), f.references.end(), r.key) == f.references.end())
+            if (!keys.count(r.key))
+                return Fail(error, f.key + " refers to \"" + r.key + "\", which is not in the content");
+            if (r.key != f.key &&
+                std::find(f.references.begin(), f.references.end(), r.key) == f.references.end())
                 f.references.push_back(r.key);
         }
     }
@@ -142,15 +145,21 @@ bool WriteBundles(const std::vector<PlannedBundle>& plan, const fs::path& folder
         if (!WriteBundle(path, entries, &error)) return false;
         auto hash = Sha256::OfFile(path);
         if (!hash) return Fail(error, "cannot read back " + path);
-        BundleRecord record{b.name, (remote.empty() ? std::string("{RuntimePath}/") + kBundleFolderName + "/" : remote) + b.name,
-                            static_cast<std::int64_t>(fs::file_size(path, ec)), *hash, {}};
+        BundleRecord record{
+            b.name,
+            (remote.empty() ? std::string("{RuntimePath}/") + kBundleFolderName + "/" : remote) + b.name,
+            static_cast<std::int64_t>(fs::file_size(path, ec)),
+            *hash,
+            {}};
         catalog.bundles[b.name] = std::move(record);
-        for (const SourceFile* f : b.files) catalog.entries[f->key] = EntryRecord{f->key, b.name, f->references};
+        for (const SourceFile* f : b.files)
+            catalog.entries[f->key] = EntryRecord{f->key, b.name, f->references};
         names.insert(b.name);
     }
     // Bundles of earlier builds in this folder would only mislead.
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".bundle" && !names.count(it->path().filename().string())) fs::remove(it->path(), ec);
+        if (it->path().extension() == ".bundle" && !names.count(it->path().filename().string()))
+            fs::remove(it->path(), ec);
     return true;
 }
 
@@ -159,7 +168,8 @@ void AddBundleDependencies(ContentCatalog& catalog) {
         for (const std::string& ref : entry.dependencies) {
             const std::string& needed = catalog.entries.at(ref).bundle;
             auto& deps = catalog.bundles.at(entry.bundle).dependencies;
-            if (needed != entry.bundle && std::find(deps.begin(), deps.end(), needed) == deps.end()) deps.push_back(needed);
+            if (needed != entry.bundle && std::find(deps.begin(), deps.end(), needed) == deps.end())
+                deps.push_back(needed);
         }
 }
 
@@ -208,7 +218,8 @@ ContentBuildReport BuildContent(const ContentBuildOptions& given) {
     const std::string stem = (out / ("catalog_" + o.version)).string();
     if (!WriteFileAtomic(stem + ".json", json, &report.error) ||
         !WriteFileAtomic(stem + ".hash", Sha256::Of(json) + "\n", &report.error) ||
-        !WriteFileAtomic((out / kSettingsFileName).string(), MakeSettings(o.version, o.remoteUrl).Serialize(), &report.error))
+        !WriteFileAtomic((out / kSettingsFileName).string(), MakeSettings(o.version, o.remoteUrl).Serialize(),
+                         &report.error))
         return report;
     report.ok = true;
     report.entries = catalog.entries.size();

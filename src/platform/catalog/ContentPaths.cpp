@@ -20,12 +20,22 @@ std::string RuntimePath() {
     return streaming;
 }
 
-bool HasBuiltContent() { return HasSettings(RuntimePath()); }
+bool HasBuiltContent() {
+    return HasSettings(RuntimePath());
+}
 
-std::string PlainContentFolder() { return Application::dataPath(); }
+std::string PlainContentFolder() {
+    return Application::dataPath();
+}
 
-std::string CacheFolder() { return Application::persistentDataPath() + "/ZebContent"; }
-std::string CatalogCacheFolder() { return CacheFolder() + "/catalogs"; }
-std::string BundleCacheFolder() { return CacheFolder() + "/bundles"; }
+std::string CacheFolder() {
+    return Application::persistentDataPath() + "/ZebContent";
+}
+std::string CatalogCacheFolder() {
+    return CacheFolder() + "/catalogs";
+}
+std::string BundleCacheFolder() {
+    return CacheFolder() + "/bundles";
+}
 
 }  // namespace engine::content

@@ -90,12 +90,13 @@ void ContentRuntime::StartBuiltInitialisation() {
         std::optional<RuntimeSettings> settings;
         if (auto text = ReadWholeFile(settingsPath, &why)) settings = RuntimeSettings::Parse(*text, &why);
         for (auto& folder : caches) RemoveStaleTemporaries(folder);
-        WorkQueue::Instance().PostToMain([this, generation, settingsPath, settings = std::move(settings), why]() mutable {
-            if (generation != generation_) return;
-            if (!settings) return Finish(ContentMode::Failed, settingsPath + ": " + why);
-            settings_ = std::move(*settings);
-            LoadCatalog(generation);
-        });
+        WorkQueue::Instance().PostToMain(
+            [this, generation, settingsPath, settings = std::move(settings), why]() mutable {
+                if (generation != generation_) return;
+                if (!settings) return Finish(ContentMode::Failed, settingsPath + ": " + why);
+                settings_ = std::move(*settings);
+                LoadCatalog(generation);
+            });
     });
 }
 

@@ -16,7 +16,7 @@ namespace engine::content {
 enum class ContentMode { Uninitialized, Initializing, Built, Folder, Failed };
 
 class ContentRuntime {
-public:
+  public:
     static ContentRuntime& Instance();
 
     // Starts initialisation once; later calls return the same operation.
@@ -40,7 +40,7 @@ public:
     // stops the background work, and returns to uninitialised.
     void Shutdown();
 
-private:
+  private:
     ContentRuntime() = default;
     void Finish(ContentMode mode, std::string error);
     void StartBuiltInitialisation();

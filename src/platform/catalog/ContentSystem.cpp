@@ -7,15 +7,23 @@
 
 namespace engine::content {
 
-AsyncOperationPtr Initialize() { return ContentRuntime::Instance().Initialize(); }
+AsyncOperationPtr Initialize() {
+    return ContentRuntime::Instance().Initialize();
+}
 
-bool IsInitialized() { return ContentRuntime::Instance().IsReady(); }
+bool IsInitialized() {
+    return ContentRuntime::Instance().IsReady();
+}
 
-void Shutdown() { ContentRuntime::Instance().Shutdown(); }
+void Shutdown() {
+    ContentRuntime::Instance().Shutdown();
+}
 
 // CheckForCatalogUpdates and UpdateCatalogs live in CatalogUpdates.cpp.
 
-std::shared_ptr<SizeOperation> GetDownloadSizeAsync(const std::string& key) { return GetDownloadSize(key); }
+std::shared_ptr<SizeOperation> GetDownloadSizeAsync(const std::string& key) {
+    return GetDownloadSize(key);
+}
 
 std::shared_ptr<DownloadOperation> DownloadDependenciesAsync(const std::string& key) {
     return DownloadDependencies(key);
@@ -25,8 +33,8 @@ std::shared_ptr<AssetOperation> LoadAssetAsync(const std::string& key, AssetKind
     return AssetLoader::Instance().Load(key, kind);
 }
 
-std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key, LoadSceneMode mode, bool activateOnLoad,
-                                               int priority) {
+std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key, LoadSceneMode mode,
+                                               bool activateOnLoad, int priority) {
     return AssetLoader::Instance().LoadScene(key, mode, activateOnLoad, priority);
 }
 
@@ -40,7 +48,9 @@ bool Release(const OperationPtr& handle) {
     return true;
 }
 
-bool IsValid(const OperationPtr& handle) { return handle && handle->IsValid(); }
+bool IsValid(const OperationPtr& handle) {
+    return handle && handle->IsValid();
+}
 
 AsyncOperationPtr UnloadUnusedAssets() {
     AssetLoader::Instance().UnloadUnused();

@@ -57,7 +57,8 @@ std::shared_ptr<AssetOperation> LoadAssetAsync(const std::string& key) {
 // Loads a content scene (a JSON object tree) through the engine's scene
 // list. With activateOnLoad false the roots stay inactive until Activate().
 // Higher priorities are read and decoded first.
-std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key, LoadSceneMode mode = LoadSceneMode::Single,
+std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key,
+                                               LoadSceneMode mode = LoadSceneMode::Single,
                                                bool activateOnLoad = true, int priority = 100);
 // Unloads the scene between frames; the scene's handle is released when
 // autoReleaseHandle.

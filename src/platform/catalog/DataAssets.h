@@ -19,10 +19,11 @@ using AssetResolver = std::function<Object*(const AssetReference&)>;
 
 // RenderTexture, Timeline or AnimatorController from its document; null
 // with *error when the document does not describe one.
-std::unique_ptr<Object> MakeDataAsset(AssetKind kind, const std::string& name, const JsonValue& doc, std::string* error);
+std::unique_ptr<Object> MakeDataAsset(AssetKind kind, const std::string& name, const JsonValue& doc,
+                                      std::string* error);
 
 std::unique_ptr<Object> MakeShader(const std::string& name, const JsonValue& doc, std::string* error);
-std::unique_ptr<Object> MakeMaterial(const std::string& name, const JsonValue& doc, const AssetResolver& resolve,
-                                     std::string* error);
+std::unique_ptr<Object> MakeMaterial(const std::string& name, const JsonValue& doc,
+                                     const AssetResolver& resolve, std::string* error);
 
 }  // namespace engine::content

@@ -16,8 +16,8 @@ std::vector<BundleSource> ToFetch(const EntrySource& source) {
 }
 
 // Background: fetches each bundle, advancing the operation's counters.
-void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<BundleSource>& todo, std::size_t ready,
-              std::size_t all) {
+void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<BundleSource>& todo,
+              std::size_t ready, std::size_t all) {
     std::string failure;
     for (std::size_t i = 0; i < todo.size() && failure.empty(); ++i) {
         std::int64_t got = 0;
@@ -25,13 +25,16 @@ void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<Bu
         DownloadResult r = FetchBundle(todo[i], [&](std::int64_t n) {
             got += n;
             op->AddDownloaded(n);
-            op->SetProgress(static_cast<float>((static_cast<double>(ready + i) + got / size) / static_cast<double>(all)));
+            op->SetProgress(
+                static_cast<float>((static_cast<double>(ready + i) + got / size) / static_cast<double>(all)));
         });
         if (!r.ok) failure = r.error;
     }
     WorkQueue::Instance().PostToMain([op, failure] {
-        if (failure.empty()) op->Succeed();
-        else op->Fail(failure);
+        if (failure.empty())
+            op->Succeed();
+        else
+            op->Fail(failure);
     });
 }
 
@@ -64,12 +67,14 @@ std::shared_ptr<SizeOperation> GetDownloadSize(const std::string& key) {
 
 std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) {
     auto op = std::make_shared<DownloadOperation>("download dependencies of \"" + key + "\"");
-    WhenResolved(op, key, [op](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
-        op->SetTotalBytes(bytes);
-        if (todo.empty()) return op->Succeed();
-        const std::size_t all = source.bundles.size(), ready = all - todo.size();
-        WorkQueue::Instance().Submit([op, todo, ready, all] { FetchAll(op, todo, ready, all); }, 0, Lane::Network);
-    });
+    WhenResolved(op, key,
+                 [op](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
+                     op->SetTotalBytes(bytes);
+                     if (todo.empty()) return op->Succeed();
+                     const std::size_t all = source.bundles.size(), ready = all - todo.size();
+                     WorkQueue::Instance().Submit([op, todo, ready, all] { FetchAll(op, todo, ready, all); },
+                                                  0, Lane::Network);
+                 });
     return op;
 }
 

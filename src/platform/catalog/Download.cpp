@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <unistd.h>
 
 #include "platform/catalog/Location.h"
 #include "platform/catalog/Sha256.h"
@@ -133,7 +133,8 @@ std::string Verify(const DownloadRequest& r, Transfer& t) {
         return "got " + std::to_string(t.received) + " of " + std::to_string(r.expectedSize) + " bytes";
     if (!r.expectedSha256.empty()) {
         std::string actual = t.hash.FinalHex();
-        if (actual != r.expectedSha256) return "SHA-256 mismatch (expected " + r.expectedSha256 + ", got " + actual + ")";
+        if (actual != r.expectedSha256)
+            return "SHA-256 mismatch (expected " + r.expectedSha256 + ", got " + actual + ")";
     }
     return {};
 }

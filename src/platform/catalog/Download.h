@@ -12,10 +12,10 @@
 namespace engine::content {
 
 struct DownloadRequest {
-    std::string source;             // http(s) URL, "file://" URL or path
-    std::string targetPath;         // where the checked file ends up
-    std::int64_t expectedSize = -1; // -1: not checked
-    std::string expectedSha256;     // empty: not checked
+    std::string source;              // http(s) URL, "file://" URL or path
+    std::string targetPath;          // where the checked file ends up
+    std::int64_t expectedSize = -1;  // -1: not checked
+    std::string expectedSha256;      // empty: not checked
     // Bytes arrived since the last call (transfer thread).
     std::function<void(std::int64_t)> onBytes;
     // Polled during the transfer; true stops it.

@@ -1,5 +1,6 @@
 #include "platform/catalog/FileIo.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     int err = f ? 0 : errno;
     if (f) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
+        if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 ||
+            ::fsync(::fileno(f)) != 0)
             err = errno ? errno : EIO;
         if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
     }

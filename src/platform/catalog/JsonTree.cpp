@@ -46,7 +46,8 @@ JsonValue Convert(simdjson::dom::element e) {
             bool v = false;
             return e.get(v) == simdjson::SUCCESS ? JsonValue(v) : JsonValue();
         }
-        default: return JsonValue();
+        default:
+            return JsonValue();
     }
 }
 

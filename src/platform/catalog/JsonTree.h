@@ -12,7 +12,7 @@
 namespace engine::content {
 
 class JsonValue {
-public:
+  public:
     struct Object {
         std::vector<std::string> names;
         std::vector<JsonValue> values;
@@ -53,7 +53,7 @@ public:
     // The elements of an array member; none when it is missing or no array.
     const Array& Items(std::string_view name) const;
 
-private:
+  private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> value_;
 };
 

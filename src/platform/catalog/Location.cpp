@@ -16,7 +16,9 @@ void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
 }
 }  // namespace
 
-void SetInternalIdTransform(InternalIdTransform transform) { Hook() = std::move(transform); }
+void SetInternalIdTransform(InternalIdTransform transform) {
+    Hook() = std::move(transform);
+}
 
 std::string TransformInternalId(const ResourceLocation& location) {
     const InternalIdTransform& hook = Hook();
@@ -30,7 +32,9 @@ std::string ExpandPlaceholders(std::string_view id) {
     return out;
 }
 
-bool IsRemoteId(std::string_view id) { return id.starts_with("http://") || id.starts_with("https://"); }
+bool IsRemoteId(std::string_view id) {
+    return id.starts_with("http://") || id.starts_with("https://");
+}
 
 std::string LocalPath(std::string_view id) {
     if (id.starts_with("file://")) id.remove_prefix(7);

@@ -61,7 +61,8 @@ std::optional<FieldValue> FromNumbers(const std::vector<float>& n, const FieldVa
     if (current.Get<Vector3>() && size == 3) return FieldValue(Vector3(n[0], n[1], n[2]));
     if (current.Get<Vector4>() && size == 4) return FieldValue(Vector4(n[0], n[1], n[2], n[3]));
     if (current.Get<Quaternion>() && size == 4) return FieldValue(MakeQuaternion(n[0], n[1], n[2], n[3]));
-    if (current.Get<Color>() && (size == 3 || size == 4)) return FieldValue(Color{n[0], n[1], n[2], size == 4 ? n[3] : 1.0f});
+    if (current.Get<Color>() && (size == 3 || size == 4))
+        return FieldValue(Color{n[0], n[1], n[2], size == 4 ? n[3] : 1.0f});
     if (current.Get<Rect>() && size == 4) return FieldValue(Rect{n[0], n[1], n[2], n[3]});
     return std::nullopt;
 }
@@ -76,7 +77,8 @@ void SetTransform(Transform* t, const JsonValue* node) {
     auto three = [&](const char* name) { return numbers(name, 3); };
     if (auto p = three("position")) t->set_localPosition(Vector3((*p)[0], (*p)[1], (*p)[2]));
     if (auto e = three("eulerAngles")) t->set_localEulerAngles(Vector3((*e)[0], (*e)[1], (*e)[2]));
-    if (auto r = numbers("rotation", 4)) t->set_localRotation(MakeQuaternion((*r)[0], (*r)[1], (*r)[2], (*r)[3]));
+    if (auto r = numbers("rotation", 4))
+        t->set_localRotation(MakeQuaternion((*r)[0], (*r)[1], (*r)[2], (*r)[3]));
     if (auto s = three("scale")) t->set_localScale(Vector3((*s)[0], (*s)[1], (*s)[2]));
 }
 
@@ -86,7 +88,8 @@ void AddComponents(GameObject* go, const JsonValue& node, TreeBuild& build) {
         if (type == "Transform") continue;
         Component* component = go->AddComponent(type);
         if (!component) {
-            Debug::LogWarning("The referenced component type \"" + type + "\" on \"" + go->name() + "\" is missing");
+            Debug::LogWarning("The referenced component type \"" + type + "\" on \"" + go->name() +
+                              "\" is missing");
             continue;
         }
         if (auto* b = dynamic_cast<Behaviour*>(component)) b->set_enabled(c.BoolOr("enabled", true));
@@ -128,7 +131,8 @@ void SetFields(const PendingFields& p, TreeBuild& build) {
             continue;
         }
         auto value = ToFieldValue(object.values[i], field->get(*p.component), build.resolve);
-        if (!value || !field->set(*p.component, *value)) Debug::LogWarning("Cannot set " + where + " from its value");
+        if (!value || !field->set(*p.component, *value))
+            Debug::LogWarning("Cannot set " + where + " from its value");
     }
 }
 
@@ -143,7 +147,8 @@ void SetReference(const PendingRef& r, TreeBuild& build) {
     }
     std::vector<Object*> candidates;
     if (target) {
-        if (const JsonValue* type = r.ref->Find("$component")) candidates.push_back(target->GetComponent(type->AsString()));
+        if (const JsonValue* type = r.ref->Find("$component"))
+            candidates.push_back(target->GetComponent(type->AsString()));
         else {
             candidates.push_back(target);
             for (auto& c : target->components()) candidates.push_back(c.get());
@@ -161,14 +166,16 @@ void SetReference(const PendingRef& r, TreeBuild& build) {
 
 }  // namespace
 
-std::optional<FieldValue> ToFieldValue(const JsonValue& v, const FieldValue& current, const AssetResolver& resolve) {
+std::optional<FieldValue> ToFieldValue(const JsonValue& v, const FieldValue& current,
+                                       const AssetResolver& resolve) {
     if (v.IsNull()) return FieldValue();
     if (auto ref = AsAssetReference(v)) return FieldValue(Ref<Object>(resolve(*ref)));
     if (auto* list = current.Get<FieldList>()) {
         if (!v.IsArray()) return std::nullopt;
         FieldList out;
         for (const JsonValue& e : v.AsArray()) {
-            auto item = list->empty() ? std::optional<FieldValue>(ByShape(e, resolve)) : ToFieldValue(e, list->front(), resolve);
+            auto item = list->empty() ? std::optional<FieldValue>(ByShape(e, resolve))
+                                      : ToFieldValue(e, list->front(), resolve);
             if (!item) return std::nullopt;
             out.push_back(std::move(*item));
         }

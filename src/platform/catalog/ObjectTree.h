@@ -34,6 +34,7 @@ std::optional<BuiltTree> BuildObjectTree(const JsonValue& node, Scene* scene, Tr
                                          const AssetResolver& resolve, std::string* error);
 
 // A JSON value as the field whose current value is `current` wants it.
-std::optional<FieldValue> ToFieldValue(const JsonValue& v, const FieldValue& current, const AssetResolver& resolve);
+std::optional<FieldValue> ToFieldValue(const JsonValue& v, const FieldValue& current,
+                                       const AssetResolver& resolve);
 
 }  // namespace engine::content

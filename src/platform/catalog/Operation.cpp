@@ -9,18 +9,24 @@ namespace engine::content {
 
 const char* StatusName(OperationStatus status) {
     switch (status) {
-        case OperationStatus::Succeeded: return "Succeeded";
-        case OperationStatus::Failed: return "Failed";
-        default: return "None";
+        case OperationStatus::Succeeded:
+            return "Succeeded";
+        case OperationStatus::Failed:
+            return "Failed";
+        default:
+            return "None";
     }
 }
 
 float DownloadStatus::Percent() const {
-    if (totalBytes > 0) return static_cast<float>(static_cast<double>(downloadedBytes) / static_cast<double>(totalBytes));
+    if (totalBytes > 0)
+        return static_cast<float>(static_cast<double>(downloadedBytes) / static_cast<double>(totalBytes));
     return isDone ? 1.0f : 0.0f;
 }
 
-float Operation::progress() const { return isDone() ? 1.0f : progress_.load(); }
+float Operation::progress() const {
+    return isDone() ? 1.0f : progress_.load();
+}
 
 void Operation::WaitForCompletion() {
     WorkQueue::Instance().WaitUntil([this] { return isDone(); });
@@ -32,7 +38,9 @@ void Operation::OnCompleted(std::function<void(Operation&)> callback) {
     completed_.push_back(std::move(callback));
 }
 
-void Operation::Succeed() { Finish(OperationStatus::Succeeded); }
+void Operation::Succeed() {
+    Finish(OperationStatus::Succeeded);
+}
 
 void Operation::Fail(std::string error) {
     error_ = std::move(error);
@@ -62,9 +70,13 @@ DownloadStatus DownloadOperation::downloadStatus() const {
 }
 
 AssetOperation::AssetOperation(std::string key, AssetKind kind)
-    : Operation("load " + std::string(AssetKindName(kind)) + " \"" + key + "\""), key_(std::move(key)), kind_(kind) {}
+    : Operation("load " + std::string(AssetKindName(kind)) + " \"" + key + "\""),
+      key_(std::move(key)),
+      kind_(kind) {}
 
-AssetOperation::~AssetOperation() { FreeAll(); }
+AssetOperation::~AssetOperation() {
+    FreeAll();
+}
 
 Object* AssetOperation::Result() const {
     if (!IsValid()) return nullptr;
@@ -77,7 +89,9 @@ void AssetOperation::Adopt(std::unique_ptr<Object> object, bool isResult) {
     owned_.push_back(std::move(object));
 }
 
-void AssetOperation::SetTemplateRoot(GameObject* root) { templateRoot_ = root; }
+void AssetOperation::SetTemplateRoot(GameObject* root) {
+    templateRoot_ = root;
+}
 
 void AssetOperation::AddDependency(std::shared_ptr<AssetOperation> dependency) {
     if (dependency) dependencies_.push_back(std::move(dependency));
@@ -107,7 +121,10 @@ Scene* SceneInstance::scene() const {
 }
 
 SceneOperation::SceneOperation(std::string key, LoadSceneMode mode, bool activateOnLoad)
-    : Operation("load scene \"" + key + "\""), key_(std::move(key)), mode_(mode), activateOnLoad_(activateOnLoad) {}
+    : Operation("load scene \"" + key + "\""),
+      key_(std::move(key)),
+      mode_(mode),
+      activateOnLoad_(activateOnLoad) {}
 
 void SceneOperation::Activate() {
     auto roots = std::move(pending_);
@@ -120,6 +137,8 @@ void SceneOperation::ReleaseDependencies() {
     for (auto& d : dependencies) d->ReleaseOne();
 }
 
-void SceneOperation::OnReleased() { ReleaseDependencies(); }
+void SceneOperation::OnReleased() {
+    ReleaseDependencies();
+}
 
 }  // namespace engine::content

@@ -36,7 +36,7 @@ struct DownloadStatus {
 };
 
 class Operation : public AsyncOperation, public std::enable_shared_from_this<Operation> {
-public:
+  public:
     explicit Operation(std::string description) : description_(std::move(description)) {}
 
     bool isDone() const override { return status_ != OperationStatus::None; }
@@ -66,11 +66,11 @@ public:
     // Drops one reference; true when it was the last.
     bool ReleaseOne();
 
-protected:
+  protected:
     // The last reference is gone: free what the operation holds.
     virtual void OnReleased() {}
 
-private:
+  private:
     void Finish(OperationStatus status);
     std::string description_;
     OperationStatus status_ = OperationStatus::None;
@@ -83,12 +83,12 @@ using OperationPtr = std::shared_ptr<Operation>;
 
 template <class T>
 class ValueOperation : public Operation {
-public:
+  public:
     using Operation::Operation;
     const T& Result() const { return result_; }
     void SetResult(T value) { result_ = std::move(value); }
 
-private:
+  private:
     T result_{};
 };
 
@@ -98,14 +98,14 @@ using CatalogsOperation = ValueOperation<std::vector<std::string>>;
 using SizeOperation = ValueOperation<std::int64_t>;
 
 class DownloadOperation : public Operation {
-public:
+  public:
     using Operation::Operation;
     DownloadStatus downloadStatus() const override;
     // Transfer threads report here.
     void SetTotalBytes(std::int64_t bytes) { total_ = bytes; }
     void AddDownloaded(std::int64_t bytes) { downloaded_ += bytes; }
 
-private:
+  private:
     std::atomic<std::int64_t> total_{0};
     std::atomic<std::int64_t> downloaded_{0};
 };
@@ -114,7 +114,7 @@ private:
 // prefab's object tree) and the assets it refers to. Loads of the same key
 // and kind share one operation while it is referenced.
 class AssetOperation : public Operation {
-public:
+  public:
     AssetOperation(std::string key, AssetKind kind);
     ~AssetOperation() override;
 
@@ -137,10 +137,10 @@ public:
     // Keeps a resource (the bundle it came from) while the asset is loaded.
     void Hold(std::shared_ptr<const void> resource) { held_.push_back(std::move(resource)); }
 
-protected:
+  protected:
     void OnReleased() override;
 
-private:
+  private:
     void FreeAll();
     std::string key_;
     AssetKind kind_;
@@ -154,20 +154,20 @@ private:
 
 // A content scene as loaded: null once the scene is unloaded.
 class SceneInstance {
-public:
+  public:
     SceneInstance() = default;
     explicit SceneInstance(Scene* scene);
     Scene* scene() const;
     bool IsValid() const { return scene() != nullptr; }
     friend bool operator==(const SceneInstance& a, const SceneInstance& b) { return a.scene() == b.scene(); }
 
-private:
+  private:
     Scene* scene_ = nullptr;
     int handle_ = 0;
 };
 
 class SceneOperation : public Operation {
-public:
+  public:
     SceneOperation(std::string key, LoadSceneMode mode, bool activateOnLoad);
     const std::string& key() const { return key_; }
     LoadSceneMode mode() const { return mode_; }
@@ -176,19 +176,23 @@ public:
 
     // ---- the loader's side ----
     void SetResult(SceneInstance instance) { instance_ = instance; }
-    void AddDependency(std::shared_ptr<AssetOperation> dependency) { dependencies_.push_back(std::move(dependency)); }
+    void AddDependency(std::shared_ptr<AssetOperation> dependency) {
+        dependencies_.push_back(std::move(dependency));
+    }
     // Root objects left inactive until activation (activateOnLoad false).
-    void SetPendingActivation(std::vector<std::pair<Ref<GameObject>, bool>> roots) { pending_ = std::move(roots); }
+    void SetPendingActivation(std::vector<std::pair<Ref<GameObject>, bool>> roots) {
+        pending_ = std::move(roots);
+    }
     // Activates the roots of a scene loaded with activateOnLoad false.
     void Activate();
     // The scene is gone (unloaded, or replaced by a single load): the assets
     // it referred to are released, the handle itself stays with its owner.
     void ReleaseDependencies();
 
-protected:
+  protected:
     void OnReleased() override;
 
-private:
+  private:
     std::string key_;
     LoadSceneMode mode_;
     bool activateOnLoad_;

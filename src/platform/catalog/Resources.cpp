@@ -49,7 +49,8 @@ std::unique_ptr<Object> LoadFile(std::string_view path, std::string_view typeNam
             std::string file = Application::dataPath() + "/Resources/" + std::string(path) + std::string(ext);
             auto bytes = content::ReadWholeFile(file);
             if (!bytes) continue;
-            auto decoded = content::DecodeAsset(k.kind, std::string(path) + std::string(ext), std::move(*bytes), nullptr);
+            auto decoded = content::DecodeAsset(k.kind, std::string(path) + std::string(ext),
+                                                std::move(*bytes), nullptr);
             if (!decoded || decoded->objects.empty()) return nullptr;
             std::unique_ptr<Object> result = std::move(decoded->objects.back());
             decoded->objects.pop_back();
@@ -72,9 +73,13 @@ Object* Resources::LoadObject(std::string_view path, std::string_view typeName) 
     return raw;
 }
 
-void Resources::Add(std::string path, std::unique_ptr<Object> object) { TheStore().objects[std::move(path)] = std::move(object); }
+void Resources::Add(std::string path, std::unique_ptr<Object> object) {
+    TheStore().objects[std::move(path)] = std::move(object);
+}
 
-void Resources::SetLoader(Loader loader) { TheStore().loader = std::move(loader); }
+void Resources::SetLoader(Loader loader) {
+    TheStore().loader = std::move(loader);
+}
 
 void Resources::Clear() {
     TheStore().objects.clear();

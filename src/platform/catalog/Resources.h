@@ -17,7 +17,7 @@
 namespace engine {
 
 class Resources {
-public:
+  public:
     using Loader = std::function<std::unique_ptr<Object>(std::string_view path, std::string_view typeName)>;
 
     template <class T>

@@ -11,7 +11,7 @@ struct evp_md_ctx_st;
 namespace engine::content {
 
 class Sha256 {
-public:
+  public:
     Sha256();
     ~Sha256();
     Sha256(const Sha256&) = delete;
@@ -26,7 +26,7 @@ public:
     // Nothing when the file cannot be read.
     static std::optional<std::string> OfFile(const std::string& path);
 
-private:
+  private:
     struct Free {
         void operator()(evp_md_ctx_st* ctx) const;
     };

@@ -8,7 +8,7 @@
 namespace engine {
 
 class TextAsset : public Object {
-public:
+  public:
     TextAsset(std::string name, std::string bytes) : Object(std::move(name)), bytes_(std::move(bytes)) {}
 
     static const char* StaticTypeName() { return "TextAsset"; }
@@ -18,7 +18,7 @@ public:
     std::string_view text() const;
     const std::string& bytes() const { return bytes_; }
 
-private:
+  private:
     std::string bytes_;
 };
 

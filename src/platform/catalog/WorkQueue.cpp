@@ -24,7 +24,9 @@ WorkQueue& WorkQueue::Instance() {
     return queue;
 }
 
-WorkQueue::~WorkQueue() { Shutdown(); }
+WorkQueue::~WorkQueue() {
+    Shutdown();
+}
 
 void WorkQueue::StartWorkers() {
     if (!workers_.empty()) return;
@@ -108,8 +110,10 @@ void WorkQueue::WaitUntil(const std::function<bool()>& done) {
 }
 
 void WorkQueue::FrameDrain() {
-    if (World::Instance().IsFixedClock()) Settle();
-    else DrainMain();
+    if (World::Instance().IsFixedClock())
+        Settle();
+    else
+        DrainMain();
 }
 
 void WorkQueue::PumpWhilePending(const std::shared_ptr<AsyncOperation>& op) {

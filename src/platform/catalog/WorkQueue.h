@@ -28,7 +28,7 @@ namespace engine::content {
 enum class Lane { Local = 0, Network = 1 };
 
 class WorkQueue {
-public:
+  public:
     static WorkQueue& Instance();
     ~WorkQueue();
 
@@ -53,7 +53,7 @@ public:
     // forgets the main queue. The next Submit starts fresh workers.
     void Shutdown();
 
-private:
+  private:
     WorkQueue() = default;
     struct Job {
         int priority;

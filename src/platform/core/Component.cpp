@@ -12,16 +12,22 @@ const char* Component::TypeName() const {
     return info ? info->name.c_str() : "Component";
 }
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
 const std::string& Component::tag() const {
     static const std::string untagged = "Untagged";
     return gameObject_ ? gameObject_->tag() : untagged;
 }
 
-bool Component::CompareTag(std::string_view tag) const { return this->tag() == tag; }
+bool Component::CompareTag(std::string_view tag) const {
+    return this->tag() == tag;
+}
 
-Behaviour::~Behaviour() { RoutineScheduler::Instance().StopAll(this); }
+Behaviour::~Behaviour() {
+    RoutineScheduler::Instance().StopAll(this);
+}
 
 bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject() && gameObject()->activeInHierarchy() && !IsDestroyRequested();
@@ -48,6 +54,8 @@ void Behaviour::StopCoroutine(const RoutineHandle& handle) {
     if (auto task = handle.lock()) task->Stop();
 }
 
-void Behaviour::StopAllCoroutines() { RoutineScheduler::Instance().StopAll(this); }
+void Behaviour::StopAllCoroutines() {
+    RoutineScheduler::Instance().StopAll(this);
+}
 
 }  // namespace engine

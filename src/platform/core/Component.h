@@ -20,7 +20,7 @@ class Collision2D;
 class Collider2D;
 
 class Component : public Object {
-public:
+  public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     const std::string& tag() const;
@@ -38,10 +38,10 @@ public:
     virtual void Awake() {}
     virtual void OnDestroy() {}
 
-protected:
+  protected:
     Component() = default;
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     GameObject* gameObject_ = nullptr;
@@ -50,7 +50,7 @@ private:
 };
 
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override;
 
     bool enabled() const { return enabled_; }
@@ -91,7 +91,7 @@ public:
     void StopCoroutine(const RoutineHandle& handle);
     void StopAllCoroutines();
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     bool enabled_ = true;

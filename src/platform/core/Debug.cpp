@@ -13,9 +13,12 @@ namespace {
 
 int Severity(LogType type) {
     switch (type) {
-        case LogType::Log: return 0;
-        case LogType::Warning: return 1;
-        default: return 2;
+        case LogType::Log:
+            return 0;
+        case LogType::Warning:
+            return 1;
+        default:
+            return 2;
     }
 }
 
@@ -27,8 +30,8 @@ std::string Demangle(const char* symbol) {
     if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) return line;
     std::string mangled = line.substr(open + 1, plus - open - 1);
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
     if (status != 0 || !name) return line;
     return std::string(name.get());
 }
@@ -37,11 +40,16 @@ std::string Demangle(const char* symbol) {
 
 const char* LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "Error";
-        case LogType::Assert: return "Assert";
-        case LogType::Warning: return "Warning";
-        case LogType::Log: return "Log";
-        case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
@@ -87,7 +95,8 @@ void LogStream::Write(LogType type, std::string_view condition, std::string stac
         if (type == LogType::Log) {
             std::fprintf(out, "%.*s\n", static_cast<int>(condition.size()), condition.data());
         } else {
-            std::fprintf(out, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(condition.size()), condition.data());
+            std::fprintf(out, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(condition.size()),
+                         condition.data());
         }
         if (!stackTrace.empty() && Severity(type) >= 2)
             std::fprintf(out, "%s%s", stackTrace.c_str(), stackTrace.back() == '\n' ? "" : "\n");
@@ -129,10 +138,18 @@ void LogStream::SetConsoleMinimum(LogType minimum) {
     consoleMinimum_ = Severity(minimum);
 }
 
-void Debug::Log(std::string_view message) { LogStream::Instance().Write(LogType::Log, message); }
-void Debug::LogWarning(std::string_view message) { LogStream::Instance().Write(LogType::Warning, message); }
-void Debug::LogError(std::string_view message) { LogStream::Instance().Write(LogType::Error, message); }
-void Debug::LogAssertion(std::string_view message) { LogStream::Instance().Write(LogType::Assert, message); }
+void Debug::Log(std::string_view message) {
+    LogStream::Instance().Write(LogType::Log, message);
+}
+void Debug::LogWarning(std::string_view message) {
+    LogStream::Instance().Write(LogType::Warning, message);
+}
+void Debug::LogError(std::string_view message) {
+    LogStream::Instance().Write(LogType::Error, message);
+}
+void Debug::LogAssertion(std::string_view message) {
+    LogStream::Instance().Write(LogType::Assert, message);
+}
 void Debug::LogException(std::string_view message, std::string stackTrace) {
     if (stackTrace.empty()) stackTrace = CaptureStackTrace(1);
     LogStream::Instance().Write(LogType::Exception, message, std::move(stackTrace));

@@ -22,8 +22,9 @@ const char* LogTypeName(LogType type);
 std::string CaptureStackTrace(int skipFrames = 0);
 
 class LogStream {
-public:
-    using Handler = std::function<void(const std::string& condition, const std::string& stackTrace, LogType type)>;
+  public:
+    using Handler =
+        std::function<void(const std::string& condition, const std::string& stackTrace, LogType type)>;
     using HandlerId = std::uint64_t;
 
     static LogStream& Instance();
@@ -43,7 +44,7 @@ public:
     void SetConsoleEnabled(bool enabled);
     void SetConsoleMinimum(LogType minimum);
 
-private:
+  private:
     LogStream();
     struct Subscriber {
         HandlerId id;

@@ -27,14 +27,18 @@ struct FieldConvert<bool> {
 template <class T>
 struct FieldConvert<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static FieldValue To(T v) {
-        if constexpr (std::is_integral_v<T>) return FieldValue(static_cast<std::int64_t>(v));
-        else return FieldValue(static_cast<double>(v));
+        if constexpr (std::is_integral_v<T>)
+            return FieldValue(static_cast<std::int64_t>(v));
+        else
+            return FieldValue(static_cast<double>(v));
     }
     static bool From(const FieldValue& f, T& out) {
         if (auto* i = f.Get<std::int64_t>()) return out = static_cast<T>(*i), true;
         if (auto* d = f.Get<double>()) {
-            if constexpr (std::is_integral_v<T>) out = static_cast<T>(std::llround(*d));
-            else out = static_cast<T>(*d);
+            if constexpr (std::is_integral_v<T>)
+                out = static_cast<T>(std::llround(*d));
+            else
+                out = static_cast<T>(*d);
             return true;
         }
         if (auto* b = f.Get<bool>()) return out = static_cast<T>(*b), true;

@@ -15,12 +15,13 @@ struct FieldValue;
 using FieldList = std::vector<FieldValue>;
 
 struct FieldValue {
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2, Vector3, Vector4,
-                                 Quaternion, Color, Rect, Ref<Object>, FieldList>;
+    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2, Vector3,
+                                 Vector4, Quaternion, Color, Rect, Ref<Object>, FieldList>;
     Storage value;
 
     FieldValue() = default;
-    template <class T, class = std::enable_if_t<std::is_constructible_v<Storage, T&&> && !std::is_same_v<std::decay_t<T>, FieldValue>>>
+    template <class T, class = std::enable_if_t<std::is_constructible_v<Storage, T&&> &&
+                                                !std::is_same_v<std::decay_t<T>, FieldValue>>>
     FieldValue(T&& v) : value(std::forward<T>(v)) {}
     FieldValue(int v) : value(static_cast<std::int64_t>(v)) {}
     FieldValue(float v) : value(static_cast<double>(v)) {}
@@ -28,7 +29,9 @@ struct FieldValue {
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(value); }
     template <class T>
-    const T* Get() const { return std::get_if<T>(&value); }
+    const T* Get() const {
+        return std::get_if<T>(&value);
+    }
     // Text form, as a by-name message with a text argument wants it.
     std::string ToString() const;
 };

@@ -17,7 +17,7 @@ namespace engine {
 class Scene;
 
 class GameObject : public Object {
-public:
+  public:
     // Creates an object in the active scene (or the given one).
     static GameObject* Create(std::string name = "New Game Object", Scene* scene = nullptr);
     ~GameObject() override;
@@ -66,7 +66,7 @@ public:
     void OnParentChanged(bool wasActiveInHierarchy);
     void DestroyComponentNow(Component* component);
 
-private:
+  private:
     friend class World;
     friend class Scene;
     GameObject(std::string name, Scene* scene);

@@ -16,7 +16,9 @@ using Quaternion = glm::quat;
 using Matrix4x4 = glm::mat4;
 
 // Builds a quaternion from components in x, y, z, w order.
-inline Quaternion MakeQuaternion(float x, float y, float z, float w) { return Quaternion(w, x, y, z); }
+inline Quaternion MakeQuaternion(float x, float y, float z, float w) {
+    return Quaternion(w, x, y, z);
+}
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;

@@ -14,7 +14,7 @@ struct LifeToken {};
 }  // namespace detail
 
 class Object {
-public:
+  public:
     explicit Object(std::string name = {});
     virtual ~Object();
 
@@ -35,12 +35,12 @@ public:
     // registered component's name).
     virtual const char* TypeName() const { return "Object"; }
 
-protected:
+  protected:
     void MarkDestroyRequested() { destroyRequested_ = true; }
     friend class World;
     friend class GameObject;
 
-private:
+  private:
     std::string name_;
     int instanceId_;
     bool destroyRequested_ = false;

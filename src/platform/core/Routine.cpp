@@ -9,8 +9,12 @@
 namespace engine {
 
 namespace detail {
-int CurrentFrame() { return Time::frameCount(); }
-double CurrentTime(bool realtime) { return realtime ? Time::realtimeSinceStartup() : Time::timeAsDouble(); }
+int CurrentFrame() {
+    return Time::frameCount();
+}
+double CurrentTime(bool realtime) {
+    return realtime ? Time::realtimeSinceStartup() : Time::timeAsDouble();
+}
 }  // namespace detail
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -34,7 +38,9 @@ RoutineTask::~RoutineTask() {
     if (handle_) handle_.destroy();
 }
 
-void RoutineTask::Stop() { stopped_ = true; }
+void RoutineTask::Stop() {
+    stopped_ = true;
+}
 
 bool RoutineTask::Resume() {
     if (IsDone() || !ownerAlive()) return false;
@@ -79,10 +85,16 @@ void RoutineScheduler::StopAll(const Object* owner) {
         if (t->BelongsTo(owner)) t->Stop();
 }
 
-void RoutineScheduler::Clear() { tasks_.clear(); }
+void RoutineScheduler::Clear() {
+    tasks_.clear();
+}
 
-void RoutineScheduler::TickUpdate() { Tick(false); }
-void RoutineScheduler::TickEndOfFrame() { Tick(true); }
+void RoutineScheduler::TickUpdate() {
+    Tick(false);
+}
+void RoutineScheduler::TickEndOfFrame() {
+    Tick(true);
+}
 
 void RoutineScheduler::Tick(bool endOfFrame) {
     const int frame = Time::frameCount();
@@ -122,7 +134,8 @@ void RoutineScheduler::Tick(bool endOfFrame) {
         task->Resume();
         currentOwner_ = nullptr;
     }
-    std::erase_if(tasks_, [](const std::shared_ptr<RoutineTask>& t) { return t->IsDone() || !t->ownerAlive(); });
+    std::erase_if(tasks_,
+                  [](const std::shared_ptr<RoutineTask>& t) { return t->IsDone() || !t->ownerAlive(); });
 }
 
 }  // namespace engine

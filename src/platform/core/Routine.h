@@ -24,7 +24,7 @@ namespace engine {
 
 // Anything that completes over frames: content loads, downloads, requests.
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
     virtual bool isDone() const = 0;
     virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
@@ -33,13 +33,13 @@ using AsyncOperationPtr = std::shared_ptr<AsyncOperation>;
 
 // An operation completed by its owner calling Complete().
 class ManualOperation : public AsyncOperation {
-public:
+  public:
     bool isDone() const override { return done_; }
     float progress() const override { return done_ ? 1.0f : progress_; }
     void SetProgress(float p) { progress_ = p; }
     void Complete() { done_ = true; }
 
-private:
+  private:
     bool done_ = false;
     float progress_ = 0;
 };
@@ -82,12 +82,14 @@ using Wait = std::variant<WaitNone, WaitFrame, WaitEnd, WaitTime, WaitOp, WaitCh
 }  // namespace detail
 
 class Routine {
-public:
+  public:
     struct promise_type {
         detail::Wait wait;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -107,13 +109,13 @@ public:
     Handle Release() { return std::exchange(handle_, {}); }
     explicit operator bool() const { return static_cast<bool>(handle_); }
 
-private:
+  private:
     Handle handle_;
 };
 
 // One running routine. Owned by the scheduler; Behaviours hand out weak handles.
 class RoutineTask {
-public:
+  public:
     RoutineTask(Routine::Handle handle, const Object* owner);
     ~RoutineTask();
     RoutineTask(const RoutineTask&) = delete;
@@ -129,7 +131,7 @@ public:
     bool Resume();
     const detail::Wait& CurrentWait() const { return handle_.promise().wait; }
 
-private:
+  private:
     bool ownerAlive() const { return hasOwner_ ? !ownerLife_.expired() : true; }
     Routine::Handle handle_;
     const Object* owner_;
@@ -143,7 +145,7 @@ using RoutineHandle = std::weak_ptr<RoutineTask>;
 
 // Resumes routines at the frame loop's two routine phases.
 class RoutineScheduler {
-public:
+  public:
     static RoutineScheduler& Instance();
 
     RoutineHandle Start(Routine routine, const Object* owner);
@@ -160,7 +162,7 @@ public:
     // The object whose routine is being resumed right now (owner of children).
     const Object* CurrentOwner() const { return currentOwner_; }
 
-private:
+  private:
     void Tick(bool endOfFrame);
     std::vector<std::shared_ptr<RoutineTask>> tasks_;
     const Object* currentOwner_ = nullptr;
@@ -213,7 +215,8 @@ decltype(auto) Routine::promise_type::await_transform(T&& awaitable) {
         return detail::SimpleAwaiter<detail::WaitPred>{this, {std::move(awaitable.condition)}};
     } else if constexpr (std::is_same_v<U, Routine>) {
         auto& scheduler = RoutineScheduler::Instance();
-        return detail::ChildAwaiter{this, scheduler.StartChild(std::move(awaitable), scheduler.CurrentOwner())};
+        return detail::ChildAwaiter{this,
+                                    scheduler.StartChild(std::move(awaitable), scheduler.CurrentOwner())};
     } else if constexpr (std::is_convertible_v<U, AsyncOperationPtr>) {
         return detail::OpAwaiter{this, AsyncOperationPtr(awaitable)};
     } else {

@@ -44,7 +44,8 @@ Scene* SceneList::LoadScene(std::string_view name, LoadSceneMode mode) {
     return nullptr;
 }
 
-Scene* SceneList::LoadScene(std::string name, const SceneBuilder& builder, LoadSceneMode mode, int buildIndex) {
+Scene* SceneList::LoadScene(std::string name, const SceneBuilder& builder, LoadSceneMode mode,
+                            int buildIndex) {
     if (mode == LoadSceneMode::Single) {
         while (!scenes_.empty()) UnloadScene(scenes_.front().get());
     }
@@ -60,7 +61,7 @@ Scene* SceneList::LoadScene(std::string name, const SceneBuilder& builder, LoadS
 
 namespace {
 class NextFrameOperation : public AsyncOperation {
-public:
+  public:
     explicit NextFrameOperation(std::function<void()> work) : work_(std::move(work)) {}
     bool isDone() const override { return done_; }
     void Run() {
@@ -68,14 +69,15 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     std::function<void()> work_;
     bool done_ = false;
 };
 }  // namespace
 
 AsyncOperationPtr SceneList::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
-    auto op = std::make_shared<NextFrameOperation>([this, n = std::string(name), mode] { LoadScene(n, mode); });
+    auto op =
+        std::make_shared<NextFrameOperation>([this, n = std::string(name), mode] { LoadScene(n, mode); });
     auto& world = World::Instance();
     auto id = std::make_shared<World::HookId>(0);
     *id = world.AddPhaseHook(FramePhase::ExternalMessages, [op, id] {

@@ -14,7 +14,7 @@ namespace engine {
 class GameObject;
 
 class Scene {
-public:
+  public:
     Scene(std::string name, int handle, int buildIndex);
 
     const std::string& name() const { return name_; }
@@ -28,7 +28,7 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     int rootCount() const { return static_cast<int>(GetRootGameObjects().size()); }
 
-private:
+  private:
     friend class SceneList;
     std::string name_;
     std::string path_;
@@ -43,7 +43,7 @@ enum class LoadSceneMode { Single = 0, Additive = 1 };
 using SceneBuilder = std::function<void(Scene&)>;
 
 class SceneList {
-public:
+  public:
     // Build scenes, known by name and index in the order they are added.
     void AddBuildScene(std::string name, SceneBuilder builder);
     int sceneCountInBuildSettings() const { return static_cast<int>(build_.size()); }
@@ -69,7 +69,7 @@ public:
 
     void Reset();
 
-private:
+  private:
     struct BuildScene {
         std::string name;
         SceneBuilder builder;

@@ -4,7 +4,7 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     static float deltaTime() { return deltaTime_; }
     static float unscaledDeltaTime() { return unscaledDeltaTime_; }
     static float fixedDeltaTime() { return fixedDeltaTime_; }
@@ -23,7 +23,7 @@ public:
     // True while the fixed-step phase runs, so deltaTime reads the fixed step.
     static bool inFixedTimeStep() { return inFixedStep_; }
 
-private:
+  private:
     friend class World;
     static inline float deltaTime_ = 0;
     static inline float unscaledDeltaTime_ = 0;

@@ -127,8 +127,12 @@ void Transform::DetachChildren() {
     for (Transform* c : copy) c->SetParent(nullptr, true);
 }
 
-Vector3 Transform::localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
-void Transform::set_localEulerAngles(Vector3 degrees) { set_localRotation(QuaternionFromEuler(degrees)); }
+Vector3 Transform::localEulerAngles() const {
+    return EulerFromQuaternion(localRotation_);
+}
+void Transform::set_localEulerAngles(Vector3 degrees) {
+    set_localRotation(QuaternionFromEuler(degrees));
+}
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 local = glm::translate(Matrix4x4(1), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -136,7 +140,9 @@ Matrix4x4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vector3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
@@ -154,8 +160,12 @@ void Transform::set_rotation(Quaternion q) {
     set_localRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
-Vector3 Transform::eulerAngles() const { return EulerFromQuaternion(rotation()); }
-void Transform::set_eulerAngles(Vector3 degrees) { set_rotation(QuaternionFromEuler(degrees)); }
+Vector3 Transform::eulerAngles() const {
+    return EulerFromQuaternion(rotation());
+}
+void Transform::set_eulerAngles(Vector3 degrees) {
+    set_rotation(QuaternionFromEuler(degrees));
+}
 
 Vector3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -175,8 +185,10 @@ void Transform::Translate(Vector3 delta, bool worldSpace) {
 
 void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
     Quaternion q = QuaternionFromEuler(eulerDegrees);
-    if (worldSpace) set_rotation(q * rotation());
-    else set_localRotation(localRotation_ * q);
+    if (worldSpace)
+        set_rotation(q * rotation());
+    else
+        set_localRotation(localRotation_ * q);
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
@@ -184,7 +196,8 @@ void Transform::LookAt(Vector3 target, Vector3 worldUp) {
     if (glm::length(dir) < 1e-6f) return;
     dir = glm::normalize(dir);
     // Looking along the up vector has no unique roll: pick another up.
-    if (glm::length(glm::cross(dir, worldUp)) < 1e-6f) worldUp = std::abs(dir.z) < 0.9f ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
+    if (glm::length(glm::cross(dir, worldUp)) < 1e-6f)
+        worldUp = std::abs(dir.z) < 0.9f ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
     set_rotation(glm::quatLookAtLH(dir, worldUp));
 }
 

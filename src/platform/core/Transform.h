@@ -11,7 +11,7 @@
 namespace engine {
 
 class Transform : public Component {
-public:
+  public:
     Transform() = default;
     ~Transform() override;
 
@@ -36,11 +36,20 @@ public:
     void DetachChildren();
 
     Vector3 localPosition() const { return localPosition_; }
-    void set_localPosition(Vector3 p) { localPosition_ = p; Changed(); }
+    void set_localPosition(Vector3 p) {
+        localPosition_ = p;
+        Changed();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void set_localRotation(Quaternion q) { localRotation_ = glm::normalize(q); Changed(); }
+    void set_localRotation(Quaternion q) {
+        localRotation_ = glm::normalize(q);
+        Changed();
+    }
     Vector3 localScale() const { return localScale_; }
-    void set_localScale(Vector3 s) { localScale_ = s; Changed(); }
+    void set_localScale(Vector3 s) {
+        localScale_ = s;
+        Changed();
+    }
     Vector3 localEulerAngles() const;
     void set_localEulerAngles(Vector3 degrees);
 
@@ -71,12 +80,15 @@ public:
     // and caches compare it to know when to recompute.
     unsigned version() const { return version_; }
 
-protected:
+  protected:
     virtual void OnTransformChanged() {}
 
-private:
+  private:
     friend class GameObject;
-    void Changed() { ++version_; OnTransformChanged(); }
+    void Changed() {
+        ++version_;
+        OnTransformChanged();
+    }
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_{0, 0, 0};

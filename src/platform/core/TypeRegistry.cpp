@@ -9,7 +9,8 @@ const FieldInfo* TypeInfo::FindField(std::string_view field) const {
     return nullptr;
 }
 
-const std::function<void(Component&, const FieldValue&)>* TypeInfo::FindMessage(std::string_view method) const {
+const std::function<void(Component&, const FieldValue&)>* TypeInfo::FindMessage(
+    std::string_view method) const {
     for (const TypeInfo* t = this; t; t = t->base)
         if (auto it = t->messages.find(method); it != t->messages.end()) return &it->second;
     return nullptr;

@@ -31,9 +31,9 @@ struct FieldInfo {
 };
 
 struct TypeInfo {
-    std::string name;       // "AStarAgent"
-    std::string module;     // "Pathwright", or empty
-    std::string fullName;   // "Pathwright.AStarAgent"
+    std::string name;      // "AStarAgent"
+    std::string module;    // "Pathwright", or empty
+    std::string fullName;  // "Pathwright.AStarAgent"
     std::type_index type{typeid(void)};
     const TypeInfo* base = nullptr;
     std::function<Component*(GameObject&)> create;  // null for abstract types
@@ -48,12 +48,12 @@ struct TypeInfo {
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
 
     template <class T>
     class Builder {
-    public:
+      public:
         Builder(TypeRegistry& registry, TypeInfo& info) : registry_(registry), info_(info) {}
         template <class B>
         Builder& Base() {
@@ -62,16 +62,19 @@ public:
         }
         template <class V>
         Builder& Field(std::string name, V T::*member) {
-            info_.fields.push_back(FieldInfo{
-                std::move(name),
-                [member](const Component& c) { return FieldConvert<V>::To(static_cast<const T&>(c).*member); },
-                [member](Component& c, const FieldValue& v) {
-                    return FieldConvert<V>::From(v, static_cast<T&>(c).*member);
-                }});
+            info_.fields.push_back(FieldInfo{std::move(name),
+                                             [member](const Component& c) {
+                                                 return FieldConvert<V>::To(static_cast<const T&>(c).*member);
+                                             },
+                                             [member](Component& c, const FieldValue& v) {
+                                                 return FieldConvert<V>::From(v, static_cast<T&>(c).*member);
+                                             }});
             return *this;
         }
         Builder& Message(std::string name, void (T::*method)()) {
-            info_.messages[std::move(name)] = [method](Component& c, const FieldValue&) { (static_cast<T&>(c).*method)(); };
+            info_.messages[std::move(name)] = [method](Component& c, const FieldValue&) {
+                (static_cast<T&>(c).*method)();
+            };
             return *this;
         }
         template <class A>
@@ -79,14 +82,16 @@ public:
             using V = std::decay_t<A>;
             info_.messages[std::move(name)] = [method](Component& c, const FieldValue& arg) {
                 V value{};
-                if constexpr (std::is_same_v<V, std::string>) value = arg.ToString();
-                else FieldConvert<V>::From(arg, value);
+                if constexpr (std::is_same_v<V, std::string>)
+                    value = arg.ToString();
+                else
+                    FieldConvert<V>::From(arg, value);
                 (static_cast<T&>(c).*method)(value);
             };
             return *this;
         }
 
-    private:
+      private:
         TypeRegistry& registry_;
         TypeInfo& info_;
     };
@@ -102,7 +107,7 @@ public:
     const TypeInfo* TypeOf(const Component& component) const;
     std::vector<const TypeInfo*> All() const;
 
-private:
+  private:
     TypeRegistry();
     TypeInfo& Emplace(std::type_index type, std::string name, std::string module);
     std::vector<std::unique_ptr<TypeInfo>> types_;
@@ -125,7 +130,8 @@ TypeRegistry::Builder<T> TypeRegistry::Register(std::string name, std::string mo
     } else {
         info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     }
-    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> && !std::is_same_v<T, Transform>) {
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> &&
+                  !std::is_same_v<T, Transform>) {
         info.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
     }
     return Builder<T>(*this, info);

@@ -17,7 +17,8 @@ World& World::Instance() {
     return world;
 }
 
-World::World() : start_(std::chrono::steady_clock::now()), lastFrame_(start_), random_(std::random_device{}()) {}
+World::World()
+    : start_(std::chrono::steady_clock::now()), lastFrame_(start_), random_(std::random_device{}()) {}
 
 float Time::realtimeSinceStartup() {
     World& w = World::Instance();
@@ -109,7 +110,6 @@ void World::AdvanceTime() {
     Time::time_ += dt;
     fixedAccumulator_ += dt;
 }
-
 
 GameObject* World::Adopt(std::unique_ptr<GameObject> object) {
     objects_.push_back(std::move(object));
@@ -372,7 +372,8 @@ void RemapRefs(FieldValue& v, const std::unordered_map<const Object*, Object*>& 
 GameObject* CloneTree(const GameObject* original, Transform* parent,
                       std::unordered_map<const Object*, Object*>& map,
                       std::vector<std::pair<const Component*, Component*>>& pairs) {
-    GameObject* clone = GameObject::Create(original->name(), parent ? parent->gameObject()->scene() : nullptr);
+    GameObject* clone =
+        GameObject::Create(original->name(), parent ? parent->gameObject()->scene() : nullptr);
     clone->SetActive(false);  // no Awake until the fields are in place
     clone->set_tag(original->tag());
     clone->set_layer(original->layer());
@@ -390,7 +391,8 @@ GameObject* CloneTree(const GameObject* original, Transform* parent,
         const TypeInfo* info = registry.TypeOf(*c);
         if (!info || !info->create) continue;
         Component* copy = info->create(*clone);
-        if (auto* b = dynamic_cast<const Behaviour*>(c.get())) dynamic_cast<Behaviour*>(copy)->set_enabled(b->enabled());
+        if (auto* b = dynamic_cast<const Behaviour*>(c.get()))
+            dynamic_cast<Behaviour*>(copy)->set_enabled(b->enabled());
         map[c.get()] = copy;
         pairs.emplace_back(c.get(), copy);
     }
@@ -423,7 +425,8 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
         stack.pop_back();
         if (c != clone) c->SetActive(o->activeSelf());
         for (int i = 0; i < o->transform()->childCount(); ++i)
-            stack.push_back({o->transform()->GetChild(i)->gameObject(), c->transform()->GetChild(i)->gameObject()});
+            stack.push_back(
+                {o->transform()->GetChild(i)->gameObject(), c->transform()->GetChild(i)->gameObject()});
     }
     clone->SetActive(original->activeSelf());
     return clone;

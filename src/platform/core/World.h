@@ -30,13 +30,13 @@ class Transform;
 
 enum class FramePhase {
     ExternalMessages,
-    BeforeFixedStep,   // once per fixed step, before FixedUpdate
-    Physics,           // once per fixed step, after FixedUpdate: simulation and contact events
-    Input,             // input and pointer events
-    AfterUpdate,       // after Update, before routines
-    Animation,         // animators, timelines, tweens
-    AfterLateUpdate,   // visibility and pre-render callbacks
-    EndOfFrame,        // after end-of-frame routines
+    BeforeFixedStep,  // once per fixed step, before FixedUpdate
+    Physics,          // once per fixed step, after FixedUpdate: simulation and contact events
+    Input,            // input and pointer events
+    AfterUpdate,      // after Update, before routines
+    Animation,        // animators, timelines, tweens
+    AfterLateUpdate,  // visibility and pre-render callbacks
+    EndOfFrame,       // after end-of-frame routines
     Count
 };
 
@@ -46,7 +46,7 @@ struct ClockSettings {
 };
 
 class World {
-public:
+  public:
     static World& Instance();
 
     void SetClock(ClockSettings clock);
@@ -103,7 +103,7 @@ public:
     // Reports an exception that escaped a callback and lets the loop go on.
     static void ReportCallbackFailure(const char* callback, const Component* component);
 
-private:
+  private:
     World();
     void AdvanceTime();
     void RunHooks(FramePhase phase);
@@ -149,9 +149,15 @@ private:
 };
 
 // The engine's object functions, as scripts know them.
-inline void Destroy(Object* object, float delay = 0) { World::Instance().Destroy(object, delay); }
-inline void DestroyImmediate(Object* object) { World::Instance().DestroyImmediate(object); }
-inline void DontDestroyOnLoad(GameObject* object) { World::Instance().DontDestroyOnLoad(object); }
+inline void Destroy(Object* object, float delay = 0) {
+    World::Instance().Destroy(object, delay);
+}
+inline void DestroyImmediate(Object* object) {
+    World::Instance().DestroyImmediate(object);
+}
+inline void DontDestroyOnLoad(GameObject* object) {
+    World::Instance().DontDestroyOnLoad(object);
+}
 // Clones an object with its children and components (registered fields are
 // copied); the clone is placed under `parent` when given.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);

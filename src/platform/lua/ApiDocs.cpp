@@ -9,9 +9,12 @@ namespace {
 std::string Cell(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '|') out += "\\|";
-        else if (c == '\n') out += ' ';
-        else out += c;
+        if (c == '|')
+            out += "\\|";
+        else if (c == '\n')
+            out += ' ';
+        else
+            out += c;
     }
     return out;
 }
@@ -29,8 +32,8 @@ void WriteClass(std::ostream& out, const ClassDoc& c) {
     if (c.members.empty()) return;
     out << "| member | kind | signature | description |\n|---|---|---|---|\n";
     for (const auto& m : c.members)
-        out << "| `" << Cell(m.name) << "` | " << Cell(m.kind) << " | `" << Cell(m.signature) << "` | " << Cell(m.doc)
-            << " |\n";
+        out << "| `" << Cell(m.name) << "` | " << Cell(m.kind) << " | `" << Cell(m.signature) << "` | "
+            << Cell(m.doc) << " |\n";
     out << "\n";
 }
 }  // namespace
@@ -39,7 +42,8 @@ void WriteApiReference(std::ostream& out, std::vector<const ClassDoc*> classes) 
     std::stable_sort(classes.begin(), classes.end(),
                      [](const ClassDoc* a, const ClassDoc* b) { return a->fullName < b->fullName; });
     out << "# Lua API reference\n\n"
-        << "Generated from the binder registrations. Every class also has `IsNull()`; engine objects read as\n"
+        << "Generated from the binder registrations. Every class also has `IsNull()`; engine objects read "
+           "as\n"
         << "null once destroyed (`Runtime.IsNull(obj)` works for nil too).\n\n";
     for (const ClassDoc* c : classes) WriteClass(out, *c);
 }

@@ -8,7 +8,7 @@
 namespace engine::lua {
 
 struct MemberDoc {
-    std::string kind;       // "method", "static", "property", "field", ...
+    std::string kind;  // "method", "static", "property", "field", ...
     std::string name;
     std::string signature;  // "(integer, string) -> boolean", or a type
     std::string doc;

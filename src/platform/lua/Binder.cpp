@@ -60,7 +60,9 @@ return index, newindex, staticindex, staticnewindex, this
 
 enum Glue { kIndex, kNewIndex, kStaticIndex, kStaticNewIndex, kThis, kGlueCount };
 
-void PushRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+void PushRef(lua_State* L, int ref) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
 int NewTableRef(lua_State* L) {
     lua_newtable(L);
     return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -157,7 +159,8 @@ void PushAssignFail(lua_State* L, const std::string& cls, int getters, const cha
 
 int EnumAssignFail(lua_State* L) {
     return Protect(L, {}, [L]() -> int {
-        throw std::runtime_error(std::string("enum ") + lua_tostring(L, lua_upvalueindex(1)) + " is read-only");
+        throw std::runtime_error(std::string("enum ") + lua_tostring(L, lua_upvalueindex(1)) +
+                                 " is read-only");
     });
 }
 
@@ -247,7 +250,9 @@ Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
 
 Binder::~Binder() = default;
 
-lua_State* Binder::L() const { return impl_->L(); }
+lua_State* Binder::L() const {
+    return impl_->L();
+}
 
 ClassRecord& Binder::Impl::RecordFor(const TypeInfo* type) {
     auto& slot = classes[type];
@@ -351,9 +356,12 @@ void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
     lua_pop(L, 1);
 }
 
-void Binder::AddDoc(ClassRecord& record, MemberDoc doc) { record.doc.members.push_back(std::move(doc)); }
+void Binder::AddDoc(ClassRecord& record, MemberDoc doc) {
+    record.doc.members.push_back(std::move(doc));
+}
 
-void Binder::AddConstant(ClassRecord& record, std::string_view name, const std::function<void(lua_State*)>& push) {
+void Binder::AddConstant(ClassRecord& record, std::string_view name,
+                         const std::function<void(lua_State*)>& push) {
     lua_State* L = impl_->L();
     PushRef(L, record.classTable);
     lua_pushlstring(L, name.data(), name.size());
@@ -386,7 +394,8 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
     lua_pushlstring(L, fullName.data(), fullName.size());
     lua_pushcclosure(L, IntToEnum, 3);
     lua_setfield(L, -2, "IntToEnum");
-    enumDoc->members.push_back({"static", "IntToEnum", "(integer) -> " + fullName, "the value itself, checked"});
+    enumDoc->members.push_back(
+        {"static", "IntToEnum", "(integer) -> " + fullName, "the value itself, checked"});
     // Scripts see an empty proxy: reads go to the values, every write fails.
     lua_newtable(L);
     lua_createtable(L, 0, 2);
@@ -397,8 +406,10 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
     lua_setfield(L, -2, "__newindex");
     lua_setmetatable(L, -2);
     lua_remove(L, -2);
-    if (parent) PushRef(L, parent->classTable);
-    else impl_->PushModule(module);
+    if (parent)
+        PushRef(L, parent->classTable);
+    else
+        impl_->PushModule(module);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
@@ -414,7 +425,8 @@ void Binder::AddIndexerProxy(ClassRecord& record) {
     PushRef(L, impl_->glue[kThis]);
     lua_setfield(L, -2, "this");
     lua_pop(L, 1);
-    AddDoc(record, {"indexer", "this", "this[key], this[key] = value, this:get(...), this:set(..., value)", {}});
+    AddDoc(record,
+           {"indexer", "this", "this[key], this[key] = value, this:get(...), this:set(..., value)", {}});
 }
 
 // Pushes r's methods, getters and setters tables (slots 0, 1, 2): each
@@ -508,7 +520,9 @@ void Binder::Impl::Flatten(ClassRecord& r) {
     for (ClassRecord* d : r.derived) Flatten(*d);
 }
 
-void Binder::Finalize(ClassRecord& record) { impl_->Flatten(record); }
+void Binder::Finalize(ClassRecord& record) {
+    impl_->Flatten(record);
+}
 
 // ---- on-demand classes ----
 
@@ -539,7 +553,8 @@ void Binder::Impl::Open(Binder& binder, OnDemandEntry& entry) {
     opening = previous;
 }
 
-Binder& Binder::OnDemand(std::string_view module, std::string_view name, Opener opener, std::string_view doc) {
+Binder& Binder::OnDemand(std::string_view module, std::string_view name, Opener opener,
+                         std::string_view doc) {
     lua_State* L = impl_->L();
     auto entry = std::make_unique<OnDemandEntry>();
     entry->open = [this, e = entry.get()] { impl_->Open(*this, *e); };

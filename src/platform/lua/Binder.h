@@ -45,7 +45,7 @@ template <class T>
 class ClassBuilder;
 
 class Binder {
-public:
+  public:
     explicit Binder(LuaState& state);
     ~Binder();
     Binder(const Binder&) = delete;
@@ -65,7 +65,8 @@ public:
     // A class registered the first time a script requires its dotted name
     // (module + "." + name); absent until then.
     using Opener = std::function<void(Binder&)>;
-    Binder& OnDemand(std::string_view module, std::string_view name, Opener opener, std::string_view doc = {});
+    Binder& OnDemand(std::string_view module, std::string_view name, Opener opener,
+                     std::string_view doc = {});
     // Opens every on-demand class not yet opened (for the API reference).
     void OpenAllOnDemand();
 
@@ -79,7 +80,8 @@ public:
                               std::string_view doc, std::string holder);
     void AddBase(ClassRecord& record, const TypeInfo* base);
     // Adds one implementation of a member (a second one makes overloads).
-    void AddCandidate(ClassRecord& record, Slot slot, std::string_view name, std::unique_ptr<Candidate> candidate);
+    void AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
+                      std::unique_ptr<Candidate> candidate);
     void AddDoc(ClassRecord& record, MemberDoc doc);
     void AddConstant(ClassRecord& record, std::string_view name, const std::function<void(lua_State*)>& push);
     void AddEnumTo(ClassRecord* parent, std::string_view module, std::string_view name,
@@ -87,14 +89,14 @@ public:
     void AddIndexerProxy(ClassRecord& record);
     void Finalize(ClassRecord& record);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 template <class T>
 class ClassBuilder {
-public:
+  public:
     ClassBuilder(Binder& binder, ClassRecord& record) : binder_(binder), record_(record) {}
     ~ClassBuilder() { binder_.Finalize(record_); }
     ClassBuilder(const ClassBuilder&) = delete;
@@ -104,13 +106,14 @@ public:
     template <class... A>
     ClassBuilder& New(std::string_view doc = {}) {
         static_assert(std::is_constructible_v<T, A...>, "New<A...>: T has no such constructor");
-        return Add<SelfMode::None>(Slot::Static, "New", "constructor",
-                                   [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); }, doc);
+        return Add<SelfMode::None>(
+            Slot::Static, "New", "constructor",
+            [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); }, doc);
     }
     // `New` from a factory returning std::shared_ptr<T> (or a T).
     template <class F>
-        requires(!std::is_convertible_v<F, std::string_view>)
-    ClassBuilder& New(F factory, std::string_view doc = {}) {
+    requires(!std::is_convertible_v<F, std::string_view>) ClassBuilder& New(F factory,
+                                                                            std::string_view doc = {}) {
         return Add<SelfMode::None>(Slot::Static, "New", "constructor", std::move(factory), doc);
     }
 
@@ -135,10 +138,11 @@ public:
     // A read-write property: a getter and a setter (member functions or
     // callables taking the object first).
     template <class G, class S>
-        requires(!std::is_convertible_v<S, std::string_view>)
-    ClassBuilder& Property(std::string_view name, G getter, S setter, std::string_view doc = {}) {
-        return AddReadWrite<SelfMode::Registered>(Slot::Getter, Slot::Setter, name, "property", std::move(getter),
-                                                  std::move(setter), doc);
+    requires(!std::is_convertible_v<S, std::string_view>) ClassBuilder& Property(std::string_view name,
+                                                                                 G getter, S setter,
+                                                                                 std::string_view doc = {}) {
+        return AddReadWrite<SelfMode::Registered>(Slot::Getter, Slot::Setter, name, "property",
+                                                  std::move(getter), std::move(setter), doc);
     }
 
     // A data member, read and written in place (read-only when const). A
@@ -153,11 +157,12 @@ public:
 
     template <class G>
     ClassBuilder& StaticProperty(std::string_view name, G getter, std::string_view doc = {}) {
-        return Add<SelfMode::None>(Slot::StaticGetter, name, "static property (read-only)", std::move(getter), doc);
+        return Add<SelfMode::None>(Slot::StaticGetter, name, "static property (read-only)", std::move(getter),
+                                   doc);
     }
     template <class G, class S>
-        requires(!std::is_convertible_v<S, std::string_view>)
-    ClassBuilder& StaticProperty(std::string_view name, G getter, S setter, std::string_view doc = {}) {
+    requires(!std::is_convertible_v<S, std::string_view>)
+        ClassBuilder& StaticProperty(std::string_view name, G getter, S setter, std::string_view doc = {}) {
         return AddReadWrite<SelfMode::None>(Slot::StaticGetter, Slot::StaticSetter, name, "static property",
                                             std::move(getter), std::move(setter), doc);
     }
@@ -193,7 +198,7 @@ public:
         return AddQuiet<SelfMode::Registered>(Slot::Method, "__tostring", std::move(f), nullptr);
     }
 
-private:
+  private:
     template <SelfMode Mode, class F>
     ClassBuilder& Add(Slot slot, std::string_view name, const char* kind, F f, std::string_view doc) {
         ForEachCandidate<T, Mode>(std::move(f), [&](std::unique_ptr<Candidate> c) {
@@ -205,14 +210,15 @@ private:
         return *this;
     }
     template <SelfMode Mode, class G, class S>
-    ClassBuilder& AddReadWrite(Slot get, Slot set, std::string_view name, const char* kind, G getter, S setter,
-                               std::string_view doc) {
+    ClassBuilder& AddReadWrite(Slot get, Slot set, std::string_view name, const char* kind, G getter,
+                               S setter, std::string_view doc) {
         Add<Mode>(get, name, kind, std::move(getter), doc);
         return AddQuiet<Mode>(set, name, std::move(setter), "value");
     }
     template <SelfMode Mode, class F>
     ClassBuilder& AddQuiet(Slot slot, std::string_view name, F f, const char* label) {
-        binder_.AddCandidate(record_, slot, name, std::make_unique<FnCandidate<T, F, Mode>>(std::move(f), label));
+        binder_.AddCandidate(record_, slot, name,
+                             std::make_unique<FnCandidate<T, F, Mode>>(std::move(f), label));
         return *this;
     }
 
@@ -224,7 +230,7 @@ private:
 
 template <class T, class M, class C>
 class FieldObjectGetter final : public Candidate {
-public:
+  public:
     explicit FieldObjectGetter(M C::*member) : member_(member) {}
     int Invoke(lua_State* L) const override {
         T& self = detail::ReadSelf<T>(L);
@@ -235,11 +241,13 @@ public:
         PushHolder(L, std::move(h));
         return 1;
     }
-    bool Matches(lua_State* L, int nargs) const override { return nargs == 0 && IsObject(L, 1, &TypeOf<T>(), false); }
+    bool Matches(lua_State* L, int nargs) const override {
+        return nargs == 0 && IsObject(L, 1, &TypeOf<T>(), false);
+    }
     std::string Signature() const override { return TypeOf<M>().Name(); }
     lua_CFunction Direct() const override { return &DirectThunk<FieldObjectGetter>; }
 
-private:
+  private:
     M C::*member_;
 };
 
@@ -249,17 +257,18 @@ ClassBuilder<T>& ClassBuilder<T>::Field(std::string_view name, M C::*member, std
     using V = std::remove_const_t<M>;
     constexpr bool kReadOnly = std::is_const_v<M>;
     if constexpr (BoundObject<V> && !std::is_base_of_v<Object, V>) {
-        binder_.AddCandidate(record_, Slot::Getter, name, std::make_unique<FieldObjectGetter<T, M, C>>(member));
+        binder_.AddCandidate(record_, Slot::Getter, name,
+                             std::make_unique<FieldObjectGetter<T, M, C>>(member));
     } else {
-        AddQuiet<SelfMode::Registered>(Slot::Getter, name, [member](const T& self) -> const M& { return self.*member; },
-                                       nullptr);
+        AddQuiet<SelfMode::Registered>(
+            Slot::Getter, name, [member](const T& self) -> const M& { return self.*member; }, nullptr);
     }
     if constexpr (!kReadOnly) {
         auto set = [member](T& self, const V& v) { self.*member = v; };
         AddQuiet<SelfMode::Registered>(Slot::Setter, name, set, "value");
     }
-    binder_.AddDoc(record_, {kReadOnly ? "field (read-only)" : "field", std::string(name), ArgStack<V>::Name(),
-                             std::string(doc), &ArgStack<V>::Name});
+    binder_.AddDoc(record_, {kReadOnly ? "field (read-only)" : "field", std::string(name),
+                             ArgStack<V>::Name(), std::string(doc), &ArgStack<V>::Name});
     return *this;
 }
 
@@ -270,12 +279,15 @@ ClassBuilder<T>& ClassBuilder<T>::StaticField(std::string_view name, V* variable
     constexpr bool kReadOnly = std::is_const_v<V>;
     if constexpr (BoundObject<U> && !std::is_base_of_v<Object, U>) {
         // Static storage outlives the state: hand it out without an owner.
-        AddQuiet<SelfMode::None>(Slot::StaticGetter, name, [variable] { return Unowned<V>{variable}; }, nullptr);
+        AddQuiet<SelfMode::None>(
+            Slot::StaticGetter, name, [variable] { return Unowned<V>{variable}; }, nullptr);
     } else {
-        AddQuiet<SelfMode::None>(Slot::StaticGetter, name, [variable]() -> const V& { return *variable; }, nullptr);
+        AddQuiet<SelfMode::None>(
+            Slot::StaticGetter, name, [variable]() -> const V& { return *variable; }, nullptr);
     }
     if constexpr (!kReadOnly) {
-        AddQuiet<SelfMode::None>(Slot::StaticSetter, name, [variable](const U& v) { *variable = v; }, "value");
+        AddQuiet<SelfMode::None>(
+            Slot::StaticSetter, name, [variable](const U& v) { *variable = v; }, "value");
     }
     binder_.AddDoc(record_, {kReadOnly ? "static field (read-only)" : "static field", std::string(name),
                              ArgStack<U>::Name(), std::string(doc), &ArgStack<U>::Name});
@@ -284,9 +296,11 @@ ClassBuilder<T>& ClassBuilder<T>::StaticField(std::string_view name, V* variable
 
 namespace detail {
 template <class E>
-std::vector<std::pair<std::string, double>> EnumValues(std::initializer_list<std::pair<std::string_view, E>> values) {
+std::vector<std::pair<std::string, double>> EnumValues(
+    std::initializer_list<std::pair<std::string_view, E>> values) {
     std::vector<std::pair<std::string, double>> out;
-    for (auto& [n, v] : values) out.emplace_back(std::string(n), static_cast<double>(static_cast<std::underlying_type_t<E>>(v)));
+    for (auto& [n, v] : values)
+        out.emplace_back(std::string(n), static_cast<double>(static_cast<std::underlying_type_t<E>>(v)));
     return out;
 }
 }  // namespace detail

@@ -16,23 +16,23 @@ namespace engine::lua {
 // Parts of the location ("argument 2", "element 3") are prepended on the way
 // out, so the final text reads "Class.Member: argument 2: element 3: ...".
 class ArgError : public std::exception {
-public:
+  public:
     explicit ArgError(std::string text) : text_(std::move(text)) {}
     const char* what() const noexcept override { return text_.c_str(); }
     void Prepend(std::string_view where);
 
-private:
+  private:
     std::string text_;
 };
 
 // A script error seen by native code: the message and the Lua traceback.
 class ScriptError : public std::runtime_error {
-public:
+  public:
     ScriptError(const std::string& message, std::string traceback)
         : std::runtime_error(message), traceback_(std::move(traceback)) {}
     const std::string& traceback() const { return traceback_; }
 
-private:
+  private:
     std::string traceback_;
 };
 

@@ -13,7 +13,8 @@ std::string ArgumentLabel(int number, const char* label) {
 namespace {
 std::string NoOverloadText(lua_State* L, const Member& m) {
     std::string given;
-    for (int i = 1 + m.selfSlots; i <= lua_gettop(L); ++i) given += (given.empty() ? "" : ", ") + DescribeValue(L, i);
+    for (int i = 1 + m.selfSlots; i <= lua_gettop(L); ++i)
+        given += (given.empty() ? "" : ", ") + DescribeValue(L, i);
     std::string text = "no overload takes (" + given + "); candidates:";
     for (const auto& c : m.candidates) text += " " + c->Signature() + ";";
     text.pop_back();

@@ -68,7 +68,9 @@ template <class R, class C, class... A>
 struct CallOperatorSig<R (C::*)(A...) noexcept> : FnSig<R(A...)> {};
 
 template <class F>
-    requires requires { &F::operator(); }
+requires requires {
+    &F::operator();
+}
 struct FnSig<F> : CallOperatorSig<decltype(&F::operator())> {};
 
 template <class F>
@@ -166,18 +168,20 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // How many leading parameters a call must supply (trailing optionals may go).
 template <class... A>
 constexpr int MinArity() {
-    constexpr std::array<bool, sizeof...(A) + 1> optional{IsOptional<std::remove_cvref_t<A>>::value..., false};
+    constexpr std::array<bool, sizeof...(A) + 1> optional{IsOptional<std::remove_cvref_t<A>>::value...,
+                                                          false};
     int n = static_cast<int>(sizeof...(A));
     while (n > 0 && optional[n - 1]) --n;
     return n;
 }
 
 template <class R, class... A, class Callee, std::size_t... I>
-int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] const char* label, Callee&& callee,
-                 std::index_sequence<I...>) {
+int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] const char* label,
+                 Callee&& callee, std::index_sequence<I...>) {
     // Braced initialisation reads the arguments left to right, so the first
     // bad one is the one reported.
-    std::tuple<Stored<A>...> args{ReadArg<A>(L, first + static_cast<int>(I), static_cast<int>(I) + 1, label)...};
+    std::tuple<Stored<A>...> args{
+        ReadArg<A>(L, first + static_cast<int>(I), static_cast<int>(I) + 1, label)...};
     if constexpr (std::is_void_v<R>) {
         callee(std::forward<Stored<A>>(std::get<I>(args))...);
         return 0;
@@ -188,7 +192,8 @@ int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] cons
 
 template <class R, class... A, class Callee>
 int CallWith(lua_State* L, int first, const char* label, TypeList<A...>, Callee&& callee) {
-    return CallWithArgs<R, A...>(L, first, label, std::forward<Callee>(callee), std::index_sequence_for<A...>{});
+    return CallWithArgs<R, A...>(L, first, label, std::forward<Callee>(callee),
+                                 std::index_sequence_for<A...>{});
 }
 
 template <class... A>
@@ -207,9 +212,12 @@ std::string ArgNames(TypeList<A...>) {
 
 template <class R>
 std::string ResultName() {
-    if constexpr (std::is_void_v<R>) return "";
-    else if constexpr (IsTuple<std::remove_cvref_t<R>>::value) return "...";
-    else return ArgStack<R>::Name();
+    if constexpr (std::is_void_v<R>)
+        return "";
+    else if constexpr (IsTuple<std::remove_cvref_t<R>>::value)
+        return "...";
+    else
+        return ArgStack<R>::Name();
 }
 
 // The parameters a script supplies: without the self parameter of a callable.
@@ -227,7 +235,7 @@ struct ScriptParams<true, TypeList<First, Rest...>> {
 // ---- candidates and members ----
 
 class Candidate {
-public:
+  public:
     virtual ~Candidate() = default;
     virtual int Invoke(lua_State* L) const = 0;
     // Arguments of this call (self excluded) fit this candidate.
@@ -277,18 +285,21 @@ class FnCandidate final : public Candidate {
     static_assert(kSelf || !kMember, "a member function needs an object: use Method, not Static");
     using Params = typename detail::ScriptParams<kSelf && !kMember, typename Sig::Args>::type;
 
-public:
+  public:
     explicit FnCandidate(F fn, const char* label = nullptr) : fn_(std::move(fn)), label_(label) {}
 
     int Invoke(lua_State* L) const override {
         if constexpr (!kSelf) {
-            return detail::CallWith<R>(L, 1, label_, Params{},
-                                       [this](auto&&... a) -> R { return std::invoke(fn_, std::forward<decltype(a)>(a)...); });
+            return detail::CallWith<R>(L, 1, label_, Params{}, [this](auto&&... a) -> R {
+                return std::invoke(fn_, std::forward<decltype(a)>(a)...);
+            });
         } else {
             T& self = detail::ReadSelf<T>(L);
             return detail::CallWith<R>(L, 2, label_, Params{}, [this, &self](auto&&... a) -> R {
-                if constexpr (kMember) return std::invoke(fn_, self, std::forward<decltype(a)>(a)...);
-                else return std::invoke(fn_, SelfAs(self), std::forward<decltype(a)>(a)...);
+                if constexpr (kMember)
+                    return std::invoke(fn_, self, std::forward<decltype(a)>(a)...);
+                else
+                    return std::invoke(fn_, SelfAs(self), std::forward<decltype(a)>(a)...);
             });
         }
     }
@@ -305,12 +316,14 @@ public:
         return "(" + detail::ArgNames(Params{}) + ")" + (result.empty() ? "" : " -> " + result);
     }
 
-private:
+  private:
     // A callable's first parameter may take the object as T&, const T& or T*.
     static decltype(auto) SelfAs(T& self) {
         using P = std::tuple_element_t<0, ToTuple<typename Sig::Args>>;
-        if constexpr (std::is_pointer_v<std::remove_cvref_t<P>>) return &self;
-        else return (self);
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<P>>)
+            return &self;
+        else
+            return (self);
     }
     template <class List>
     struct ToTupleT;

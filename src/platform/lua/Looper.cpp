@@ -17,7 +17,9 @@ bool Looper::LateUpdate() {
     return Dispatch("Beat.LateUpdate", 2, args);
 }
 
-bool Looper::FixedUpdate(float fixedDeltaTime) { return Dispatch("Beat.FixedUpdate", 1, &fixedDeltaTime); }
+bool Looper::FixedUpdate(float fixedDeltaTime) {
+    return Dispatch("Beat.FixedUpdate", 1, &fixedDeltaTime);
+}
 
 bool Looper::Dispatch(std::string_view event, int nargs, const float* args) {
     lua_State* L = state_.Raw();

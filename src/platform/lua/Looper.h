@@ -11,7 +11,7 @@ namespace engine::lua {
 class LuaState;
 
 class Looper {
-public:
+  public:
     explicit Looper(LuaState& state) : state_(state) {}
 
     // Each answers false when the event is missing, the state is closed or
@@ -20,7 +20,7 @@ public:
     bool LateUpdate();
     bool FixedUpdate(float fixedDeltaTime);
 
-private:
+  private:
     bool Dispatch(std::string_view event, int nargs, const float* args);
 
     LuaState& state_;

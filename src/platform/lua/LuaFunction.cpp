@@ -6,7 +6,9 @@
 
 namespace engine::lua {
 
-LuaFunction::Handle::~Handle() { core->Release(ref); }
+LuaFunction::Handle::~Handle() {
+    core->Release(ref);
+}
 
 LuaFunction LuaFunction::FromStack(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return {};
@@ -23,8 +25,10 @@ LuaFunction LuaFunction::FromStack(lua_State* L, int idx) {
 }
 
 void LuaFunction::Push(lua_State* L) const {
-    if (IsCallable()) lua_rawgeti(L, LUA_REGISTRYINDEX, handle_->ref);
-    else lua_pushnil(L);
+    if (IsCallable())
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handle_->ref);
+    else
+        lua_pushnil(L);
 }
 
 lua_State* LuaFunction::OffThread(lua_State* L) {

@@ -12,14 +12,14 @@
 
 #include <lua.hpp>
 
+#include "platform/lua/Stack.h"
 #include "platform/lua/StackGuard.h"
 #include "platform/lua/StateCore.h"
-#include "platform/lua/Stack.h"
 
 namespace engine::lua {
 
 class LuaFunction {
-public:
+  public:
     LuaFunction() = default;
 
     // The function at idx (nil gives an unset handle). Throws ArgError for
@@ -44,7 +44,7 @@ public:
     // Same function, same registry reference (copies of one handle).
     friend bool operator==(const LuaFunction& a, const LuaFunction& b) { return a.handle_ == b.handle_; }
 
-private:
+  private:
     struct Handle {
         std::shared_ptr<detail::StateCore> core;
         int ref = LUA_NOREF;
@@ -103,21 +103,26 @@ struct Stack<std::function<R(A...)>> {
 };
 
 template <class R, class... A>
-auto LuaFunction::Call(const A&... args) const -> std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> {
+auto LuaFunction::Call(const A&... args) const
+    -> std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> {
     constexpr bool kVoid = std::is_void_v<R>;
     int base = 0;
     lua_State* L = Begin(base);
     if (!L) {
-        if constexpr (kVoid) return false;
-        else return std::nullopt;
+        if constexpr (kVoid)
+            return false;
+        else
+            return std::nullopt;
     }
     StackGuard guard(L, -1);  // Begin pushed the function
     try {
         (PushValue(L, args), ...);
     } catch (const std::exception& e) {
         Fail(L, base, e.what());
-        if constexpr (kVoid) return false;
-        else return std::nullopt;
+        if constexpr (kVoid)
+            return false;
+        else
+            return std::nullopt;
     }
     bool ok = Finish(L, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1);
     if constexpr (kVoid) {

@@ -69,7 +69,9 @@ LuaState::LuaState() : core_(std::make_shared<detail::StateCore>()), life_(std::
     lua_settop(L, 0);
 }
 
-LuaState::~LuaState() { Close(); }
+LuaState::~LuaState() {
+    Close();
+}
 
 LuaState* LuaState::From(lua_State* L) {
     lua_pushlightuserdata(L, &g_stateKey);
@@ -131,12 +133,16 @@ std::string LuaState::PackageForm(std::string_view folder) {
     return entry + "?.lua";
 }
 
-bool LuaState::AddSearchPath(std::string_view folder, bool front) { return AddSearchEntry(PackageForm(folder), front); }
+bool LuaState::AddSearchPath(std::string_view folder, bool front) {
+    return AddSearchEntry(PackageForm(folder), front);
+}
 
 bool LuaState::AddSearchEntry(std::string entry, bool front) {
     if (std::find(searchPaths_.begin(), searchPaths_.end(), entry) != searchPaths_.end()) return false;
-    if (front) searchPaths_.insert(searchPaths_.begin(), std::move(entry));
-    else searchPaths_.push_back(std::move(entry));
+    if (front)
+        searchPaths_.insert(searchPaths_.begin(), std::move(entry));
+    else
+        searchPaths_.push_back(std::move(entry));
     return true;
 }
 

@@ -27,7 +27,7 @@ namespace engine::lua {
 class Binder;
 
 class LuaState {
-public:
+  public:
     // Script text for a module name ("Main", "net/Client"; dots of `require`
     // are already slashes); nothing when there is no such script. May throw,
     // which becomes the error of the run or the require.
@@ -100,7 +100,7 @@ public:
 
     Binder& binder() { return *binder_; }
 
-private:
+  private:
     friend class LuaFunction;
     static int Loader(lua_State* L);
     void OpenRuntime();
@@ -124,8 +124,10 @@ auto LuaState::Call(std::string_view dottedName, const A&... args)
     lua_State* L = Raw();
     if (!L || !PushGlobal(dottedName)) {
         if (L) ReportMissing(dottedName);
-        if constexpr (kVoid) return false;
-        else return std::nullopt;
+        if constexpr (kVoid)
+            return false;
+        else
+            return std::nullopt;
     }
     int base = lua_gettop(L) - 1;
     StackGuard guard(L, -1);  // the function pushed above is consumed

@@ -6,7 +6,9 @@ namespace engine::lua {
 
 namespace detail {
 
-void PushStringView(lua_State* L, std::string_view s) { lua_pushlstring(L, s.data(), s.size()); }
+void PushStringView(lua_State* L, std::string_view s) {
+    lua_pushlstring(L, s.data(), s.size());
+}
 
 std::string_view CheckStringView(lua_State* L, int idx) {
     int type = lua_type(L, idx);
@@ -23,7 +25,9 @@ bool CheckBool(lua_State* L, int idx) {
     throw ArgError(Mismatch(L, idx, "boolean"));
 }
 
-void ThrowNotNumber(lua_State* L, int idx) { throw ArgError(Mismatch(L, idx, "number")); }
+void ThrowNotNumber(lua_State* L, int idx) {
+    throw ArgError(Mismatch(L, idx, "number"));
+}
 
 void ThrowOutOfRange(double v, std::string_view type) {
     char text[64];
@@ -31,7 +35,9 @@ void ThrowOutOfRange(double v, std::string_view type) {
     throw ArgError(std::string(text) + " is out of range for " + std::string(type));
 }
 
-int AbsIndex(lua_State* L, int idx) { return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(L) + idx + 1; }
+int AbsIndex(lua_State* L, int idx) {
+    return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(L) + idx + 1;
+}
 
 void CheckTable(lua_State* L, int idx, const std::string& expected) {
     if (lua_type(L, idx) != LUA_TTABLE) throw ArgError(Mismatch(L, idx, expected));

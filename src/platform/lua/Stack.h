@@ -116,7 +116,8 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 // Integers truncate toward zero, as Lua 5.1 does; values outside the type
 // (or NaN) are errors rather than undefined casts.
 template <class T>
-struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>>> {
+struct Stack<
+    T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Check(lua_State* L, int idx) {
         double v = std::trunc(detail::CheckNumber(L, idx));
@@ -135,7 +136,9 @@ template <>
 struct Stack<char> {
     static void Push(lua_State* L, char c) { lua_pushlstring(L, &c, 1); }
     static char Check(lua_State* L, int idx);
-    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING && lua_objlen(L, idx) == 1; }
+    static bool Is(lua_State* L, int idx) {
+        return lua_type(L, idx) == LUA_TSTRING && lua_objlen(L, idx) == 1;
+    }
     static std::string Name() { return "character"; }
 };
 
@@ -195,8 +198,10 @@ struct Stack<std::vector<std::uint8_t>> {
 template <class T>
 struct Stack<std::optional<T>> {
     static void Push(lua_State* L, const std::optional<T>& v) {
-        if (v) Stack<T>::Push(L, *v);
-        else lua_pushnil(L);
+        if (v)
+            Stack<T>::Push(L, *v);
+        else
+            lua_pushnil(L);
     }
     static std::optional<T> Check(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return std::nullopt;
@@ -212,7 +217,8 @@ void CheckTable(lua_State* L, int idx, const std::string& expected);
 
 // Reads t[i] as an element, naming it in errors.
 template <class T>
-std::remove_cvref_t<decltype(Stack<T>::Check(nullptr, 0))> ElementAt(lua_State* L, int idx, std::string_view where) {
+std::remove_cvref_t<decltype(Stack<T>::Check(nullptr, 0))> ElementAt(lua_State* L, int idx,
+                                                                     std::string_view where) {
     try {
         auto v = Stack<T>::Check(L, idx);
         return v;
@@ -227,15 +233,18 @@ Seq CheckSequence(lua_State* L, int idx, std::size_t fixed) {
     idx = AbsIndex(L, idx);
     CheckTable(L, idx, "array of " + Stack<T>::Name());
     std::size_t n = lua_objlen(L, idx);
-    if (fixed && n != fixed) throw ArgError("array of " + std::to_string(fixed) + " expected, got " + std::to_string(n));
+    if (fixed && n != fixed)
+        throw ArgError("array of " + std::to_string(fixed) + " expected, got " + std::to_string(n));
     Seq out{};
     if constexpr (requires { out.reserve(n); }) out.reserve(n);
     for (std::size_t i = 1; i <= n; ++i) {
         lua_rawgeti(L, idx, static_cast<int>(i));
         auto v = ElementAt<T>(L, -1, "element " + std::to_string(i));
         lua_pop(L, 1);
-        if constexpr (requires { out.push_back(std::move(v)); }) out.push_back(std::move(v));
-        else out[i - 1] = std::move(v);
+        if constexpr (requires { out.push_back(std::move(v)); })
+            out.push_back(std::move(v));
+        else
+            out[i - 1] = std::move(v);
     }
     return out;
 }
@@ -338,7 +347,9 @@ struct Stack<std::nullptr_t> {
 // ---- the bridge used by the binder and the function handles ----
 
 template <class T>
-concept BoundObject = requires { Stack<T>::kObject; };
+concept BoundObject = requires {
+    Stack<T>::kObject;
+};
 
 // What a parameter of type A reads from the stack.
 template <class A>

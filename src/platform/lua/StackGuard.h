@@ -20,7 +20,7 @@ namespace engine::lua {
 
 #if ZEB_LUA_STACK_CHECK
 class StackGuard {
-public:
+  public:
     // Expects the stack to be `delta` slots higher when the guard ends.
     explicit StackGuard(lua_State* L, int delta = 0)
         : L_(L), start_(lua_gettop(L)), delta_(delta), unwinding_(std::uncaught_exceptions()) {}
@@ -38,7 +38,7 @@ public:
         return n;
     }
 
-private:
+  private:
     lua_State* L_;
     int start_;
     int delta_;
@@ -47,7 +47,7 @@ private:
 };
 #else
 class StackGuard {
-public:
+  public:
     explicit StackGuard(lua_State*, int = 0) {}
     int Returns(int n) { return n; }
 };

@@ -46,8 +46,10 @@ void StateCore::ReleasePending() {
 }
 
 int PushMessageHandler(lua_State* L, const StateCore& core) {
-    if (core.messageHandlerRef == LUA_NOREF) lua_pushcfunction(L, MessageHandler);
-    else lua_rawgeti(L, LUA_REGISTRYINDEX, core.messageHandlerRef);
+    if (core.messageHandlerRef == LUA_NOREF)
+        lua_pushcfunction(L, MessageHandler);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, core.messageHandlerRef);
     return lua_gettop(L);
 }
 

@@ -57,7 +57,9 @@ const std::string& TypeInfo::CppName() const {
 
 namespace detail {
 
-void RememberDynamicType(const std::type_info& id, const TypeInfo* info) { DynamicTypes()[id] = info; }
+void RememberDynamicType(const std::type_info& id, const TypeInfo* info) {
+    DynamicTypes()[id] = info;
+}
 
 const TypeInfo* FindDynamicType(const std::type_info& id) {
     auto it = DynamicTypes().find(id);
@@ -81,7 +83,8 @@ void ResolveBoundAncestor(lua_State* L, const Object& object, Holder& h) {
 }
 
 void ThrowNotShared(const TypeInfo& type) {
-    throw ArgError(type.Name() + " is not a shared object (an engine object or a borrowed one cannot be shared)");
+    throw ArgError(type.Name() +
+                   " is not a shared object (an engine object or a borrowed one cannot be shared)");
 }
 }  // namespace detail
 

@@ -50,8 +50,10 @@ const TypeInfo* FindDynamicType(const std::type_info& id);
 
 template <class T>
 constexpr auto ObjectDowncast() -> void* (*)(Object*) {
-    if constexpr (std::is_base_of_v<Object, T>) return [](Object* o) -> void* { return dynamic_cast<T*>(o); };
-    else return nullptr;
+    if constexpr (std::is_base_of_v<Object, T>)
+        return [](Object* o) -> void* { return dynamic_cast<T*>(o); };
+    else
+        return nullptr;
 }
 
 // Constant initialised where the standard library's strings allow it (clang
@@ -62,7 +64,8 @@ constexpr auto ObjectDowncast() -> void* (*)(Object*) {
 #define ZEB_TYPEINFO_CONSTINIT
 #endif
 template <class T>
-inline ZEB_TYPEINFO_CONSTINIT TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {}, {}, ObjectDowncast<T>()};
+inline ZEB_TYPEINFO_CONSTINIT TypeInfo g_typeInfo{&typeid(T), std::is_base_of_v<Object, T>, {}, {},
+                                                  {},         ObjectDowncast<T>()};
 }  // namespace detail
 
 template <class T>
@@ -77,9 +80,8 @@ void DeclareBase() {
     auto& bases = TypeOf<Derived>().bases;
     for (auto& link : bases)
         if (link.base == &TypeOf<Base>()) return;
-    bases.push_back({&TypeOf<Base>(), [](void* p) -> void* {
-                         return static_cast<Base*>(static_cast<Derived*>(p));
-                     }});
+    bases.push_back(
+        {&TypeOf<Base>(), [](void* p) -> void* { return static_cast<Base*>(static_cast<Derived*>(p)); }});
 }
 
 // The payload of every userdata the binder makes.

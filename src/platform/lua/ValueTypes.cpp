@@ -24,8 +24,12 @@ const std::array<detail::ValueLayout, kKinds> kLayouts{{
 char g_cacheKey;
 constexpr int kStride = 5;
 
-int MetatableSlot(ValueKind kind) { return static_cast<int>(kind) * kStride + 1; }
-int FieldSlot(ValueKind kind, int field) { return static_cast<int>(kind) * kStride + 2 + field; }
+int MetatableSlot(ValueKind kind) {
+    return static_cast<int>(kind) * kStride + 1;
+}
+int FieldSlot(ValueKind kind, int field) {
+    return static_cast<int>(kind) * kStride + 2 + field;
+}
 
 // Pushes the cache, making it (without metatables) on first use.
 int PushCache(lua_State* L) {
@@ -49,7 +53,9 @@ int PushCache(lua_State* L) {
 
 namespace detail {
 
-const ValueLayout& LayoutOf(ValueKind kind) { return kLayouts[static_cast<int>(kind)]; }
+const ValueLayout& LayoutOf(ValueKind kind) {
+    return kLayouts[static_cast<int>(kind)];
+}
 
 void PushValueTable(lua_State* L, ValueKind kind, const float* components) {
     StackGuard guard(L, 1);
@@ -62,8 +68,10 @@ void PushValueTable(lua_State* L, ValueKind kind, const float* components) {
         lua_rawset(L, cache - 1);
     }
     lua_rawgeti(L, cache, MetatableSlot(kind));
-    if (lua_istable(L, -1)) lua_setmetatable(L, cache - 1);
-    else lua_pop(L, 1);
+    if (lua_istable(L, -1))
+        lua_setmetatable(L, cache - 1);
+    else
+        lua_pop(L, 1);
     lua_pop(L, 1);
 }
 

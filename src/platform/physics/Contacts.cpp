@@ -12,8 +12,12 @@
 
 namespace engine {
 
-void Collider::Awake() { Physics::EnsureInstalled(); }
-void Collider2D::Awake() { Physics::EnsureInstalled(); }
+void Collider::Awake() {
+    Physics::EnsureInstalled();
+}
+void Collider2D::Awake() {
+    Physics::EnsureInstalled();
+}
 
 namespace {
 
@@ -75,9 +79,12 @@ void Send3D(Collider* a, Collider* b, Phase phase) {
     auto deliver = [&](Collider* self, Collider* other) {
         if (trigger) {
             ForBehaviours(self->gameObject(), [&](Behaviour& bh) {
-                if (phase == Phase::Enter) bh.OnTriggerEnter(*other);
-                else if (phase == Phase::Stay) bh.OnTriggerStay(*other);
-                else bh.OnTriggerExit(*other);
+                if (phase == Phase::Enter)
+                    bh.OnTriggerEnter(*other);
+                else if (phase == Phase::Stay)
+                    bh.OnTriggerStay(*other);
+                else
+                    bh.OnTriggerExit(*other);
             });
             return;
         }
@@ -90,9 +97,12 @@ void Send3D(Collider* a, Collider* b, Phase phase) {
         Vector3 n = self->bounds().center() - p;
         col.contacts.push_back({p, glm::length(n) > 1e-6f ? glm::normalize(n) : Vector3(0, 1, 0)});
         ForBehaviours(self->gameObject(), [&](Behaviour& bh) {
-            if (phase == Phase::Enter) bh.OnCollisionEnter(col);
-            else if (phase == Phase::Stay) bh.OnCollisionStay(col);
-            else bh.OnCollisionExit(col);
+            if (phase == Phase::Enter)
+                bh.OnCollisionEnter(col);
+            else if (phase == Phase::Stay)
+                bh.OnCollisionStay(col);
+            else
+                bh.OnCollisionExit(col);
         });
     };
     deliver(a, b);
@@ -104,18 +114,24 @@ void Send2D(Collider2D* a, Collider2D* b, Phase phase) {
     auto deliver = [&](Collider2D* self, Collider2D* other) {
         if (trigger) {
             ForBehaviours(self->gameObject(), [&](Behaviour& bh) {
-                if (phase == Phase::Enter) bh.OnTriggerEnter2D(*other);
-                else if (phase == Phase::Stay) bh.OnTriggerStay2D(*other);
-                else bh.OnTriggerExit2D(*other);
+                if (phase == Phase::Enter)
+                    bh.OnTriggerEnter2D(*other);
+                else if (phase == Phase::Stay)
+                    bh.OnTriggerStay2D(*other);
+                else
+                    bh.OnTriggerExit2D(*other);
             });
             return;
         }
         Collision2D col;
         col.collider = other;
         ForBehaviours(self->gameObject(), [&](Behaviour& bh) {
-            if (phase == Phase::Enter) bh.OnCollisionEnter2D(col);
-            else if (phase == Phase::Stay) bh.OnCollisionStay2D(col);
-            else bh.OnCollisionExit2D(col);
+            if (phase == Phase::Enter)
+                bh.OnCollisionEnter2D(col);
+            else if (phase == Phase::Stay)
+                bh.OnCollisionStay2D(col);
+            else
+                bh.OnCollisionExit2D(col);
         });
     };
     deliver(a, b);
@@ -144,10 +160,12 @@ void StepPairs(PairState<C>& state, TouchFn touching, SendFn send) {
         }
     for (auto& [key, pair] : now) {
         bool was = state.touching.count(key) > 0;
-        if (pair.first && pair.second) send(pair.first.get(), pair.second.get(), was ? Phase::Stay : Phase::Enter);
+        if (pair.first && pair.second)
+            send(pair.first.get(), pair.second.get(), was ? Phase::Stay : Phase::Enter);
     }
     for (auto& [key, pair] : state.touching)
-        if (!now.count(key) && pair.first && pair.second) send(pair.first.get(), pair.second.get(), Phase::Exit);
+        if (!now.count(key) && pair.first && pair.second)
+            send(pair.first.get(), pair.second.get(), Phase::Exit);
     state.touching = std::move(now);
 }
 

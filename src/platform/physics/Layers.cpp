@@ -23,7 +23,8 @@ std::array<std::string, 32>& Names() {
 int LayerMask::NameToLayer(std::string_view name) {
     auto& names = Names();
     for (int i = 0; i < 32; ++i)
-        if (!names[static_cast<std::size_t>(i)].empty() && names[static_cast<std::size_t>(i)] == name) return i;
+        if (!names[static_cast<std::size_t>(i)].empty() && names[static_cast<std::size_t>(i)] == name)
+            return i;
     return -1;
 }
 

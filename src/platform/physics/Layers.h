@@ -7,7 +7,7 @@
 namespace engine {
 
 class LayerMask {
-public:
+  public:
     static int NameToLayer(std::string_view name);
     static std::string LayerToName(int layer);
     // A mask with the bits of the named layers.

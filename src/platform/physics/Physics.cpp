@@ -81,7 +81,9 @@ bool BoxCollider::ContainsPoint(Vector3 p) const {
     return std::abs(l.x) <= h.x && std::abs(l.y) <= h.y && std::abs(l.z) <= h.z;
 }
 
-Vector3 SphereCollider::worldCenter() const { return transform()->TransformPoint(center); }
+Vector3 SphereCollider::worldCenter() const {
+    return transform()->TransformPoint(center);
+}
 
 float SphereCollider::worldRadius() const {
     Vector3 s = glm::abs(transform()->lossyScale());
@@ -115,11 +117,19 @@ bool SphereCollider::ContainsPoint(Vector3 p) const {
     return glm::dot(d, d) <= r * r;
 }
 
-void Rigidbody::MovePosition(Vector3 p) { transform()->set_position(p); }
+void Rigidbody::MovePosition(Vector3 p) {
+    transform()->set_position(p);
+}
 
-Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
-GameObject* Collision::gameObject() const { return collider ? collider->gameObject() : nullptr; }
-GameObject* Collision2D::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? collider->transform() : nullptr;
+}
+GameObject* Collision::gameObject() const {
+    return collider ? collider->gameObject() : nullptr;
+}
+GameObject* Collision2D::gameObject() const {
+    return collider ? collider->gameObject() : nullptr;
+}
 
 namespace {
 
@@ -127,7 +137,8 @@ template <class C>
 std::vector<C*> LiveColliders(int layerMask) {
     std::vector<C*> out;
     for (auto& go : World::Instance().objects()) {
-        if (go->IsDestroyRequested() || !go->activeInHierarchy() || !(layerMask & (1 << go->layer()))) continue;
+        if (go->IsDestroyRequested() || !go->activeInHierarchy() || !(layerMask & (1 << go->layer())))
+            continue;
         for (C* c : go->GetComponents<C>())
             if (c->enabled) out.push_back(c);
     }
@@ -184,8 +195,8 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
 }
 
 // Minkowski sum: a ray against each collider's bounds grown by the box.
-bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit, float maxDistance,
-                      int layerMask) {
+bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit,
+                      float maxDistance, int layerMask) {
     if (glm::length(direction) < 1e-12f) return false;
     Vector3 dir = glm::normalize(direction);
     bool found = false;
@@ -240,7 +251,9 @@ bool BoxCollider2D::OverlapPoint(Vector2 p) const {
     return p.x >= r.x && p.x <= r.xMax() && p.y >= r.y && p.y <= r.yMax();
 }
 
-Vector2 CircleCollider2D::worldCenter() const { return Vector2(transform()->TransformPoint(Vector3(offset, 0))); }
+Vector2 CircleCollider2D::worldCenter() const {
+    return Vector2(transform()->TransformPoint(Vector3(offset, 0)));
+}
 
 float CircleCollider2D::worldRadius() const {
     Vector3 s = glm::abs(transform()->lossyScale());

@@ -34,7 +34,7 @@ struct Bounds {
 };
 
 class Collider : public Component {
-public:
+  public:
     void Awake() override;
     bool isTrigger = false;
     bool enabled = true;
@@ -47,7 +47,7 @@ public:
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vector3 center{0, 0, 0};
     Vector3 size{1, 1, 1};
     Bounds bounds() const override;
@@ -56,7 +56,7 @@ public:
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     Vector3 center{0, 0, 0};
     float radius = 0.5f;
     Vector3 worldCenter() const;
@@ -67,7 +67,7 @@ public:
 };
 
 class Rigidbody : public Component {
-public:
+  public:
     Vector3 velocity{0, 0, 0};
     bool useGravity = true;
     bool isKinematic = false;
@@ -90,7 +90,7 @@ struct ContactPoint {
 };
 
 class Collision {
-public:
+  public:
     Ref<Collider> collider;  // the other collider
     Vector3 relativeVelocity{0, 0, 0};
     std::vector<ContactPoint> contacts;
@@ -98,17 +98,20 @@ public:
 };
 
 class Physics {
-public:
+  public:
     static inline Vector3 gravity{0, -9.81f, 0};
-    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f, int layerMask = LayerMask::DefaultRaycastLayers);
+    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f,
+                        int layerMask = LayerMask::DefaultRaycastLayers);
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = 1e30f,
                         int layerMask = LayerMask::DefaultRaycastLayers);
     // Every hit, nearest first.
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = 1e30f,
                                               int layerMask = LayerMask::DefaultRaycastLayers);
     // Colliders whose bounds overlap the axis-aligned box.
-    static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents, int layerMask = LayerMask::Everything);
-    static std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = LayerMask::Everything);
+    static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
+                                             int layerMask = LayerMask::Everything);
+    static std::vector<Collider*> OverlapSphere(Vector3 center, float radius,
+                                                int layerMask = LayerMask::Everything);
     // Sweeps the box's bounds along the direction; the first collider met.
     static bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit,
                         float maxDistance = 1e30f, int layerMask = LayerMask::DefaultRaycastLayers);
@@ -118,7 +121,7 @@ public:
 
 // 2D physics in the XY plane.
 class Collider2D : public Component {
-public:
+  public:
     void Awake() override;
     bool isTrigger = false;
     bool enabled = true;
@@ -129,14 +132,14 @@ public:
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vector2 size{1, 1};
     bool OverlapPoint(Vector2 p) const override;
     Rect worldRect() const override;
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     float radius = 0.5f;
     Vector2 worldCenter() const;
     float worldRadius() const;
@@ -145,21 +148,21 @@ public:
 };
 
 class Rigidbody2D : public Component {
-public:
+  public:
     Vector2 velocity{0, 0};
     float gravityScale = 1;
     bool isKinematic = false;
 };
 
 class Collision2D {
-public:
+  public:
     Ref<Collider2D> collider;
     Vector2 relativeVelocity{0, 0};
     GameObject* gameObject() const;
 };
 
 class Physics2D {
-public:
+  public:
     static inline Vector2 gravity{0, -9.81f};
     static Collider2D* OverlapPoint(Vector2 point, int layerMask = LayerMask::Everything);
     static std::vector<Collider2D*> OverlapPointAll(Vector2 point, int layerMask = LayerMask::Everything);

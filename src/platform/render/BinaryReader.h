@@ -8,7 +8,7 @@
 namespace engine {
 
 class BinaryReader {
-public:
+  public:
     explicit BinaryReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::uint64_t Be(std::size_t offset, int width) {
@@ -31,7 +31,7 @@ public:
     std::string_view bytes() const { return bytes_; }
     bool failed() const { return failed_; }
 
-private:
+  private:
     std::string_view bytes_;
     bool failed_ = false;
 };

@@ -52,7 +52,10 @@ std::string FamilyName(BinaryReader& r, std::size_t base) {
 }  // namespace
 
 Font::Font(std::string name, std::vector<std::uint8_t> data, std::vector<std::string> fontNames, int fontSize)
-    : Object(std::move(name)), data_(std::move(data)), fontNames_(std::move(fontNames)), fontSize_(fontSize) {}
+    : Object(std::move(name)),
+      data_(std::move(data)),
+      fontNames_(std::move(fontNames)),
+      fontSize_(fontSize) {}
 
 std::unique_ptr<Font> Font::FromData(std::string name, std::string_view bytes, std::string* error) {
     BinaryReader r(bytes);
@@ -60,7 +63,8 @@ std::unique_ptr<Font> Font::FromData(std::string name, std::string_view bytes, s
     std::size_t base = 0;
     if (tag == 0x74746366) base = r.U32(12);  // "ttcf": a collection, its first font
     const std::uint32_t version = r.U32(base);
-    const bool sfnt = version == 0x00010000 || version == 0x4F54544F || version == 0x74727565;  // 1.0, "OTTO", "true"
+    const bool sfnt =
+        version == 0x00010000 || version == 0x4F54544F || version == 0x74727565;  // 1.0, "OTTO", "true"
     if (!sfnt || r.failed()) {
         if (error) *error = "not a TrueType or OpenType font";
         return nullptr;

@@ -21,8 +21,9 @@ void SetError(std::string* error, std::string text) {
 // Textures take PNG and JPEG only, whatever else the decoder could read.
 bool IsPngOrJpeg(std::string_view b) {
     static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
-    return b.substr(0, 8) == kPng || (b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
-                                      static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF);
+    return b.substr(0, 8) == kPng ||
+           (b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
+            static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF);
 }
 }  // namespace
 
@@ -42,15 +43,16 @@ bool DecodeImage(std::string_view bytes, DecodedImage& out, std::string* error) 
         SetError(error, "image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large");
         return false;
     }
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &w, &h, &channels, 4),
-                                                     stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(data, length, &w, &h, &channels, 4), stbi_image_free);
     if (!pixels) {
         SetError(error, std::string("image cannot be decoded: ") + stbi_failure_reason());
         return false;
     }
     out.width = w;
     out.height = h;
-    out.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    out.rgba.assign(pixels.get(),
+                    pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     return true;
 }
 

@@ -24,7 +24,9 @@ const MaterialValue* Material::Lookup(std::string_view name) const {
     return nullptr;
 }
 
-bool Material::HasProperty(std::string_view name) const { return Lookup(name) != nullptr; }
+bool Material::HasProperty(std::string_view name) const {
+    return Lookup(name) != nullptr;
+}
 
 float Material::GetFloat(std::string_view name) const {
     const MaterialValue* v = Lookup(name);

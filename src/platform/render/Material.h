@@ -17,7 +17,7 @@
 namespace engine {
 
 class Material : public Object {
-public:
+  public:
     explicit Material(Shader* shader, std::string name = {});
     // A copy of another material's shader, properties and keywords.
     explicit Material(const Material* source);
@@ -47,13 +47,17 @@ public:
 
     void EnableKeyword(std::string_view keyword) { keywords_.emplace(keyword); }
     void DisableKeyword(std::string_view keyword);
-    bool IsKeywordEnabled(std::string_view keyword) const { return keywords_.find(keyword) != keywords_.end(); }
+    bool IsKeywordEnabled(std::string_view keyword) const {
+        return keywords_.find(keyword) != keywords_.end();
+    }
     std::vector<std::string> shaderKeywords() const { return {keywords_.begin(), keywords_.end()}; }
 
     const std::map<std::string, MaterialValue, std::less<>>& properties() const { return properties_; }
 
-private:
-    void Set(std::string_view name, MaterialValue value) { properties_[std::string(name)] = std::move(value); }
+  private:
+    void Set(std::string_view name, MaterialValue value) {
+        properties_[std::string(name)] = std::move(value);
+    }
     const MaterialValue* Lookup(std::string_view name) const;
 
     Ref<Shader> shader_;

@@ -18,7 +18,9 @@ Shader::Shader(std::string name, std::vector<ShaderProperty> properties, int ren
     LiveShaders().push_back(this);
 }
 
-Shader::~Shader() { std::erase(LiveShaders(), this); }
+Shader::~Shader() {
+    std::erase(LiveShaders(), this);
+}
 
 Shader* Shader::Find(std::string_view name) {
     for (Shader* s : LiveShaders())
@@ -27,7 +29,8 @@ Shader* Shader::Find(std::string_view name) {
 }
 
 const ShaderProperty* Shader::FindProperty(std::string_view name) const {
-    auto it = std::find_if(properties_.begin(), properties_.end(), [&](const ShaderProperty& p) { return p.name == name; });
+    auto it = std::find_if(properties_.begin(), properties_.end(),
+                           [&](const ShaderProperty& p) { return p.name == name; });
     return it == properties_.end() ? nullptr : &*it;
 }
 

@@ -26,7 +26,7 @@ struct ShaderProperty {
 };
 
 class Shader : public Object {
-public:
+  public:
     explicit Shader(std::string name, std::vector<ShaderProperty> properties = {}, int renderQueue = 2000);
     ~Shader() override;
 
@@ -41,7 +41,7 @@ public:
     int renderQueue() const { return renderQueue_; }
     bool isSupported() const { return true; }
 
-private:
+  private:
     std::vector<ShaderProperty> properties_;
     int renderQueue_;
 };

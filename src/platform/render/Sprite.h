@@ -11,7 +11,7 @@
 namespace engine {
 
 class Sprite : public Object {
-public:
+  public:
     // rect in pixels of the texture; pivot normalised (0.5, 0.5 = centre).
     Sprite(Texture2D* texture, Rect rect, Vector2 pivot, float pixelsPerUnit = 100.0f, std::string name = {});
 
@@ -26,7 +26,7 @@ public:
     // Size in world units.
     Vector2 size() const { return Vector2(rect_.width, rect_.height) / pixelsPerUnit_; }
 
-private:
+  private:
     Ref<Texture2D> texture_;
     Rect rect_;
     Vector2 pivot_;

@@ -10,7 +10,7 @@
 namespace engine {
 
 class SpriteRenderer : public Component {
-public:
+  public:
     Ref<Sprite> sprite;  // none draws nothing
     Color color{1, 1, 1, 1};
     bool flipX = false;

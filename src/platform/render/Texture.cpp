@@ -8,12 +8,15 @@
 namespace engine {
 
 namespace {
-std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, std::string name)
     : Texture(std::move(name), std::max(width, 0), std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{255, 255, 255, 255}) {}
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+              Color32{255, 255, 255, 255}) {}
 
 std::size_t Texture2D::Index(int x, int y) const {
     // Coordinates outside the texture clamp to its edge, as sampling does.

@@ -16,7 +16,7 @@ enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
 
 class Texture : public Object {
-public:
+  public:
     static const char* StaticTypeName() { return "Texture"; }
     const char* TypeName() const override { return StaticTypeName(); }
 
@@ -27,12 +27,13 @@ public:
     TextureWrapMode wrapMode() const { return wrapMode_; }
     void set_wrapMode(TextureWrapMode mode) { wrapMode_ = mode; }
 
-protected:
-    Texture(std::string name, int width, int height) : Object(std::move(name)), width_(width), height_(height) {}
+  protected:
+    Texture(std::string name, int width, int height)
+        : Object(std::move(name)), width_(width), height_(height) {}
     int width_;
     int height_;
 
-private:
+  private:
     FilterMode filterMode_ = FilterMode::Bilinear;
     TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
 };
@@ -43,7 +44,7 @@ struct Color32 {
 };
 
 class Texture2D : public Texture {
-public:
+  public:
     // A texture of the given size, every pixel opaque white as engines make them.
     Texture2D(int width, int height, std::string name = {});
 
@@ -65,7 +66,7 @@ public:
     bool LoadImage(std::string_view bytes, std::string* error = nullptr);
     std::vector<std::uint8_t> EncodeToPNG() const;
 
-private:
+  private:
     std::size_t Index(int x, int y) const;
     std::vector<Color32> pixels_;
     int updateCount_ = 0;
@@ -74,7 +75,7 @@ private:
 enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, ARGBFloat = 11, R8 = 16 };
 
 class RenderTexture : public Texture {
-public:
+  public:
     RenderTexture(int width, int height, int depth, RenderTextureFormat format = RenderTextureFormat::ARGB32,
                   std::string name = {});
 
@@ -89,7 +90,7 @@ public:
     bool IsCreated() const { return created_; }
     void Release() { created_ = false; }
 
-private:
+  private:
     int depth_;
     RenderTextureFormat format_;
     int antiAliasing_ = 1;

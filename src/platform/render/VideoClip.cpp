@@ -16,12 +16,15 @@ struct Box {
 };
 
 // Calls visit for each box between begin and end; stops at a malformed size.
-void ForEachBox(BinaryReader& r, std::size_t begin, std::size_t end, const std::function<void(const Box&)>& visit) {
+void ForEachBox(BinaryReader& r, std::size_t begin, std::size_t end,
+                const std::function<void(const Box&)>& visit) {
     for (std::size_t at = begin; at + 8 <= end;) {
         std::uint64_t size = r.U32(at);
         std::size_t header = 8;
-        if (size == 1) size = r.U64(at + 8), header = 16;
-        else if (size == 0) size = end - at;
+        if (size == 1)
+            size = r.U64(at + 8), header = 16;
+        else if (size == 0)
+            size = end - at;
         if (r.failed() || size < header || size > end - at) return;
         visit(Box{r.Tag(at + 4), at + header, at + static_cast<std::size_t>(size)});
         at += static_cast<std::size_t>(size);
@@ -50,23 +53,30 @@ void ReadMediaHeader(BinaryReader& r, const Box& b, Track& t) {
 
 void ReadSampleTimes(BinaryReader& r, const Box& b, Track& t) {
     const std::uint32_t entries = r.U32(b.body + 4);
-    for (std::uint32_t i = 0; i < entries && !r.failed(); ++i) t.samples += r.U32(b.body + 8 + std::size_t(i) * 8);
+    for (std::uint32_t i = 0; i < entries && !r.failed(); ++i)
+        t.samples += r.U32(b.body + 8 + std::size_t(i) * 8);
 }
 
 void ReadTrack(BinaryReader& r, const Box& trak, Track& t) {
     std::function<void(const Box&)> visit = [&](const Box& b) {
-        if (b.type == "tkhd") ReadTrackHeader(r, b, t);
-        else if (b.type == "mdhd") ReadMediaHeader(r, b, t);
-        else if (b.type == "hdlr") t.video = r.Tag(b.body + 8) == "vide";
-        else if (b.type == "stts") ReadSampleTimes(r, b, t);
-        else if (b.type == "mdia" || b.type == "minf" || b.type == "stbl") ForEachBox(r, b.body, b.end, visit);
+        if (b.type == "tkhd")
+            ReadTrackHeader(r, b, t);
+        else if (b.type == "mdhd")
+            ReadMediaHeader(r, b, t);
+        else if (b.type == "hdlr")
+            t.video = r.Tag(b.body + 8) == "vide";
+        else if (b.type == "stts")
+            ReadSampleTimes(r, b, t);
+        else if (b.type == "mdia" || b.type == "minf" || b.type == "stbl")
+            ForEachBox(r, b.body, b.end, visit);
     };
     ForEachBox(r, trak.body, trak.end, visit);
 }
 
 }  // namespace
 
-VideoClip::VideoClip(std::string name, std::string originalPath, double length, int width, int height, double frameRate)
+VideoClip::VideoClip(std::string name, std::string originalPath, double length, int width, int height,
+                     double frameRate)
     : Object(std::move(name)),
       originalPath_(std::move(originalPath)),
       length_(length),
@@ -74,10 +84,12 @@ VideoClip::VideoClip(std::string name, std::string originalPath, double length, 
       height_(height),
       frameRate_(frameRate) {}
 
-std::uint64_t VideoClip::frameCount() const { return static_cast<std::uint64_t>(std::llround(length_ * frameRate_)); }
+std::uint64_t VideoClip::frameCount() const {
+    return static_cast<std::uint64_t>(std::llround(length_ * frameRate_));
+}
 
-std::unique_ptr<VideoClip> VideoClip::FromMp4(std::string name, std::string originalPath, std::string_view bytes,
-                                              std::string* error) {
+std::unique_ptr<VideoClip> VideoClip::FromMp4(std::string name, std::string originalPath,
+                                              std::string_view bytes, std::string* error) {
     BinaryReader r(bytes);
     bool haveMovie = false;
     double length = 0;
@@ -104,7 +116,8 @@ std::unique_ptr<VideoClip> VideoClip::FromMp4(std::string name, std::string orig
     }
     double rate = 0;
     if (video.timescale > 0 && video.duration > 0)
-        rate = static_cast<double>(video.samples) * static_cast<double>(video.timescale) / static_cast<double>(video.duration);
+        rate = static_cast<double>(video.samples) * static_cast<double>(video.timescale) /
+               static_cast<double>(video.duration);
     return std::make_unique<VideoClip>(std::move(name), std::move(originalPath), length,
                                        static_cast<int>(video.width), static_cast<int>(video.height), rate);
 }

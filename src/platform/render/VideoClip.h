@@ -12,16 +12,17 @@
 namespace engine {
 
 class VideoClip : public Object {
-public:
-    VideoClip(std::string name, std::string originalPath, double length, int width, int height, double frameRate);
+  public:
+    VideoClip(std::string name, std::string originalPath, double length, int width, int height,
+              double frameRate);
 
     static const char* StaticTypeName() { return "VideoClip"; }
     const char* TypeName() const override { return StaticTypeName(); }
 
     // Reads an MP4/QuickTime file's movie and track headers. Null with
     // *error set when the bytes hold no readable movie header.
-    static std::unique_ptr<VideoClip> FromMp4(std::string name, std::string originalPath, std::string_view bytes,
-                                              std::string* error = nullptr);
+    static std::unique_ptr<VideoClip> FromMp4(std::string name, std::string originalPath,
+                                              std::string_view bytes, std::string* error = nullptr);
 
     const std::string& originalPath() const { return originalPath_; }
     double length() const { return length_; }
@@ -30,7 +31,7 @@ public:
     double frameRate() const { return frameRate_; }
     std::uint64_t frameCount() const;
 
-private:
+  private:
     std::string originalPath_;
     double length_;
     int width_;

@@ -29,7 +29,9 @@ void WriteReport(const char* reason) {
 }
 
 void OnSignal(int sig) {
-    WriteReport(sig == SIGSEGV ? "fatal signal SIGSEGV" : sig == SIGABRT ? "fatal signal SIGABRT" : "fatal signal");
+    WriteReport(sig == SIGSEGV   ? "fatal signal SIGSEGV"
+                : sig == SIGABRT ? "fatal signal SIGABRT"
+                                 : "fatal signal");
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -62,7 +64,9 @@ CrashReporter& CrashReporter::Instance() {
     return reporter;
 }
 
-std::string CrashReporter::ReportFolder() const { return Application::persistentDataPath() + "/CrashReports"; }
+std::string CrashReporter::ReportFolder() const {
+    return Application::persistentDataPath() + "/CrashReports";
+}
 
 bool CrashReporter::Init(const std::string& appId) {
     if (!IsHexId(appId)) {
@@ -72,7 +76,8 @@ bool CrashReporter::Init(const std::string& appId) {
     appId_ = appId;
     std::error_code ec;
     std::filesystem::create_directories(ReportFolder(), ec);
-    std::snprintf(g_reportPath, sizeof g_reportPath, "%s/crash-%s.txt", ReportFolder().c_str(), appId_.c_str());
+    std::snprintf(g_reportPath, sizeof g_reportPath, "%s/crash-%s.txt", ReportFolder().c_str(),
+                  appId_.c_str());
     initialized_ = true;
     return true;
 }

@@ -7,7 +7,7 @@
 namespace engine {
 
 class CrashReporter {
-public:
+  public:
     static CrashReporter& Instance();
 
     void ConfigDebugMode(bool debug) { debug_ = debug; }
@@ -22,7 +22,7 @@ public:
     // Where reports go: <persistent data>/CrashReports.
     std::string ReportFolder() const;
 
-private:
+  private:
     bool debug_ = false;
     bool initialized_ = false;
     bool handlerEnabled_ = false;

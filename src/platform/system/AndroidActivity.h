@@ -17,7 +17,7 @@
 namespace engine {
 
 class AndroidActivity {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
     // One argument of a bridge method: a text or a byte array.
     using Argument = std::variant<std::string, Bytes>;
@@ -41,7 +41,7 @@ public:
 
 // Reads the local file system; bridge calls do nothing.
 class DesktopActivity : public AndroidActivity {
-public:
+  public:
     bool isFileExists(const std::string& path) override;
     std::optional<std::string> getFileText(const std::string& path) override;
     std::optional<Bytes> getFileContent(const std::string& path) override;

@@ -35,7 +35,9 @@ void Application::Configure(ApplicationSettings s) {
     Current() = std::move(s);
 }
 
-const ApplicationSettings& Application::settings() { return Current(); }
+const ApplicationSettings& Application::settings() {
+    return Current();
+}
 
 bool Application::isMobilePlatform() {
     return platform() == RuntimePlatform::Android || platform() == RuntimePlatform::IPhonePlayer;
@@ -43,7 +45,8 @@ bool Application::isMobilePlatform() {
 
 bool Application::isEditor() {
     auto p = platform();
-    return p == RuntimePlatform::OSXEditor || p == RuntimePlatform::WindowsEditor || p == RuntimePlatform::LinuxEditor;
+    return p == RuntimePlatform::OSXEditor || p == RuntimePlatform::WindowsEditor ||
+           p == RuntimePlatform::LinuxEditor;
 }
 
 std::string Application::GetLaunchOption(const std::string& name) {
@@ -58,11 +61,16 @@ void Application::Quit(int code) {
 }
 
 bool ParsePlatformName(const std::string& name, RuntimePlatform& out) {
-    if (name == "android") out = RuntimePlatform::Android;
-    else if (name == "ios") out = RuntimePlatform::IPhonePlayer;
-    else if (name == "desktop") out = RuntimePlatform::LinuxPlayer;
-    else if (name == "editor") out = RuntimePlatform::OSXEditor;
-    else return false;
+    if (name == "android")
+        out = RuntimePlatform::Android;
+    else if (name == "ios")
+        out = RuntimePlatform::IPhonePlayer;
+    else if (name == "desktop")
+        out = RuntimePlatform::LinuxPlayer;
+    else if (name == "editor")
+        out = RuntimePlatform::OSXEditor;
+    else
+        return false;
     return true;
 }
 

@@ -21,9 +21,9 @@ enum class RuntimePlatform : int {
 
 struct ApplicationSettings {
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
-    std::string dataPath;            // the installed application's data
-    std::string persistentDataPath;  // writable, survives updates
-    std::string streamingAssetsPath; // read-only shipped content
+    std::string dataPath;             // the installed application's data
+    std::string persistentDataPath;   // writable, survives updates
+    std::string streamingAssetsPath;  // read-only shipped content
     std::string temporaryCachePath;
     std::string identifier = "com.zeb.sample";
     std::string version = "1.0.0";
@@ -34,7 +34,7 @@ struct ApplicationSettings {
 };
 
 class Application {
-public:
+  public:
     // Applies settings; empty folders get defaults derived from the others.
     static void Configure(ApplicationSettings settings);
     static const ApplicationSettings& settings();
@@ -55,12 +55,15 @@ public:
     static void Quit(int exitCode = 0);
     static bool isQuitRequested() { return quitRequested_; }
     static int exitCode() { return exitCode_; }
-    static void ResetQuit() { quitRequested_ = false; exitCode_ = 0; }
+    static void ResetQuit() {
+        quitRequested_ = false;
+        exitCode_ = 0;
+    }
 
     // The user's data folder: $XDG_DATA_HOME/zeb or ~/.local/share/zeb.
     static std::string DefaultDataRoot();
 
-private:
+  private:
     static inline bool quitRequested_ = false;
     static inline int exitCode_ = 0;
 };

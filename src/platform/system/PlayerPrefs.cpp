@@ -20,7 +20,7 @@ namespace {
 enum class Kind : int { String = 0, Int = 1, Float = 2 };
 
 class Store {
-public:
+  public:
     ~Store() { Close(); }
 
     void Open(const std::string& path) {
@@ -58,7 +58,7 @@ public:
 
     std::mutex mutex;
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -73,7 +73,9 @@ struct Statement {
         if (db) sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     }
     ~Statement() { sqlite3_finalize(stmt); }
-    void Text(int i, std::string_view v) { sqlite3_bind_text(stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
+    void Text(int i, std::string_view v) {
+        sqlite3_bind_text(stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    }
 };
 
 template <class Bind>
@@ -104,7 +106,9 @@ std::optional<T> ReadValue(std::string_view key, Kind kind, Read read) {
 
 }  // namespace
 
-std::string PlayerPrefs::DefaultPath() { return Application::persistentDataPath() + "/prefs.sqlite"; }
+std::string PlayerPrefs::DefaultPath() {
+    return Application::persistentDataPath() + "/prefs.sqlite";
+}
 
 void PlayerPrefs::Open(const std::string& path) {
     std::lock_guard lock(TheStore().mutex);
@@ -144,8 +148,8 @@ void PlayerPrefs::SetFloat(std::string_view key, float value) {
 }
 
 float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
-    auto v = ReadValue<float>(key, Kind::Float,
-                              [](sqlite3_stmt* st) { return static_cast<float>(sqlite3_column_double(st, 0)); });
+    auto v = ReadValue<float>(
+        key, Kind::Float, [](sqlite3_stmt* st) { return static_cast<float>(sqlite3_column_double(st, 0)); });
     return v.value_or(defaultValue);
 }
 

@@ -8,7 +8,7 @@
 namespace engine {
 
 class PlayerPrefs {
-public:
+  public:
     static void SetString(std::string_view key, std::string_view value);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});
     static void SetInt(std::string_view key, int value);

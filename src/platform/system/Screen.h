@@ -10,7 +10,7 @@ struct SleepTimeout {
 };
 
 class Screen {
-public:
+  public:
     static int width() { return width_; }
     static int height() { return height_; }
     static float dpi() { return dpi_; }
@@ -19,12 +19,18 @@ public:
     static int sleepTimeout() { return sleepTimeout_; }
     static void set_sleepTimeout(int v) { sleepTimeout_ = v; }
 
-    static void SetResolution(int width, int height) { width_ = width; height_ = height; }
+    static void SetResolution(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     static void SetDpi(float dpi) { dpi_ = dpi; }
-    static void SetSafeArea(Rect r) { safeArea_ = r; hasSafeArea_ = true; }
+    static void SetSafeArea(Rect r) {
+        safeArea_ = r;
+        hasSafeArea_ = true;
+    }
     static void ClearSafeArea() { hasSafeArea_ = false; }
 
-private:
+  private:
     static inline int width_ = 1280;
     static inline int height_ = 720;
     static inline float dpi_ = 320;

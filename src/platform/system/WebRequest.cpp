@@ -21,7 +21,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::string* error)
     return out.str();
 }
 
-std::optional<std::string> ReadZipEntry(const std::string& archive, const std::string& entry, std::string* error) {
+std::optional<std::string> ReadZipEntry(const std::string& archive, const std::string& entry,
+                                        std::string* error) {
     int code = 0;
     std::unique_ptr<zip_t, int (*)(zip_t*)> zip(zip_open(archive.c_str(), ZIP_RDONLY, &code), zip_close);
     if (!zip) {
@@ -33,7 +34,8 @@ std::optional<std::string> ReadZipEntry(const std::string& archive, const std::s
         if (error) *error = "no entry " + entry + " in " + archive;
         return std::nullopt;
     }
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(zip.get(), entry.c_str(), 0), zip_fclose);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(zip.get(), entry.c_str(), 0),
+                                                           zip_fclose);
     if (!file) {
         if (error) *error = "cannot read " + entry;
         return std::nullopt;

@@ -24,11 +24,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Payload(std::size_t n) {
     Bytes out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i * 7);  // zeros and high bytes too
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(i * 7);  // zeros and high bytes too
     return out;
 }
 
-std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string AsText(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
@@ -41,7 +44,10 @@ TEST_F(DirectMode, StatusesBodiesAndHead) {
             r.set_content(AsText(payload), "application/octet-stream");
         });
         s.Get("/nocontent", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
-        s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; r.set_content("no", "text/plain"); });
+        s.Get("/missing", [](const httplib::Request&, httplib::Response& r) {
+            r.status = 404;
+            r.set_content("no", "text/plain");
+        });
         s.Get("/boom", [](const httplib::Request&, httplib::Response& r) { r.status = 500; });
         s.Get("/moved", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/bytes"); });
     });
@@ -98,7 +104,8 @@ TEST_F(DirectMode, PostBodiesReachTheServerByteForByte) {
              r.set_ContentType("multipart/form-data");
          },
          [&](const HTTPRequest& r) {
-             return "--" + r.Boundary() + "\r\nContent-Disposition: form-data; name=\"file\";filename=\"a.bin\"\r\n" +
+             return "--" + r.Boundary() +
+                    "\r\nContent-Disposition: form-data; name=\"file\";filename=\"a.bin\"\r\n" +
                     "Content-Type:application/octet-stream\r\n\r\n" + AsText(file) + "\r\n--" + r.Boundary() +
                     "--\r\n";
          },
@@ -125,7 +132,8 @@ TEST_F(DirectMode, PostBodiesReachTheServerByteForByte) {
         ASSERT_NE(split, std::string::npos);
         const std::string headers = seen.substr(0, split + 2);
         EXPECT_EQ(seen.substr(split + 4), body);
-        EXPECT_NE(headers.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << headers;
+        EXPECT_NE(headers.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos)
+            << headers;
         EXPECT_EQ(headers.find("Expect:"), std::string::npos) << headers;
         if (c.contentType) {
             std::string expected = *c.contentType;
@@ -163,7 +171,9 @@ TEST_F(DirectMode, MultipartBodyParsesAsAFormFile) {
 
 TEST_F(DirectMode, GoesThroughAnHttpProxyThatForwards) {
     zebtest::LocalHttpServer origin([](httplib::Server& s) {
-        s.Get("/via", [](const httplib::Request&, httplib::Response& r) { r.set_content("from origin", "text/plain"); });
+        s.Get("/via", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("from origin", "text/plain");
+        });
     });
     std::string proxiedTarget;
     const int originPort = origin.port();
@@ -198,19 +208,21 @@ TEST_F(DirectMode, FaultsCompleteOnceWithTheirKind) {
         int timeout = 5000;
         std::int64_t limit = 0;
     };
-    const std::string unresolvable = std::string(70, 'a') + ".test";  // rejected by the resolver, no query sent
+    const std::string unresolvable =
+        std::string(70, 'a') + ".test";  // rejected by the resolver, no query sent
     const Case cases[] = {
         {"refused", std::nullopt, "127.0.0.1:" + std::to_string(zebtest::RefusedPort()), "ConnectFailure"},
         {"unknown host", std::nullopt, unresolvable, "NameResolutionFailure"},
         {"no answer in time", ScriptedReply{{}, ReplyEnd::Hold}, "", "Timeout", 300},
         {"reset in the body", ScriptedReply{{head5000, "0123456789"}, ReplyEnd::Reset}, "", "ReceiveFailure"},
-        {"closed in the body", ScriptedReply{{head5000, "0123456789"}, ReplyEnd::Close}, "", "ConnectionClosed"},
+        {"closed in the body", ScriptedReply{{head5000, "0123456789"}, ReplyEnd::Close}, "",
+         "ConnectionClosed"},
         {"closed without an answer", ScriptedReply{{}, ReplyEnd::Close}, "", "ConnectionClosed"},
         {"garbage", ScriptedReply{{"garbage\r\n\r\n"}, ReplyEnd::Close}, "", "ServerProtocolViolation"},
-        {"body over the limit", ScriptedReply{{head5000, body5000}, ReplyEnd::Hold}, "", "MessageLengthLimitExceeded",
-         5000, 1000},
-        {"unsized body over the limit", ScriptedReply{{"HTTP/1.1 200 OK\r\n\r\n", body5000}, ReplyEnd::Close}, "",
+        {"body over the limit", ScriptedReply{{head5000, body5000}, ReplyEnd::Hold}, "",
          "MessageLengthLimitExceeded", 5000, 1000},
+        {"unsized body over the limit", ScriptedReply{{"HTTP/1.1 200 OK\r\n\r\n", body5000}, ReplyEnd::Close},
+         "", "MessageLengthLimitExceeded", 5000, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,8 +252,10 @@ TEST_F(DirectMode, HttpsTrustsTheSystemStoreAndTheExtraCaFile) {
         const auto& out = StartAndFinish(request);
         ASSERT_NE(out.response, nullptr);
         EXPECT_EQ(out.response->statusCode, trustTestCa ? 200 : -1);
-        EXPECT_EQ(out.response->error, trustTestCa ? std::nullopt : std::optional<std::string>("TrustFailure"));
-        EXPECT_EQ(out.response->GetResponseText(), trustTestCa ? std::optional<std::string>("ok") : std::nullopt);
+        EXPECT_EQ(out.response->error,
+                  trustTestCa ? std::nullopt : std::optional<std::string>("TrustFailure"));
+        EXPECT_EQ(out.response->GetResponseText(),
+                  trustTestCa ? std::optional<std::string>("ok") : std::nullopt);
     }
 }
 
@@ -273,8 +287,8 @@ TEST_F(DirectMode, RequestWithoutCompletionRunsSilently) {
 
 TEST_F(DirectMode, StartRejectsWhatCannotBeSent) {
     const std::pair<const char*, const char*> bad[] = {
-        {"ftp://127.0.0.1/file", "GET"},            // no HTTP request kind for the scheme
-        {"not a url", "GET"},                      // blanks cannot go on a request line
+        {"ftp://127.0.0.1/file", "GET"},             // no HTTP request kind for the scheme
+        {"not a url", "GET"},                        // blanks cannot go on a request line
         {"http://127.0.0.1/x", "GET\r\nX-Evil: 1"},  // nor can a header
         {"http://127.0.0.1/x", ""},
     };
@@ -286,7 +300,8 @@ TEST_F(DirectMode, StartRejectsWhatCannotBeSent) {
     EXPECT_EQ(ZebFramework::MultiThreadManager::TaskCount(), 0u);
 
     zebtest::LocalHttpServer server([](httplib::Server& s) {
-        s.Get("/once", [](const httplib::Request&, httplib::Response& r) { r.set_content("1", "text/plain"); });
+        s.Get("/once",
+              [](const httplib::Request&, httplib::Response& r) { r.set_content("1", "text/plain"); });
     });
     auto once = Make(server.Url("/once"), "GET");
     StartAndFinish(once);

@@ -26,7 +26,8 @@ void HttpClientTest::TearDown() {
     ZebFramework::http::HttpSettings::maxResponseBytes = 64LL * 1024 * 1024;
 }
 
-std::shared_ptr<HTTPRequest> HttpClientTest::Make(const std::string& url, const std::string& method, int timeout) {
+std::shared_ptr<HTTPRequest> HttpClientTest::Make(const std::string& url, const std::string& method,
+                                                  int timeout) {
     auto outcome = std::make_shared<Outcome>();
     auto main = mainThread_;
     auto request = std::make_shared<HTTPRequest>(

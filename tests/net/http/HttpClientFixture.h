@@ -17,7 +17,7 @@
 namespace zebtest {
 
 class HttpClientTest : public ::testing::Test {
-protected:
+  protected:
     struct Outcome {
         int calls = 0;
         bool onMainThread = true;
@@ -37,7 +37,7 @@ protected:
     // Steps frames until `done` holds; false when the bound passed first.
     bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20));
 
-private:
+  private:
     std::thread::id mainThread_;
     std::map<const ZebFramework::HTTPRequest*, std::shared_ptr<Outcome>> outcomes_;
 };

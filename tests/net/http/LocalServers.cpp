@@ -17,7 +17,8 @@ void AddExtension(X509* cert, int nid, const std::string& value) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-    if (!ext || X509_add_ext(cert, ext, -1) != 1) throw std::runtime_error("cannot add a certificate extension");
+    if (!ext || X509_add_ext(cert, ext, -1) != 1)
+        throw std::runtime_error("cannot add a certificate extension");
     X509_EXTENSION_free(ext);
 }
 
@@ -42,7 +43,8 @@ std::size_t ContentLength(const std::string& headers) {
 
 }  // namespace
 
-TestCertificate::TestCertificate(const std::string& hostName, const std::string& pemPath) : pemPath_(pemPath) {
+TestCertificate::TestCertificate(const std::string& hostName, const std::string& pemPath)
+    : pemPath_(pemPath) {
     key_ = EVP_EC_gen("P-256");
     cert_ = X509_new();
     if (!key_ || !cert_) throw std::runtime_error("cannot make a test key");
@@ -52,15 +54,16 @@ TestCertificate::TestCertificate(const std::string& hostName, const std::string&
     X509_gmtime_adj(X509_getm_notAfter(cert_), 24 * 3600);
     X509_set_pubkey(cert_, key_);
     X509_NAME* name = X509_get_subject_name(cert_);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(hostName.c_str()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(hostName.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert_, name);
     AddExtension(cert_, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert_, NID_key_usage, "critical,digitalSignature,keyCertSign");
     asio::error_code notAnAddress;
     asio::ip::make_address(hostName, notAnAddress);
     AddExtension(cert_, NID_subject_alt_name, (notAnAddress ? "DNS:" : "IP:") + hostName);
-    if (X509_sign(cert_, key_, EVP_sha256()) == 0) throw std::runtime_error("cannot sign the test certificate");
+    if (X509_sign(cert_, key_, EVP_sha256()) == 0)
+        throw std::runtime_error("cannot sign the test certificate");
     BIO* out = BIO_new_file(pemPath.c_str(), "w");
     if (!out || PEM_write_bio_X509(out, cert_) != 1) throw std::runtime_error("cannot write " + pemPath);
     BIO_free(out);
@@ -126,11 +129,14 @@ asio::awaitable<void> ScriptedServer::Serve() {
 template <class Stream>
 asio::awaitable<void> ScriptedServer::Converse(Stream& stream, asio::ip::tcp::socket& socket) {
     co_await ReadRequest(stream);
-    for (const std::string& piece : reply_.pieces) co_await asio::async_write(stream, asio::buffer(piece), asio::use_awaitable);
+    for (const std::string& piece : reply_.pieces)
+        co_await asio::async_write(stream, asio::buffer(piece), asio::use_awaitable);
     if (reply_.end == ReplyEnd::Hold) {
         char sink[256];
         asio::error_code ec;
-        while (!ec) co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+        while (!ec)
+            co_await stream.async_read_some(asio::buffer(sink),
+                                            asio::redirect_error(asio::use_awaitable, ec));
     }
     if (reply_.end == ReplyEnd::Reset) socket.set_option(asio::socket_base::linger(true, 0));
     socket.close();

@@ -25,7 +25,7 @@ namespace zebtest {
 // A self-signed certificate (it is its own CA) for one DNS name or IP
 // address, with its key, and the PEM file that lets a client trust it.
 class TestCertificate {
-public:
+  public:
     TestCertificate(const std::string& hostName, const std::string& pemPath);
     ~TestCertificate();
     TestCertificate(const TestCertificate&) = delete;
@@ -35,7 +35,7 @@ public:
     EVP_PKEY* key() const { return key_; }
     const std::string& pemPath() const { return pemPath_; }
 
-private:
+  private:
     EVP_PKEY* key_ = nullptr;
     X509* cert_ = nullptr;
     std::string pemPath_;
@@ -43,13 +43,15 @@ private:
 
 // cpp-httplib on 127.0.0.1; routes are added by `routes` before it listens.
 class LocalHttpServer {
-public:
+  public:
     explicit LocalHttpServer(const std::function<void(httplib::Server&)>& routes);
     ~LocalHttpServer();
     int port() const { return port_; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
-private:
+  private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
@@ -71,14 +73,14 @@ struct ScriptedReply {
 // Content-Length body), writes the reply and ends as told. Runs on its own
 // thread until destroyed. Throws std::system_error when the port is taken.
 class ScriptedServer {
-public:
+  public:
     ScriptedServer(unsigned short port, const TestCertificate* tls, ScriptedReply reply);
     ~ScriptedServer();
     unsigned short port() const { return port_; }
     // The request bytes received so far.
     std::string Request() const;
 
-private:
+  private:
     asio::awaitable<void> Serve();
     template <class Stream>
     asio::awaitable<void> Converse(Stream& stream, asio::ip::tcp::socket& socket);

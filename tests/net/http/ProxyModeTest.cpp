@@ -23,7 +23,7 @@ using zebtest::ScriptedServer;
 constexpr const char* kHost = "zeb.test";
 
 class ProxyMode : public zebtest::HttpClientTest {
-protected:
+  protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "the proxy mode connects to port 443, which only root may serve";
         HttpClientTest::SetUp();
@@ -42,7 +42,8 @@ protected:
         }
     }
 
-    std::shared_ptr<HTTPRequest> MakeProxied(const std::string& url, const std::string& method, int timeout = 5000) {
+    std::shared_ptr<HTTPRequest> MakeProxied(const std::string& url, const std::string& method,
+                                             int timeout = 5000) {
         auto request = Make(url, method, timeout);
         request->SetProxy("127.0.0.1", 8888);  // the port is not used in this mode
         return request;
@@ -65,14 +66,24 @@ TEST_F(ProxyMode, ResponsesAsTheResultsTableSays) {
     const Case cases[] = {
         {"header block over several reads",
          {{"HTTP/1.1 200 OK\r\nCont", "ent-Length: 8\r\n\r", "\nhello \xC3", "\xA9"}, ReplyEnd::Hold},
-         200, "hello \xC3\xA9"},
-        {"other status", {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, ReplyEnd::Hold}, 404, "Not"},
-        {"no Content-Length", {{"HTTP/1.1 200 OK\r\nServer: x\r\n\r\nbody"}, ReplyEnd::Close}, -1,
-         "\"Content-Length:\"", true},
+         200,
+         "hello \xC3\xA9"},
+        {"other status",
+         {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, ReplyEnd::Hold},
+         404,
+         "Not"},
+        {"no Content-Length",
+         {{"HTTP/1.1 200 OK\r\nServer: x\r\n\r\nbody"}, ReplyEnd::Close},
+         -1,
+         "\"Content-Length:\"",
+         true},
         {"garbage", {{"garbage\r\n\r\n"}, ReplyEnd::Close}, -1, "status line", true},
         {"stream ended before the headers", {{"HTTP/1.1 200 OK\r\n"}, ReplyEnd::Close}, -1, std::nullopt},
-        {"body cut short", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, ReplyEnd::Close}, -1,
-         "closed after 3 of 10", true},
+        {"body cut short",
+         {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, ReplyEnd::Close},
+         -1,
+         "closed after 3 of 10",
+         true},
         {"no answer in time", {{}, ReplyEnd::Hold}, -1, "timed out", true, 300},
     };
     for (const Case& c : cases) {
@@ -97,16 +108,18 @@ TEST_F(ProxyMode, ResponsesAsTheResultsTableSays) {
 }
 
 TEST_F(ProxyMode, PostSendsTheFormAsItsOwnRequestText) {
-    if (!Serve({{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone"}, ReplyEnd::Hold})) GTEST_SKIP() << serveError_;
+    if (!Serve({{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone"}, ReplyEnd::Hold}))
+        GTEST_SKIP() << serveError_;
     auto request = MakeProxied(std::string("https://") + kHost + "/form", "post");
     request->AddPostData("k", "\xC3\xA9");
     const auto& out = StartAndFinish(request);
     ASSERT_NE(out.response, nullptr);
     EXPECT_EQ(out.response->statusCode, 200);
     EXPECT_EQ(out.response->error, "done");
-    EXPECT_EQ(server_->Request(),
-              "POST https://zeb.test/form HTTP/1.1\nHost: zeb.test\n"
-              "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\nContent-Length: 8\n\nk=%c3%a9");
+    EXPECT_EQ(
+        server_->Request(),
+        "POST https://zeb.test/form HTTP/1.1\nHost: zeb.test\n"
+        "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\nContent-Length: 8\n\nk=%c3%a9");
 }
 
 TEST_F(ProxyMode, ServerMustProveTheUrlsHost) {
@@ -122,13 +135,15 @@ TEST_F(ProxyMode, ServerMustProveTheUrlsHost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.trustTestCa) ZebFramework::http::HttpSettings::extraCaFile.clear();
-        if (!Serve({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, ReplyEnd::Close})) GTEST_SKIP() << serveError_;
+        if (!Serve({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, ReplyEnd::Close}))
+            GTEST_SKIP() << serveError_;
         auto request = MakeProxied(c.url, "GET");
         const auto& out = StartAndFinish(request);
         ASSERT_NE(out.response, nullptr);
         EXPECT_EQ(out.response->statusCode, -1);
         ASSERT_TRUE(out.response->error.has_value());
-        EXPECT_NE(out.response->error->find("certificate verify failed"), std::string::npos) << *out.response->error;
+        EXPECT_NE(out.response->error->find("certificate verify failed"), std::string::npos)
+            << *out.response->error;
         EXPECT_EQ(server_->Request(), "");  // nothing was sent to an unproven server
         server_.reset();
     }

@@ -17,7 +17,9 @@ using ZebFramework::HTTPRequest;
 using ZebFramework::http::TextEncoding;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes B(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(FormBody, PiecesJoinWithAmpersandAndValuesEncodeEveryByte) {
     HTTPRequest request("http://h/", "post", 0, nullptr);
@@ -39,8 +41,9 @@ TEST(Multipart, PartBytesInTheRequestedEncoding) {
     const Bytes file = {0x00, 0xFF, 'z'};
     auto pieces = ZebFramework::http::MultipartFilePart("B1", file, "\xC3\xA9.txt", "", TextEncoding::UTF8());
     ASSERT_EQ(pieces.size(), 4u);
-    EXPECT_EQ(pieces[0], B("--B1\r\nContent-Disposition: form-data; name=\"file\";filename=\"\xC3\xA9.txt\"\r\n"
-                           "Content-Type:application/octet-stream\r\n\r\n"));
+    EXPECT_EQ(pieces[0],
+              B("--B1\r\nContent-Disposition: form-data; name=\"file\";filename=\"\xC3\xA9.txt\"\r\n"
+                "Content-Type:application/octet-stream\r\n\r\n"));
     EXPECT_EQ(pieces[1], file);
     EXPECT_EQ(pieces[2], B("\r\n"));
     EXPECT_EQ(pieces[3], B("--B1--\r\n"));
@@ -64,8 +67,10 @@ TEST(Multipart, BoundaryIsLocalTicksInUpperHex) {
     setenv("TZ", "Asia/Shanghai", 1);  // eight hours ahead, no daylight saving
     tzset();
     EXPECT_EQ(ZebFramework::http::LocalTicks(epoch), 621355968000000000LL + 8LL * 3600 * 10'000'000);
-    if (savedTz) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (savedTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 
     HTTPRequest request("http://h/", "POST", 0, nullptr);
@@ -83,9 +88,10 @@ TEST(ProxyRequestText, GetAndPostLines) {
     HTTPRequest post("https://zeb.test/a", "POST", 0, nullptr);
     EXPECT_EQ(post.ProxyRequestText("zeb.test"), "POST https://zeb.test/a HTTP/1.1\nHost: zeb.test\n\r\n");
     post.AddPostData("v", "\xC3\xA9");
-    EXPECT_EQ(post.ProxyRequestText("zeb.test"),
-              "POST https://zeb.test/a HTTP/1.1\nHost: zeb.test\n"
-              "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\nContent-Length: 8\n\nv=%c3%a9");
+    EXPECT_EQ(
+        post.ProxyRequestText("zeb.test"),
+        "POST https://zeb.test/a HTTP/1.1\nHost: zeb.test\n"
+        "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\nContent-Length: 8\n\nv=%c3%a9");
     post.SetPostFileData(B("x"), "f", "");  // the proxy mode sends forms only
     EXPECT_NE(post.ProxyRequestText("zeb.test").find("v=%c3%a9"), std::string::npos);
 }

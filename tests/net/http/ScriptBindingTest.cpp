@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Httplib.h"
 #include "HttpClientFixture.h"
+#include "Httplib.h"
 #include "LocalServers.h"
 #include "core/MultiThreadManager.h"
 #include "net/bind_http.h"
@@ -16,7 +16,9 @@ class HttpScripts : public zebtest::HttpClientTest {};
 
 TEST_F(HttpScripts, ScriptMakesConfiguresAndHearsBack) {
     zebtest::LocalHttpServer server([](httplib::Server& s) {
-        s.Get("/hello", [](const httplib::Request&, httplib::Response& r) { r.set_content("hi \xC3\xA9", "text/plain"); });
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("hi \xC3\xA9", "text/plain");
+        });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
     });
     engine::lua::LuaState state;
@@ -46,10 +48,14 @@ TEST_F(HttpScripts, ScriptMakesConfiguresAndHearsBack) {
         function Summary() table.sort(heard) return table.concat(heard, "\n") end
     )");
     ASSERT_TRUE(PumpUntil([&] {
-        return ZebFramework::MultiThreadManager::TaskCount() == 0 && state.Call<std::string>("Summary").value_or("").find('\n') != std::string::npos;
+        return ZebFramework::MultiThreadManager::TaskCount() == 0 &&
+               state.Call<std::string>("Summary").value_or("").find('\n') != std::string::npos;
     }));
-    EXPECT_EQ(state.Call<std::string>("Summary"), std::string("200|nil|hi \xC3\xA9|5\n404|ProtocolError|nil|nil"));
-    state.DoString("function Facts() return encoding .. '|' .. tostring(startedBad) .. '|' .. badError .. '|' .. noStatus end");
+    EXPECT_EQ(state.Call<std::string>("Summary"),
+              std::string("200|nil|hi \xC3\xA9|5\n404|ProtocolError|nil|nil"));
+    state.DoString(
+        "function Facts() return encoding .. '|' .. tostring(startedBad) .. '|' .. badError .. '|' .. "
+        "noStatus end");
     auto facts = state.Call<std::string>("Facts").value_or("");
     EXPECT_EQ(facts.substr(0, 17), "iso-8859-1|false|") << facts;
     EXPECT_NE(facts.find("ftp"), std::string::npos) << facts;

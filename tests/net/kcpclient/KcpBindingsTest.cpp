@@ -13,7 +13,7 @@
 namespace {
 
 class KcpBindingsTest : public zebtest::KcpClientTest {
-protected:
+  protected:
     void SetUp() override {
         KcpClientTest::SetUp();
         client.reset();  // the script makes its own
@@ -63,7 +63,8 @@ TEST_F(KcpBindingsTest, AScriptConnectsSendsAndReceivesThroughTheManager) {
     EXPECT_TRUE(True(R"(got[1] == '2=["x"]')"));
     EXPECT_EQ(console.Count("[kcp]response error:", engine::LogType::Error), 1u);
     EXPECT_EQ(console.Count("boom,result:[]", engine::LogType::Error), 1u);
-    EXPECT_TRUE(True("ZebFramework.KCPClient.ReadGzip('H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==', 'UTF-8') == 'hello'"));
+    EXPECT_TRUE(
+        True("ZebFramework.KCPClient.ReadGzip('H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==', 'UTF-8') == 'hello'"));
 
     Run("client:Close() client:Close() client.networkMgr:SetKCPClient(nil)");
     EXPECT_EQ(console.Count("[kcp]CloseSocket Fail"), 1u);

@@ -15,7 +15,8 @@
 namespace zebtest {
 
 KcpServer::KcpServer()
-    : process_(ZEB_SERVER_PATH, {"--kcp", "0"}), port_(static_cast<unsigned short>(process_.WaitReady("kcp"))) {
+    : process_(ZEB_SERVER_PATH, {"--kcp", "0"}),
+      port_(static_cast<unsigned short>(process_.WaitReady("kcp"))) {
     if (port_ == 0) throw std::runtime_error("zeb-server did not report READY kcp");
 }
 

@@ -22,11 +22,11 @@ namespace zebtest {
 
 // zeb-server with the KCP endpoint on a system-chosen port.
 class KcpServer {
-public:
+  public:
     KcpServer();
     unsigned short port() const { return port_; }
 
-private:
+  private:
     zeb::test::ServerProcess process_;
     unsigned short port_;
 };
@@ -39,7 +39,7 @@ std::string RawChunks(const std::vector<std::string>& chunks);
 using KcpReply = std::pair<std::uint32_t, std::optional<std::string>>;
 
 class KcpClientTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server = new KcpServer(); }
     static void TearDownTestSuite() {
         delete server;

@@ -39,30 +39,63 @@ const std::string kGoodJson = R"({"id":9,"result":"ok"})";
 std::vector<FaultCase> Cases() {
     std::string badGzip = ZebFramework::Base64::Encode("these bytes are no gzip stream");
     return {
-        {"NullBody", true, GzipReply("null"), {"[kcp]无法将回包json格式化：" + GzipReply("null")}, true, {kGood}},
-        {"SizeMismatchUsesTheAnnouncedBody", false, "00000005null xy",
-         {"[kcp]包的大小异常：15!=13", "[kcp]无法将回包json格式化：00000005null xy"}, true, {kGood}},
-        {"ExtraCharactersAreIgnored", false, R"(00000008{"id":3}zz)", {"[kcp]包的大小异常：18!=16"}, true,
+        {"NullBody",
+         true,
+         GzipReply("null"),
+         {"[kcp]无法将回包json格式化：" + GzipReply("null")},
+         true,
+         {kGood}},
+        {"SizeMismatchUsesTheAnnouncedBody",
+         false,
+         "00000005null xy",
+         {"[kcp]包的大小异常：15!=13", "[kcp]无法将回包json格式化：00000005null xy"},
+         true,
+         {kGood}},
+        {"ExtraCharactersAreIgnored",
+         false,
+         R"(00000008{"id":3}zz)",
+         {"[kcp]包的大小异常：18!=16"},
+         true,
          {{3, std::nullopt}, kGood}},
-        {"ShorterThanItsHeaderSays", false, "00000010{}", {"[kcp]包的大小异常：10!=24", "[kcp]reply dropped:"}, false,
+        {"ShorterThanItsHeaderSays",
+         false,
+         "00000010{}",
+         {"[kcp]包的大小异常：10!=24", "[kcp]reply dropped:"},
+         false,
          {kGood}},
         {"HeaderNotHexadecimal", true, "zzzzzzzz{}", {"[kcp]reply dropped:the reply header"}, false, {kGood}},
         {"ShorterThanAHeader", true, "0000", {"[kcp]reply dropped:"}, false, {kGood}},
         {"BadBase64", true, "00000004!!!!", {"[kcp]reply dropped:bad Base64"}, false, {kGood}},
-        {"BadGzip", true, TextFormat::Format("{0:X8}", {badGzip.size()}) + badGzip, {"[kcp]reply dropped:"}, false,
+        {"BadGzip",
+         true,
+         TextFormat::Format("{0:X8}", {badGzip.size()}) + badGzip,
+         {"[kcp]reply dropped:"},
+         false,
          {kGood}},
         {"MalformedJson", false, "00000003{x}", {"[kcp]reply dropped:bad JSON"}, false, {kGood}},
-        {"IdNotDecimal", true, GzipReply(R"({"id":"abc","result":"r"})"),
-         {"[kcp]response id is not a 32-bit integer:abc,result:r"}, false, {kGood}},
-        {"NegativeIdArrivesUnsigned", true, GzipReply(R"({"id":"-1","result":"r"})"), {}, true,
+        {"IdNotDecimal",
+         true,
+         GzipReply(R"({"id":"abc","result":"r"})"),
+         {"[kcp]response id is not a 32-bit integer:abc,result:r"},
+         false,
+         {kGood}},
+        {"NegativeIdArrivesUnsigned",
+         true,
+         GzipReply(R"({"id":"-1","result":"r"})"),
+         {},
+         true,
          {{4294967295u, "r"}, kGood}},
-        {"PlainLengthsCountUtf16Units", false, PlainReply(R"({"id":4,"result":"é😀"})"), {}, true,
+        {"PlainLengthsCountUtf16Units",
+         false,
+         PlainReply(R"({"id":4,"result":"é😀"})"),
+         {},
+         true,
          {{4, "é😀"}, kGood}},
     };
 }
 
 class KcpReplyFaultTest : public KcpClientTest, public ::testing::WithParamInterface<FaultCase> {
-protected:
+  protected:
     void TearDown() override {
         ZebFramework::ZebConst::GZipCompress = true;
         KcpClientTest::TearDown();
@@ -73,10 +106,12 @@ TEST_P(KcpReplyFaultTest, IsLoggedAndDeliveryGoesOn) {
     const FaultCase& c = GetParam();
     ZebFramework::ZebConst::GZipCompress = c.gzip;
     ConnectThroughRelay();
-    Send(1, "Test.Raw", zebtest::RawChunks({c.message, c.gzip ? GzipReply(kGoodJson) : PlainReply(kGoodJson)}));
+    Send(1, "Test.Raw",
+         zebtest::RawChunks({c.message, c.gzip ? GzipReply(kGoodJson) : PlainReply(kGoodJson)}));
     ASSERT_TRUE(AwaitWaiting(2));
     manager->Update();
-    for (const std::string& line : c.errors) EXPECT_EQ(console.Count(line, engine::LogType::Error), 1u) << line;
+    for (const std::string& line : c.errors)
+        EXPECT_EQ(console.Count(line, engine::LogType::Error), 1u) << line;
     if (c.errors.empty()) {
         EXPECT_EQ(console.Count("[kcp]", engine::LogType::Error), 0u);
     }
@@ -97,12 +132,14 @@ TEST_F(KcpClientTest, AScriptErrorIsLoggedWithTheResultAndDeliveryGoesOn) {
     Send(2, "ClientRPC.Echo", "\"b\"");
     ASSERT_TRUE(AwaitWaiting(2));
     manager->Update();
-    EXPECT_EQ(console.Count("[kcp]response error:script failed on 1,result:[\"a\"]", engine::LogType::Error), 1u);
+    EXPECT_EQ(console.Count("[kcp]response error:script failed on 1,result:[\"a\"]", engine::LogType::Error),
+              1u);
     EXPECT_EQ(replies, (std::vector<KcpReply>{{1, "[\"a\"]"}, {2, "[\"b\"]"}}));
 
     client->SetOnSocketCallFunc({});  // no function: logged per reply
     Send(3, "ClientRPC.Echo", "\"c\"");
-    ASSERT_TRUE(FramesUntil([&] { return console.Count("[kcp]response error:no script function set,result:[\"c\"]") == 1; }));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return console.Count("[kcp]response error:no script function set,result:[\"c\"]") == 1; }));
 }
 
 }  // namespace

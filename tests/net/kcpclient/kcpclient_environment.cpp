@@ -7,7 +7,7 @@
 namespace {
 
 class KcpClientEnvironment : public zeb::test::TaskThreadsEnvironment {
-public:
+  public:
     void SetUp() override {
         zebtest::ConfigureSampleApplication("kcpclient");
         ZebFramework::Log::Instance();

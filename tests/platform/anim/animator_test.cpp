@@ -12,7 +12,8 @@ std::unique_ptr<RuntimeAnimatorController> WalkController() {
     AnimatorControllerLayer base;
     base.name = "Base Layer";
     base.defaultState = "Idle";
-    base.states = {{"Idle", "idle", 1, 1, true}, {"Walk", "walk", 1, 0.5, true}, {"Jump", "jump", 1, 1, false}};
+    base.states = {
+        {"Idle", "idle", 1, 1, true}, {"Walk", "walk", 1, 0.5, true}, {"Jump", "jump", 1, 1, false}};
     base.transitions = {
         {"Idle", "Walk", 0, -1, {{"speed", AnimatorConditionMode::Greater, 0.1}}},
         {"Walk", "Idle", 0, -1, {{"speed", AnimatorConditionMode::Less, 0.1}}},
@@ -47,8 +48,8 @@ TEST(Animator, ParametersDriveTransitionsAndHashes) {
     a->SetFloat("speed", 0);
     a->Advance(1.0f);  // exit time 1.0 reached
     EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
-    EXPECT_EQ(a->TakeStateChanges(), (std::vector<std::string>{"Base Layer.Idle", "Base Layer.Walk", "Base Layer.Jump",
-                                                               "Base Layer.Idle"}));
+    EXPECT_EQ(a->TakeStateChanges(), (std::vector<std::string>{"Base Layer.Idle", "Base Layer.Walk",
+                                                               "Base Layer.Jump", "Base Layer.Idle"}));
     World::Instance().Reset();
 }
 

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // A component with one field of each shape prefabs set.
 class Probe : public Behaviour {
-public:
+  public:
     float speed = 0;
     std::string label;
     Vector3 offset{0, 0, 0};
@@ -56,7 +56,9 @@ std::string Box(const std::string& type, const std::string& body) {
     return out + type + body;
 }
 
-std::string Be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
 
 // 2 s of 320x240 video at 30 frames per second.
 std::string MakeMp4() {
@@ -65,8 +67,9 @@ std::string MakeMp4() {
     std::string mdhd = Be32(0) + Be32(0) + Be32(0) + Be32(600) + Be32(1200) + Be32(0);
     std::string hdlr = Be32(0) + Be32(0) + "vide" + std::string(13, '\0');
     std::string stts = Be32(0) + Be32(1) + Be32(60) + Be32(20);
-    std::string trak = Box("trak", Box("tkhd", tkhd) + Box("mdia", Box("mdhd", mdhd) + Box("hdlr", hdlr) +
-                                                                 Box("minf", Box("stbl", Box("stts", stts)))));
+    std::string trak =
+        Box("trak", Box("tkhd", tkhd) + Box("mdia", Box("mdhd", mdhd) + Box("hdlr", hdlr) +
+                                                        Box("minf", Box("stbl", Box("stts", stts)))));
     return Box("ftyp", "isom" + Be32(0)) + Box("moov", Box("mvhd", mvhd) + trak);
 }
 
@@ -79,7 +82,7 @@ std::string MakeTtf() {
 }
 
 class AssetLoading : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     fs::path src = sandbox.root() / "src";
     fs::path shipped = sandbox.root() / "app" / "StreamingAssets";
@@ -91,17 +94,20 @@ protected:
         WriteFile(src / "Assets/Res/Audio/beep.wav", zeb::test::MakeWav(2, 8000, 0.5));
         WriteFile(src / "Assets/Res/Fonts/Zebu.ttf", MakeTtf());
         WriteFile(src / "Assets/Res/Video/intro.mp4", MakeMp4());
-        WriteFile(src / "Assets/Res/Fx/Unlit.shader",
-                  R"({"name":"Test/Unlit","properties":[{"name":"_Color","type":"Color","default":[1,1,1,1]},)"
-                  R"({"name":"_MainTex","type":"Texture"}]})");
-        WriteFile(src / "Assets/Res/Fx/Glow.mat",
-                  R"({"shader":{"$asset":"Assets/Res/Fx/Unlit.shader"},"keywords":["_GLOW"],"floats":{"_Cutoff":0.25},)"
-                  R"("textures":{"_MainTex":{"$asset":"Assets/Res/UI/icon.png"}}})");
+        WriteFile(
+            src / "Assets/Res/Fx/Unlit.shader",
+            R"({"name":"Test/Unlit","properties":[{"name":"_Color","type":"Color","default":[1,1,1,1]},)"
+            R"({"name":"_MainTex","type":"Texture"}]})");
+        WriteFile(
+            src / "Assets/Res/Fx/Glow.mat",
+            R"({"shader":{"$asset":"Assets/Res/Fx/Unlit.shader"},"keywords":["_GLOW"],"floats":{"_Cutoff":0.25},)"
+            R"("textures":{"_MainTex":{"$asset":"Assets/Res/UI/icon.png"}}})");
         WriteFile(src / "Assets/Res/Fx/Mirror.rendertexture", R"({"width":128,"height":64,"depth":16})");
         WriteFile(src / "Assets/Res/Anim/Intro.playable",
                   R"({"tracks":[{"name":"Walk","clips":[{"name":"a","start":1,"duration":2.5}]}]})");
-        WriteFile(src / "Assets/Res/Anim/Hero.controller",
-                  R"({"parameters":[{"name":"speed","type":"Float"}],"layers":[{"states":[{"name":"Idle","motion":"Idle"}]}]})");
+        WriteFile(
+            src / "Assets/Res/Anim/Hero.controller",
+            R"({"parameters":[{"name":"speed","type":"Float"}],"layers":[{"states":[{"name":"Idle","motion":"Idle"}]}]})");
         WriteFile(src / "Assets/Res/UI/Hero.prefab", R"({
             "name": "Hero", "layer": 3, "tag": "Player", "transform": {"position": [1, 2, 3]},
             "components": [
@@ -152,7 +158,8 @@ TEST_F(AssetLoading, EveryKindBecomesItsEngineObject) {
     EXPECT_EQ(video->width(), 320);
     EXPECT_DOUBLE_EQ(video->frameRate(), 30.0);
 
-    auto rt = LoadNow("Assets/Res/Fx/Mirror.rendertexture", AssetKind::RenderTexture)->ResultAs<RenderTexture>();
+    auto rt =
+        LoadNow("Assets/Res/Fx/Mirror.rendertexture", AssetKind::RenderTexture)->ResultAs<RenderTexture>();
     ASSERT_TRUE(rt);
     EXPECT_EQ(rt->height(), 64);
     EXPECT_EQ(rt->depth(), 16);
@@ -246,7 +253,8 @@ TEST_F(AssetLoading, AFixedStepRunLoadsLocalContentInTheNextFrameEveryTime) {
 
 TEST_F(AssetLoading, ContentScenesLoadSingleAndAdditiveAndUnload) {
     auto& scenes = World::Instance().scenes();
-    scenes.LoadScene("Start", [](Scene& s) { GameObject::Create("Old", &s); }, LoadSceneMode::Single);
+    scenes.LoadScene(
+        "Start", [](Scene& s) { GameObject::Create("Old", &s); }, LoadSceneMode::Single);
     auto additive = LoadSceneAsync("Assets/Res/Scenes/Battle.scene", LoadSceneMode::Additive);
     ASSERT_TRUE(ContentSandbox::FramesUntilDone(additive));
     ASSERT_TRUE(additive->Succeeded()) << additive->error();
@@ -284,7 +292,8 @@ TEST_F(AssetLoading, BadKeysAndBadBytesFailWithTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"Assets/Res/UI/missing.png", AssetKind::Texture, "Content key \"Assets/Res/UI/missing.png\" is not in the catalog"},
+        {"Assets/Res/UI/missing.png", AssetKind::Texture,
+         "Content key \"Assets/Res/UI/missing.png\" is not in the catalog"},
         {"Assets/../../etc/passwd", AssetKind::Text, "not a valid content key"},
         {"Assets/Res/Config/a.txt", AssetKind::Texture, "not a PNG or JPEG"},
         {"Assets/Res/Config/a.txt", AssetKind::Prefab, "not a JSON object"},

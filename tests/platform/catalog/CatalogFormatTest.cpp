@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 const std::string kHash(64, 'a');
 
-std::string CatalogWith(const std::string& bundleName, const std::string& hash, const std::string& entryBundle,
-                        const std::string& entryDep) {
+std::string CatalogWith(const std::string& bundleName, const std::string& hash,
+                        const std::string& entryBundle, const std::string& entryDep) {
     return R"({"m_Version":"1","m_Bundles":[{"m_PrimaryKey":")" + bundleName +
            R"(","m_InternalId":"{RuntimePath}/Android/b","m_Size":3,"m_Hash":")" + hash +
            R"(","m_Dependencies":[]}],"m_Entries":[{"m_Key":"Assets/a.txt","m_Bundle":")" + entryBundle +
@@ -33,10 +33,12 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
     const Case cases[] = {
         {"not JSON", "{", "not a JSON object"},
         {"no lists", R"({"m_Version":"1"})", "no bundle or entry list"},
-        {"a path as bundle name", CatalogWith("../../evil.bundle", kHash, "../../evil.bundle", ""), "plain file name"},
+        {"a path as bundle name", CatalogWith("../../evil.bundle", kHash, "../../evil.bundle", ""),
+         "plain file name"},
         {"no SHA-256", CatalogWith("b.bundle", "xyz", "b.bundle", ""), "SHA-256"},
         {"entry in an unknown bundle", CatalogWith("b.bundle", kHash, "c.bundle", ""), "unknown bundle"},
-        {"dependency on an unknown key", CatalogWith("b.bundle", kHash, "b.bundle", R"("Assets/x.png")"), "unknown key"},
+        {"dependency on an unknown key", CatalogWith("b.bundle", kHash, "b.bundle", R"("Assets/x.png")"),
+         "unknown key"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -52,14 +54,15 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
 }
 
 class ContentBuild : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     fs::path src = sandbox.root() / "src";
 
     void SetUp() override {
         WriteFile(src / "Assets/Res/UI/icon.png", zeb::test::MakePng(2, 2));
         WriteFile(src / "Assets/Res/UI/Panel.prefab", R"({"name":"Panel","children":[{"name":"Icon"}]})");
-        WriteFile(src / "Assets/Res/Fx/Glow.mat", R"({"textures":{"_MainTex":{"$asset":"Assets/Res/UI/icon.png"}}})");
+        WriteFile(src / "Assets/Res/Fx/Glow.mat",
+                  R"({"textures":{"_MainTex":{"$asset":"Assets/Res/UI/icon.png"}}})");
         WriteFile(src / "Assets/Lua/Main.lua", "print('main')\n");
         WriteFile(src / "Assets/Lua/.hidden", "not content");
     }
@@ -75,7 +78,8 @@ TEST_F(ContentBuild, WritesARootWhoseCatalogHashAndSettingsAgree) {
     auto catalog = Catalog(out, "1.0.17");
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->entries.size(), 4u);  // the hidden file is not content
-    EXPECT_EQ(ReadFile(out / "catalog_1.0.17.hash"), Sha256::Of(ReadFile(out / "catalog_1.0.17.json")) + "\n");
+    EXPECT_EQ(ReadFile(out / "catalog_1.0.17.hash"),
+              Sha256::Of(ReadFile(out / "catalog_1.0.17.json")) + "\n");
 
     std::string error;
     auto settings = RuntimeSettings::Parse(ReadFile(out / "settings.json"), &error);
@@ -88,7 +92,8 @@ TEST_F(ContentBuild, WritesARootWhoseCatalogHashAndSettingsAgree) {
     ASSERT_TRUE(mat);
     EXPECT_EQ(mat->dependencies, std::vector<std::string>{"Assets/Res/UI/icon.png"});
     const BundleRecord* fx = catalog->FindBundle(mat->bundle);
-    EXPECT_EQ(fx->dependencies, std::vector<std::string>{catalog->FindEntry("Assets/Res/UI/icon.png")->bundle});
+    EXPECT_EQ(fx->dependencies,
+              std::vector<std::string>{catalog->FindEntry("Assets/Res/UI/icon.png")->bundle});
     const fs::path file = out / "Android" / fx->primaryKey;
     EXPECT_EQ(fx->size, static_cast<std::int64_t>(fs::file_size(file)));
     EXPECT_EQ(fx->hash, *Sha256::OfFile(file.string()));
@@ -103,7 +108,8 @@ TEST_F(ContentBuild, BundleNamesFollowContentSoOnlyChangedBundlesAreNew) {
     ContentSandbox::Build(src, sandbox.root() / "b", "1");
     WriteFile(src / "Assets/Lua/Main.lua", "print('changed')\n");
     ContentSandbox::Build(src, sandbox.root() / "c", "2");
-    auto a = Catalog(sandbox.root() / "a", "1"), b = Catalog(sandbox.root() / "b", "1"), c = Catalog(sandbox.root() / "c", "2");
+    auto a = Catalog(sandbox.root() / "a", "1"), b = Catalog(sandbox.root() / "b", "1"),
+         c = Catalog(sandbox.root() / "c", "2");
     ASSERT_TRUE(a && b && c);
     auto bundleOf = [](const ContentCatalog& cat, const char* key) { return cat.FindEntry(key)->bundle; };
     EXPECT_EQ(ReadFile(sandbox.root() / "a/Android" / bundleOf(*a, "Assets/Lua/Main.lua")),
@@ -111,7 +117,9 @@ TEST_F(ContentBuild, BundleNamesFollowContentSoOnlyChangedBundlesAreNew) {
     EXPECT_NE(bundleOf(*a, "Assets/Lua/Main.lua"), bundleOf(*c, "Assets/Lua/Main.lua"));
     EXPECT_EQ(bundleOf(*a, "Assets/Res/UI/icon.png"), bundleOf(*c, "Assets/Res/UI/icon.png"));
     // Without a remote the bundles load from the package.
-    EXPECT_EQ(a->FindBundle(bundleOf(*a, "Assets/Lua/Main.lua"))->internalId.rfind("{RuntimePath}/Android/", 0), 0u);
+    EXPECT_EQ(
+        a->FindBundle(bundleOf(*a, "Assets/Lua/Main.lua"))->internalId.rfind("{RuntimePath}/Android/", 0),
+        0u);
 }
 
 TEST_F(ContentBuild, RefusesBrokenInputWithTheReason) {
@@ -127,10 +135,15 @@ TEST_F(ContentBuild, RefusesBrokenInputWithTheReason) {
         {"a remote that is not http", [] {}, {src.string(), out, "1", "ftp://x/"}, "not http"},
         {"no source folder", [] {}, {(sandbox.root() / "none").string(), out, "1", ""}, "no content folder"},
         {"a reference to missing content",
-         [&] { WriteFile(src / "Assets/Res/UI/Bad.prefab", R"({"icon":{"$asset":"Assets/Res/UI/gone.png"}})"); },
-         {src.string(), out, "1", ""}, "Assets/Res/UI/gone.png"},
-        {"a document that is not JSON", [&] { WriteFile(src / "Assets/Res/UI/Bad.prefab", "{oops"); },
-         {src.string(), out, "1", ""}, "Bad.prefab is not valid JSON"},
+         [&] {
+             WriteFile(src / "Assets/Res/UI/Bad.prefab", R"({"icon":{"$asset":"Assets/Res/UI/gone.png"}})");
+         },
+         {src.string(), out, "1", ""},
+         "Assets/Res/UI/gone.png"},
+        {"a document that is not JSON",
+         [&] { WriteFile(src / "Assets/Res/UI/Bad.prefab", "{oops"); },
+         {src.string(), out, "1", ""},
+         "Bad.prefab is not valid JSON"},
     };
     for (const Case& c : cases) {
         c.prepare();

@@ -23,7 +23,7 @@ void ReplaceFirst(std::string& s, const std::string& what, const std::string& wi
 }
 
 class CatalogUpdate : public ::testing::Test {
-protected:
+  protected:
     ContentSandbox sandbox;
     fs::path shipped = sandbox.root() / "app" / "StreamingAssets";
     fs::path remote = sandbox.root() / "remote";
@@ -49,7 +49,8 @@ protected:
             std::string id = l.internalId;
             if (l.IsAssetBundle() && fs::exists(RuntimePath() + "/Android/" + l.primaryKey))
                 return RuntimePath() + "/Android/" + l.primaryKey;
-            if (l.primaryKey == kCachedHashKey && cachedIsVersion2) ReplaceFirst(id, "catalog_1.", "catalog_2.");
+            if (l.primaryKey == kCachedHashKey && cachedIsVersion2)
+                ReplaceFirst(id, "catalog_1.", "catalog_2.");
             if (!id.starts_with(kRemote)) return id;
             id = id.substr(kRemote.size());
             ReplaceFirst(id, "catalog_1.", "catalog_2.");
@@ -60,7 +61,8 @@ protected:
     std::string Text(const std::string& key) {
         auto op = LoadAssetAsync(key, AssetKind::Text);
         op->WaitForCompletion();
-        std::string text = op->Succeeded() ? std::string(op->ResultAs<engine::TextAsset>()->text()) : "<" + op->error() + ">";
+        std::string text = op->Succeeded() ? std::string(op->ResultAs<engine::TextAsset>()->text())
+                                           : "<" + op->error() + ">";
         Release(op);
         return text;
     }
@@ -110,8 +112,8 @@ TEST_F(CatalogUpdate, AFailedUpdateLeavesTheCatalogInUseAndTheCacheAlone) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a catalog that does not match its hash",
-         [&] { WriteFile(remote / "catalog_2.json", good + " "); }, "SHA-256 does not match"},
+        {"a catalog that does not match its hash", [&] { WriteFile(remote / "catalog_2.json", good + " "); },
+         "SHA-256 does not match"},
         {"a malformed catalog with a matching hash",
          [&] {
              WriteFile(remote / "catalog_2.json", "{\"m_Version\":2");
@@ -119,8 +121,8 @@ TEST_F(CatalogUpdate, AFailedUpdateLeavesTheCatalogInUseAndTheCacheAlone) {
          },
          "not a JSON object"},
         {"no remote catalog", [&] { fs::remove(remote / "catalog_2.json"); }, "catalog_2.json"},
-        {"an unwritable cache",
-         [&] { WriteFile(catalogs, "a file where the folder should be"); }, "cannot write"},
+        {"an unwritable cache", [&] { WriteFile(catalogs, "a file where the folder should be"); },
+         "cannot write"},
     };
     for (const Case& c : cases) {
         sandbox.Restart();

@@ -59,8 +59,10 @@ inline std::string MakeWav(int channels, int rate, double seconds) {
         return s;
     };
     const auto data = static_cast<std::uint32_t>(seconds * rate * channels * 2);
-    std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * 2, 4) + le(channels * 2, 2) + le(16, 2);
-    std::string body = "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" + le(data, 4) + std::string(data, '\0');
+    std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * 2, 4) +
+                      le(channels * 2, 2) + le(16, 2);
+    std::string body =
+        "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" + le(data, 4) + std::string(data, '\0');
     return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
 
@@ -79,7 +81,7 @@ inline fs::path ScratchFolder() {
 }
 
 class ContentSandbox {
-public:
+  public:
     ContentSandbox() : root_(ScratchFolder()) {
         engine::World::Instance().Reset();
         engine::World::Instance().SetClock({60});
@@ -110,7 +112,8 @@ public:
     }
 
     // Builds src into out; fails the test when the build fails.
-    static void Build(const fs::path& src, const fs::path& out, const std::string& version, const std::string& remote = {}) {
+    static void Build(const fs::path& src, const fs::path& out, const std::string& version,
+                      const std::string& remote = {}) {
         auto report = engine::content::BuildContent({src.string(), out.string(), version, remote});
         ASSERT_TRUE(report.ok) << report.error;
     }
@@ -138,7 +141,7 @@ public:
         engine::PlayerPrefs::Open((persistent() / "prefs.sqlite").string());
     }
 
-private:
+  private:
     fs::path root_;
 };
 

@@ -39,7 +39,8 @@ TEST(Download, OnlyAWholeAndCorrectFileTakesTheTargetsName) {
         {"other bytes", 100000, std::string(64, '0'), "SHA-256 mismatch"},
     };
     for (const Case& c : bad) {
-        auto r = DownloadToFile({source.string(), (cache / "old.bundle").string(), c.size, c.sha, nullptr, nullptr});
+        auto r = DownloadToFile(
+            {source.string(), (cache / "old.bundle").string(), c.size, c.sha, nullptr, nullptr});
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.what << ": " << r.error;
         EXPECT_EQ(zeb::test::ReadFile(cache / "old.bundle"), "previous content") << c.what;
@@ -59,11 +60,13 @@ TEST(Download, AnUnwritableCacheFailsCleanly) {
     WriteFile(source, "abc");
     // A file where the cache folder should be: nothing below it can be written.
     WriteFile(sandbox.root() / "cache", "a file, not a folder");
-    auto r = DownloadToFile({source.string(), (sandbox.root() / "cache/x.bundle").string(), 3, "", nullptr, nullptr});
+    auto r = DownloadToFile(
+        {source.string(), (sandbox.root() / "cache/x.bundle").string(), 3, "", nullptr, nullptr});
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("cannot write"), std::string::npos) << r.error;
 
-    auto missing = DownloadToFile({(sandbox.root() / "nope").string(), (sandbox.root() / "t").string(), -1, "", nullptr, nullptr});
+    auto missing = DownloadToFile(
+        {(sandbox.root() / "nope").string(), (sandbox.root() / "t").string(), -1, "", nullptr, nullptr});
     EXPECT_FALSE(missing.ok);
     EXPECT_FALSE(fs::exists(sandbox.root() / "t"));
 }

@@ -13,7 +13,7 @@ using namespace engine;
 namespace {
 
 class Mover : public Behaviour {
-public:
+  public:
     float speed = 1;
     std::string label;
     Ref<GameObject> target;
@@ -22,7 +22,7 @@ public:
 };
 
 class HierarchyTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         TypeRegistry::Instance()
             .Register<Mover>("Mover", "Test")
@@ -36,7 +36,9 @@ protected:
     void TearDown() override { World::Instance().Reset(); }
 };
 
-bool Near(Vector3 a, Vector3 b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+bool Near(Vector3 a, Vector3 b) {
+    return glm::all(glm::epsilonEqual(a, b, 1e-4f));
+}
 
 TEST_F(HierarchyTest, WorldPoseFollowsParents) {
     Transform* p = GameObject::Create("P")->transform();

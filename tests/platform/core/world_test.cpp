@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> g_events;
 
 class Recorder : public Behaviour {
-public:
+  public:
     std::string tagName = "r";
     void Awake() override { g_events.push_back(tagName + ".Awake"); }
     void OnEnable() override { g_events.push_back(tagName + ".OnEnable"); }
@@ -32,12 +32,12 @@ public:
 };
 
 class Thrower : public Behaviour {
-public:
+  public:
     void Update() override { throw std::runtime_error("boom in Update"); }
 };
 
 class WorldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         World::Instance().Reset();
         World::Instance().SetClock({50});  // 20 ms frames
@@ -54,8 +54,8 @@ TEST_F(WorldTest, CallbacksRunInFrameOrder) {
     g_events.clear();
     World::Instance().Frame();  // first frame: no time has passed, so no fixed step
     World::Instance().Frame();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate", "r.OnGUI", "r.FixedUpdate",
-                                                  "r.Update", "r.LateUpdate", "r.OnGUI"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate", "r.OnGUI",
+                                                  "r.FixedUpdate", "r.Update", "r.LateUpdate", "r.OnGUI"}));
     g_events.clear();
     Destroy(go);
     EXPECT_TRUE(g_events.empty()) << "Destroy is deferred to the end of the frame";

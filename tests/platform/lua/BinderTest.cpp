@@ -91,7 +91,9 @@ struct Converter {
         return out;
     }
     static std::vector<std::uint8_t> Raw() { return {'a', 0, 'b'}; }
-    static std::optional<int> Next(std::optional<int> v) { return v ? std::optional<int>(*v + 1) : std::nullopt; }
+    static std::optional<int> Next(std::optional<int> v) {
+        return v ? std::optional<int>(*v + 1) : std::nullopt;
+    }
     static std::tuple<int, std::string> Pair() { return {4, "four"}; }
     static std::unordered_map<std::string, std::array<int, 2>> Table() { return {{"k", {1, 2}}}; }
 };
@@ -121,10 +123,12 @@ void BindFixtures(Binder& b) {
     b.Class<Grid>("Pathwright", "Grid3di")
         .New<>()
         .Indexer(Sig<int(int) const>(&Grid::get_Item), Sig<void(int, int)>(&Grid::set_Item))
-        .Indexer(Sig<int(int, int, int) const>(&Grid::get_Item), Sig<void(int, int, int, int)>(&Grid::set_Item));
-    b.Class<Node>("", "Node").Method("Hit", &Node::Hit).Field("hits", &Node::hits).Property("name", [](const Node& n) {
-        return n.name();
-    });
+        .Indexer(Sig<int(int, int, int) const>(&Grid::get_Item),
+                 Sig<void(int, int, int, int)>(&Grid::set_Item));
+    b.Class<Node>("", "Node")
+        .Method("Hit", &Node::Hit)
+        .Field("hits", &Node::hits)
+        .Property("name", [](const Node& n) { return n.name(); });
     b.Class<SpecialNode, Node>("", "SpecialNode").Method("Power", &SpecialNode::Power);
     b.Class<Registry>("A.B", "Registry")
         .Static("GetNode", &Registry::GetNode)
@@ -148,7 +152,7 @@ void BindFixtures(Binder& b) {
 }
 
 class BinderTest : public LuaTest {
-protected:
+  protected:
     void SetUp() override {
         LuaTest::SetUp();
         BindFixtures(binder);
@@ -188,21 +192,28 @@ TEST_F(BinderTest, ErrorsNameClassMemberAndArgument) {
         const char* message;
     };
     const Case cases[] = {
-        {"t:SetCount('x')", "test:1: ZebFramework.TableView.SetCount: argument 1: number expected, got string"},
+        {"t:SetCount('x')",
+         "test:1: ZebFramework.TableView.SetCount: argument 1: number expected, got string"},
         {"t:SetCount()", "ZebFramework.TableView.SetCount: argument 1: number expected, got no value"},
-        {"t.SetCount(5)", "ZebFramework.TableView.SetCount: self: ZebFramework.TableView expected, got number"},
+        {"t.SetCount(5)",
+         "ZebFramework.TableView.SetCount: self: ZebFramework.TableView expected, got number"},
         {"t:SetCount(1e20)", "SetCount: argument 1: 1e+20 is out of range for integer"},
-        {"Converter.Doubled({1, 'two'})", "Converter.Doubled: argument 1: element 2: number expected, got string"},
-        {"Converter.Lookup({a = 1, b = 'x'}, 'a')", "Converter.Lookup: argument 1: value: number expected, got string"},
-        {"Converter.Lookup({ab = 1}, 'a')", "argument 1: key: one-character string expected, got 2 characters"},
-        {"A.B.Registry.HitsOf(t)", "A.B.Registry.HitsOf: argument 1: Node expected, got ZebFramework.TableView"},
+        {"Converter.Doubled({1, 'two'})",
+         "Converter.Doubled: argument 1: element 2: number expected, got string"},
+        {"Converter.Lookup({a = 1, b = 'x'}, 'a')",
+         "Converter.Lookup: argument 1: value: number expected, got string"},
+        {"Converter.Lookup({ab = 1}, 'a')",
+         "argument 1: key: one-character string expected, got 2 characters"},
+        {"A.B.Registry.HitsOf(t)",
+         "A.B.Registry.HitsOf: argument 1: Node expected, got ZebFramework.TableView"},
         {"t.count = 'many'", "test:1: ZebFramework.TableView.count: value: number expected, got string"},
         {"t.id = 4", "ZebFramework.TableView.id is read-only"},
         {"t.Title = 'x'", "ZebFramework.TableView.Title is read-only"},
         {"t.nothing = 1", "ZebFramework.TableView has no member 'nothing'"},
         {"ZebFramework.TableView.s_max = 1", "ZebFramework.TableView.s_max is read-only"},
         {"ZebFramework.TableView.s_typo = 1", "ZebFramework.TableView has no static member 's_typo'"},
-        {"t:Describe(true)", "Describe: no overload takes (boolean); candidates: () -> string; (integer) -> string"},
+        {"t:Describe(true)",
+         "Describe: no overload takes (boolean); candidates: () -> string; (integer) -> string"},
         {"ZebFramework.TableView.Mode.On = 3", "enum ZebFramework.TableView.Mode is read-only"},
     };
     for (const Case& c : cases) EXPECT_THAT(ErrorOf(c.code), HasSubstr(c.message)) << c.code;
@@ -215,7 +226,8 @@ TEST_F(BinderTest, NativeExceptionsBecomeLuaErrorsWithTheirMessage) {
         assert(not ok)
         assert(err:find("ZebFramework.TableView.Fail: table view failed", 1, true), err)
     )");
-    EXPECT_THAT(ErrorOf("local x = 1\nt:Fail()"), HasSubstr("test:2: ZebFramework.TableView.Fail: table view failed"));
+    EXPECT_THAT(ErrorOf("local x = 1\nt:Fail()"),
+                HasSubstr("test:2: ZebFramework.TableView.Fail: table view failed"));
 }
 
 TEST_F(BinderTest, PropertiesAndFieldsReadAndWriteInPlace) {
@@ -248,8 +260,9 @@ TEST_F(BinderTest, EnumerationsArePlainNumbersWithIntToEnum) {
         local M = ZebFramework.TableView.Mode
         assert(M.Auto == 5 and M.IntToEnum(5) == M.Auto)
     )");
-    EXPECT_THAT(ErrorOf("ZebFramework.ESocketState.IntToEnum(3)"),
-                HasSubstr("ZebFramework.ESocketState.IntToEnum: 3 is not a value of ZebFramework.ESocketState"));
+    EXPECT_THAT(
+        ErrorOf("ZebFramework.ESocketState.IntToEnum(3)"),
+        HasSubstr("ZebFramework.ESocketState.IntToEnum: 3 is not a value of ZebFramework.ESocketState"));
 }
 
 TEST_F(BinderTest, OnDemandClassesAreAbsentUntilRequired) {
@@ -309,7 +322,8 @@ TEST_F(BinderTest, DestroyedEngineObjectsReadAsNull) {
     )");
     EXPECT_THAT(ErrorOf("n:Hit()"), HasSubstr("Node.Hit: self: Node used after release/destroyed"));
     EXPECT_THAT(ErrorOf("local h = n.hits"), HasSubstr("Node used after release/destroyed"));
-    EXPECT_THAT(ErrorOf("A.B.Registry.HitsOf(n)"), HasSubstr("argument 1: Node used after release/destroyed"));
+    EXPECT_THAT(ErrorOf("A.B.Registry.HitsOf(n)"),
+                HasSubstr("argument 1: Node used after release/destroyed"));
     Node reborn("reborn");  // may reuse the address: must get a fresh userdata
     Registry::node = &reborn;
     Run("local r = A.B.Registry.GetNode(); assert(r.name == 'reborn' and not r:IsNull())");
@@ -366,12 +380,15 @@ TEST_F(BinderTest, CharacterKeyedMapsTakeOneCharacterStrings) {
     Run(R"(
         assert(Converter.Spell({a = "alpha", ["1"] = "one", [" "] = "_"}, "a1 b") == "alphaone_?")
     )");
-    EXPECT_THAT(ErrorOf("Converter.Spell({ab = 'x'}, 'a')"),
-                HasSubstr("Converter.Spell: argument 1: key: one-character string expected, got 2 characters"));
+    EXPECT_THAT(
+        ErrorOf("Converter.Spell({ab = 'x'}, 'a')"),
+        HasSubstr("Converter.Spell: argument 1: key: one-character string expected, got 2 characters"));
     EXPECT_THAT(ErrorOf("Converter.Spell({a = 1, [true] = 'x'}, 'a')"),
                 HasSubstr("argument 1: key: character expected, got boolean"));
-    EXPECT_THAT(ErrorOf("Converter.Lookup({[7] = 70}, '7')"), HasSubstr("argument 1: key: character expected, got number"));
-    EXPECT_THAT(ErrorOf("Converter.Lookup({}, '')"), HasSubstr("argument 2: one-character string expected, got 0"));
+    EXPECT_THAT(ErrorOf("Converter.Lookup({[7] = 70}, '7')"),
+                HasSubstr("argument 1: key: character expected, got number"));
+    EXPECT_THAT(ErrorOf("Converter.Lookup({}, '')"),
+                HasSubstr("argument 2: one-character string expected, got 0"));
 }
 
 TEST_F(BinderTest, SharedObjectsLiveWhileEitherSideHoldsThem) {
@@ -407,10 +424,9 @@ struct Joint {
 // singleton is borrowed.
 TEST_F(BinderTest, MemberObjectsAndSingletonsAreReferencesNotCopies) {
     binder.Class<Point>("", "Point").Field("x", &Point::x).Field("y", &Point::y);
-    binder.Class<Joint>("", "Joint")
-        .New<>()
-        .Field("position", &Joint::position)
-        .StaticProperty("Main", [] { return Borrow(Joint::Main()); });
+    binder.Class<Joint>("", "Joint").New<>().Field("position", &Joint::position).StaticProperty("Main", [] {
+        return Borrow(Joint::Main());
+    });
     Run(R"(
         local p = Joint.New().position      -- the joint lives on in p
         collectgarbage()
@@ -437,7 +453,8 @@ struct EarlyDoc {};
 struct LateDoc {};
 
 TEST_F(BinderTest, WritesTheRegisteredSurfaceAsMarkdown) {
-    binder.OnDemand("ZebFramework", "GizmosTest", [](Binder&) {}, "Debug gizmos");
+    binder.OnDemand(
+        "ZebFramework", "GizmosTest", [](Binder&) {}, "Debug gizmos");
     binder.Class<EarlyDoc>("", "EarlyDoc").Static("Later", [] { return std::make_shared<LateDoc>(); });
     binder.Class<LateDoc>("Docs", "LateDoc").New<>();
     std::ostringstream out;

@@ -10,7 +10,7 @@ namespace {
 using ::testing::HasSubstr;
 
 class LooperTest : public LuaTest {
-protected:
+  protected:
     void SetUp() override {
         LuaTest::SetUp();
         state.Start();
@@ -50,7 +50,8 @@ TEST_F(LooperTest, RoutinesWaitForTimeAndFramesAndStop) {
     EXPECT_EQ(Take("TakeEvents"), "");
     looper.Update(0.25f, 0.25f);
     EXPECT_EQ(Take("TakeEvents"), "frames");
-    Run("assert(not Routine.IsRunning(waiter) and not Routine.IsRunning(failing) and Routine.IsRunning(ticker))");
+    Run("assert(not Routine.IsRunning(waiter) and not Routine.IsRunning(failing) and "
+        "Routine.IsRunning(ticker))");
 
     EXPECT_EQ(Eval<int>("ticks"), 6);
     Run("Routine.Stop(ticker)");

@@ -18,7 +18,7 @@ struct Payload {
 };
 
 class LuaFunctionTest : public LuaTest {
-protected:
+  protected:
     void SetUp() override {
         LuaTest::SetUp();
         binder.Class<Probe>("", "Probe");
@@ -114,8 +114,9 @@ TEST_F(LuaFunctionTest, ScriptFunctionsBecomeNativeCallbacks) {
         std::function<int(int)> onClick;
     };
     static Button button;
-    binder.Class<Button>("", "Button")
-        .Static("SetHandler", [](std::function<int(int)> f) { button.onClick = std::move(f); });
+    binder.Class<Button>("", "Button").Static("SetHandler", [](std::function<int(int)> f) {
+        button.onClick = std::move(f);
+    });
     Run("Button.SetHandler(function(n) return n * 10 end)");
     ASSERT_TRUE(button.onClick);
     EXPECT_EQ(button.onClick(4), 40);

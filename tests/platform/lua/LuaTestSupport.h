@@ -28,7 +28,8 @@ inline std::optional<std::string> ReadFileText(const std::string& path) {
 inline std::optional<std::string> ReadTestScript(std::string_view name) {
     std::string file(name);
     if (!file.ends_with(".lua") && !file.ends_with(".txt")) file += ".lua";
-    for (const char* root : {ZEB_SOURCE_DIR "/tests/platform/lua/scripts/", ZEB_SOURCE_DIR "/content/sample/Assets/Lua/"})
+    for (const char* root :
+         {ZEB_SOURCE_DIR "/tests/platform/lua/scripts/", ZEB_SOURCE_DIR "/content/sample/Assets/Lua/"})
         if (auto text = ReadFileText(root + file)) return text;
     return std::nullopt;
 }
@@ -39,10 +40,12 @@ struct ReportedError {
 };
 
 class LuaTest : public ::testing::Test {
-protected:
+  protected:
     LuaTest() {
         state.SetScriptReader(ReadTestScript);
-        state.SetErrorReporter([this](const std::string& m, const std::string& t) { errors.push_back({m, t}); });
+        state.SetErrorReporter([this](const std::string& m, const std::string& t) {
+            errors.push_back({m, t});
+        });
     }
 
     void Run(const std::string& code) { state.DoString(code, "=test"); }

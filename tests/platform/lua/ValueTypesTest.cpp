@@ -29,15 +29,16 @@ void BindGeometry(Binder& b) {
         .StaticField("rect", &Geometry::rect)
         .Static("Scale", [](const Vector3& v, float k) { return v * k; })
         // Engine Euler order: z, then x, then y.
-        .Static("Euler", [](float x, float y, float z) {
-            auto axis = [](float deg, Vector3 a) { return glm::angleAxis(glm::radians(deg), a); };
-            return axis(y, {0, 1, 0}) * axis(x, {1, 0, 0}) * axis(z, {0, 0, 1});
-        })
+        .Static("Euler",
+                [](float x, float y, float z) {
+                    auto axis = [](float deg, Vector3 a) { return glm::angleAxis(glm::radians(deg), a); };
+                    return axis(y, {0, 1, 0}) * axis(x, {1, 0, 0}) * axis(z, {0, 0, 1});
+                })
         .Static("Rotate", [](const Quaternion& q, const Vector3& v) { return q * v; });
 }
 
 class ValueTypesTest : public LuaTest {
-protected:
+  protected:
     void SetUp() override {
         LuaTest::SetUp();
         BindGeometry(binder);
@@ -95,7 +96,8 @@ TEST_F(ValueTypesTest, ValuesWithoutBootstrapArePlainTablesAndBadFieldsAreNamed)
     EXPECT_EQ(Geometry::v3, Vector3(1, 2, 0));
     EXPECT_THAT(ErrorOf("Geometry.Scale({ x = 1, y = 'two' }, 1)"),
                 HasSubstr("Geometry.Scale: argument 1: Vector3.y: number expected, got string"));
-    EXPECT_THAT(ErrorOf("Geometry.color = 5"), HasSubstr("Geometry.color: value: Color expected, got number"));
+    EXPECT_THAT(ErrorOf("Geometry.color = 5"),
+                HasSubstr("Geometry.color: value: Color expected, got number"));
 }
 
 }  // namespace

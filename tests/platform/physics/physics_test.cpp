@@ -13,18 +13,24 @@ using namespace engine;
 namespace {
 
 class ContactLog : public Behaviour {
-public:
+  public:
     std::vector<std::string> events;
     void OnTriggerEnter(Collider& c) override { events.push_back("TriggerEnter:" + c.gameObject()->name()); }
     void OnTriggerExit(Collider& c) override { events.push_back("TriggerExit:" + c.gameObject()->name()); }
-    void OnCollisionEnter(const Collision& c) override { events.push_back("CollisionEnter:" + c.gameObject()->name()); }
+    void OnCollisionEnter(const Collision& c) override {
+        events.push_back("CollisionEnter:" + c.gameObject()->name());
+    }
     void OnCollisionStay(const Collision&) override { events.push_back("CollisionStay"); }
-    void OnCollisionExit(const Collision& c) override { events.push_back("CollisionExit:" + c.gameObject()->name()); }
-    void OnTriggerEnter2D(Collider2D& c) override { events.push_back("TriggerEnter2D:" + c.gameObject()->name()); }
+    void OnCollisionExit(const Collision& c) override {
+        events.push_back("CollisionExit:" + c.gameObject()->name());
+    }
+    void OnTriggerEnter2D(Collider2D& c) override {
+        events.push_back("TriggerEnter2D:" + c.gameObject()->name());
+    }
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         World::Instance().Reset();
         World::Instance().SetClock({50});
