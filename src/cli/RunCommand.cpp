@@ -5,7 +5,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/core/World.h"
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
+#include "platform/system/FileRead.h"
 #include "platform/system/PlayerPrefs.h"
 #include "script/LuaManager.h"
 #include "script/Util.h"
@@ -83,15 +83,14 @@ bool RunExecFiles(const std::vector<std::string>& files) {
         return false;
     }
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            engine::Debug::LogError("zeb run: cannot read --exec file " + file);
+        std::string why;
+        auto text = engine::ReadWholeFile(file, &why);
+        if (!text) {
+            engine::Debug::LogError("zeb run: --exec file: " + why);
             return false;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         try {
-            lua->DoString(text.str(), "@" + file);
+            lua->DoString(*text, "@" + file);
         } catch (const engine::lua::ScriptError& e) {
             engine::Debug::LogException(e.what(), e.traceback());
             return false;

@@ -24,7 +24,6 @@ class TcpConnection {
     void Open(const asio::ip::tcp::endpoint& endpoint);
     // Starts the completion thread; idempotent.
     void StartThread();
-    bool ThreadRunning() const { return thread_.joinable(); }
 
     void Post(std::function<void()> work) { asio::post(io_, std::move(work)); }
     // Runs `work` on the completion thread and waits for it (at once when the
