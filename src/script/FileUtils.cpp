@@ -41,8 +41,10 @@ Container ReadWholeFile(const std::string& path) {
     std::string why;
     auto text = engine::ReadWholeFile(path, &why);
     if (!text) throw std::runtime_error(why);
-    if constexpr (std::is_same_v<Container, std::string>) return std::move(*text);
-    else return Container(text->begin(), text->end());
+    if constexpr (std::is_same_v<Container, std::string>)
+        return std::move(*text);
+    else
+        return Container(text->begin(), text->end());
 }
 
 // Whether the path has the given type; "not there" is an answer, any other

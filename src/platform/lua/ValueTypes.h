@@ -59,13 +59,19 @@ template <class T>
 void Split(const T& v, float* c) {
     for (int i = 0; i < T::length(); ++i) c[i] = v[i];
 }
-inline void Split(const Color& v, float* c) { c[0] = v.r, c[1] = v.g, c[2] = v.b, c[3] = v.a; }
-inline void Split(const Rect& v, float* c) { c[0] = v.x, c[1] = v.y, c[2] = v.width, c[3] = v.height; }
+inline void Split(const Color& v, float* c) {
+    c[0] = v.r, c[1] = v.g, c[2] = v.b, c[3] = v.a;
+}
+inline void Split(const Rect& v, float* c) {
+    c[0] = v.x, c[1] = v.y, c[2] = v.width, c[3] = v.height;
+}
 
 template <class T>
 T Join(const float* c) {
-    if constexpr (std::is_same_v<T, Color>) return {c[0], c[1], c[2], c[3]};
-    else if constexpr (std::is_same_v<T, Rect>) return {c[0], c[1], c[2], c[3]};
+    if constexpr (std::is_same_v<T, Color>)
+        return {c[0], c[1], c[2], c[3]};
+    else if constexpr (std::is_same_v<T, Rect>)
+        return {c[0], c[1], c[2], c[3]};
     else {
         T v;
         for (int i = 0; i < T::length(); ++i) v[i] = c[i];
