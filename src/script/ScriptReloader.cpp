@@ -63,7 +63,8 @@ void PushReloader(engine::lua::LuaState& state) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
-    if (luaL_loadbuffer(L, detail::kReloaderChunk, sizeof(detail::kReloaderChunk) - 1, "=ScriptReloader") != 0) {
+    if (luaL_loadbuffer(L, detail::kReloaderChunk, sizeof(detail::kReloaderChunk) - 1, "=ScriptReloader") !=
+        0) {
         std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);
         throw engine::lua::ScriptError(message, {});
@@ -76,7 +77,9 @@ void PushReloader(engine::lua::LuaState& state) {
 }  // namespace
 
 ScriptReloader::ScriptReloader(fs::path folder, std::chrono::milliseconds interval)
-    : folder_(std::move(folder)), interval_(interval), nextPoll_(std::chrono::steady_clock::now() + interval) {
+    : folder_(std::move(folder)),
+      interval_(interval),
+      nextPoll_(std::chrono::steady_clock::now() + interval) {
     Changed();
 }
 
@@ -86,7 +89,8 @@ std::unique_ptr<ScriptReloader> ScriptReloader::ForContent() {
                                   " is built content, whose scripts cannot change; nothing is watched");
         return nullptr;
     }
-    fs::path folder = fs::path(engine::content::PlainContentFolder()) / ZebFramework::ZebConst::ShortLuaPath();
+    fs::path folder =
+        fs::path(engine::content::PlainContentFolder()) / ZebFramework::ZebConst::ShortLuaPath();
     engine::Debug::Log("--watch: reloading changed scripts of " + folder.string());
     return std::make_unique<ScriptReloader>(folder);
 }
@@ -132,8 +136,9 @@ int ScriptReloader::ReloadChanged() {
         std::vector<std::string> modules = ModulesOf(state->Raw(), file);
         if (modules.empty()) {
             if (file == "Main.lua" || file == "vandu.lua")
-                Log::Instance().warn(ContentPath(file) +
-                                     " changed: it runs once at start-up, not as a module; restart to apply it");
+                Log::Instance().warn(
+                    ContentPath(file) +
+                    " changed: it runs once at start-up, not as a module; restart to apply it");
             continue;  // never required: the first require reads it as it is
         }
         for (const std::string& name : modules) reloaded += Reload(*state, name) ? 1 : 0;

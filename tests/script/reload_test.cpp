@@ -77,18 +77,18 @@ TEST_F(Reload, KeepsDataAndSwapsEveryHeldFunction) {
 
     EXPECT_TRUE(Eval<bool>("Saved == Counter and package.loaded.Counter == Counter"));
     EXPECT_EQ(Eval<int>("Counter.Version()"), 2);
-    EXPECT_EQ(Eval<int>("Counter.count"), ticks);         // not reset to 100
-    EXPECT_EQ(Eval<int>("Counter.settings.speed"), 1);    // kept inside a kept sub-table
-    EXPECT_EQ(Eval<int>("Counter.settings.extra"), 2);    // new field
-    EXPECT_TRUE(Eval<bool>("Counter.Old == nil"));        // removed function
-    EXPECT_EQ(Eval<int>("Counter.Sub.Deep()"), 1 + ticks);   // new sub-table sees the kept module
+    EXPECT_EQ(Eval<int>("Counter.count"), ticks);           // not reset to 100
+    EXPECT_EQ(Eval<int>("Counter.settings.speed"), 1);      // kept inside a kept sub-table
+    EXPECT_EQ(Eval<int>("Counter.settings.extra"), 2);      // new field
+    EXPECT_TRUE(Eval<bool>("Counter.Old == nil"));          // removed function
+    EXPECT_EQ(Eval<int>("Counter.Sub.Deep()"), 1 + ticks);  // new sub-table sees the kept module
     EXPECT_TRUE(Eval<bool>("HeldTick == Counter.Tick and Holder.fn == Counter.Tick"));
     EXPECT_TRUE(Eval<bool>("Holder[Counter.Tick] == 'key'"));
 
     Frames(2);  // the handler Beat.Update holds now runs the new code
     EXPECT_EQ(Eval<int>("Counter.count"), ticks + 2 * 10);
     EXPECT_EQ(Eval<int>("Counter.Calls()"), ticks + 2);  // the upvalue was kept and is shared
-    EXPECT_EQ(Eval<int>("Beat.Update.count"), 2);  // the routine ticker and Counter.Tick, no duplicate
+    EXPECT_EQ(Eval<int>("Beat.Update.count"), 2);        // the routine ticker and Counter.Tick, no duplicate
 }
 
 TEST_F(Reload, InstancesOfTheModulesClassesSeeTheNewMethods) {
@@ -148,7 +148,8 @@ TEST_F(Reload, AFailedReloadLeavesEveryValueAsItWas) {
     const std::string body = v2.substr(0, v2.rfind("return M"));
     const Case cases[] = {
         {"syntax error", body + "function M.Broken( return M\n", "Counter.lua:10:"},
-        {"runtime error", "Leaked = true\n" + body + "M.settings.speed = nil + 1\nreturn M\n", "Counter.lua:11:"},
+        {"runtime error", "Leaked = true\n" + body + "M.settings.speed = nil + 1\nreturn M\n",
+         "Counter.lua:11:"},
         {"error in OnReload", body + "function M.OnReload() error('migration broke') end\nreturn M\n",
          "migration broke"},
     };
@@ -165,7 +166,8 @@ TEST_F(Reload, AFailedReloadLeavesEveryValueAsItWas) {
         EXPECT_FALSE(ScriptKit::ScriptReloader::Reload(lua(), "Counter"));
         EXPECT_EQ(zebtest::CountRecords(*log, "Reload of Assets/Lua/Counter.lua failed"), ++failures);
         EXPECT_EQ(zebtest::CountRecords(*log, c.logged), 1u);
-        EXPECT_TRUE(Eval<bool>("Counter.Tick == Before.tick and HeldTick == Before.tick and Holder.fn == Before.tick"));
+        EXPECT_TRUE(Eval<bool>(
+            "Counter.Tick == Before.tick and HeldTick == Before.tick and Holder.fn == Before.tick"));
         EXPECT_TRUE(Eval<bool>("Counter.Old == Before.old and Counter.Sub == nil and Leaked == nil"));
         EXPECT_TRUE(Eval<bool>("Counter.settings == Before.settings and Counter.settings.extra == nil"));
         EXPECT_EQ(Eval<int>("Counter.Version()"), 1);

@@ -62,7 +62,8 @@ TEST_F(WatchRun, EditsReachTheRunningGame) {
                                                        "--data-dir " +
                                                        dir + "/data 2>&1"});
     auto saw = [&](const std::string& text) {
-        return zeb::test::Await([&] { return zeb.Output().find(text) != std::string::npos || !zeb.Running(); }) &&
+        return zeb::test::Await(
+                   [&] { return zeb.Output().find(text) != std::string::npos || !zeb.Running(); }) &&
                zeb.Output().find(text) != std::string::npos;
     };
     ASSERT_TRUE(saw("version 1 count 5")) << zeb.Output();
