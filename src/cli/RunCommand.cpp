@@ -22,6 +22,7 @@
 #include "platform/system/FileRead.h"
 #include "platform/system/PlayerPrefs.h"
 #include "script/LuaManager.h"
+#include "script/ScriptReloader.h"
 #include "script/Util.h"
 #include "startup/Bindings.h"
 #include "startup/Boot.h"
@@ -46,6 +47,7 @@ struct RunOptions {
     bool allowExecuteCommand = false;
     std::string server;
     std::string kcp;
+    bool watch = false;
 };
 
 // "debug".."fatal", or the level's number (-1: everything).
@@ -149,6 +151,7 @@ int Run(const RunOptions& o) {
     world.scenes().LoadScene("Main");
 
     engine::Debug::Log("zeb run: content " + content.string() + ", platform " + o.platform);
+    auto reloader = o.watch ? ScriptKit::ScriptReloader::ForContent() : nullptr;
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
     for (int frame = 0;; ++frame) {
@@ -156,6 +159,7 @@ int Run(const RunOptions& o) {
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
         world.Frame();
         if (engine::Application::isQuitRequested()) break;
+        if (reloader) reloader->Poll();
         if (execPending && ScriptKit::GameManager::initialize) {
             execPending = false;
             if (!RunExecFiles(o.execFiles)) exitCode = 1;
@@ -226,6 +230,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "Lowest log facade level: debug, info, warn, error, fatal");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
+    run->add_flag("--watch", options->watch,
+                  "Reload changed Lua modules of a plain content folder in place, between frames");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 
     // Hidden: regenerates docs/lua-api-reference.md.
