@@ -17,8 +17,8 @@ endforeach()
 install(FILES ${ZEB_RUNTIME_LUA} DESTINATION ${ZEB_RUNTIME_LUA_DEST})
 
 install(TARGETS zeb-cli zeb-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeb)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeb)
 
 # The package: every module as Zeb::<module>, and the two umbrellas a host
 # links. Dependencies are found again by ZebConfig.cmake.
@@ -31,7 +31,7 @@ list(FILTER ZEB_FRAMEWORK_MODULES EXCLUDE REGEX "^zeb_platform_")
 add_library(zeb_platform INTERFACE)
 target_link_libraries(zeb_platform INTERFACE ${ZEB_PLATFORM_MODULES})
 add_library(zeb_framework INTERFACE)
-target_link_libraries(zeb_framework INTERFACE ${ZEB_FRAMEWORK_MODULES} zeb_platform)
+target_link_libraries(zeb_framework INTERFACE ${ZEB_FRAMEWORK_MODULES} zeb_platform zeb_version)
 foreach(t IN LISTS ZEB_ALL_MODULES ITEMS zeb_platform zeb_framework zeb_common zeb_warnings zeb_sanitize zeb_version)
   string(REGEX REPLACE "^zeb_" "" exported ${t})
   set_target_properties(${t} PROPERTIES EXPORT_NAME ${exported})

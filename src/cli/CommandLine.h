@@ -14,7 +14,8 @@ namespace zeb::cli {
 constexpr int kUsageError = 2;
 
 inline void AddVersionFlag(CLI::App& app) {
-    app.set_version_flag("--version", std::string(app.get_name()) + " " + ZEB_VERSION, "Print the version and exit");
+    app.set_version_flag("--version", std::string(app.get_name()) + " " + ZEB_VERSION,
+                         "Print the version and exit");
 }
 
 // Nothing when the command line parsed (the callbacks ran); else the exit code.

@@ -77,7 +77,8 @@ std::optional<std::string> ApplyGameSettings(const std::filesystem::path& conten
     if (auto e = member("identifier", IsValidIdentifier, changed.identifier,
                         "a reverse-DNS name such as \"com.example.game\""))
         return e;
-    if (auto e = member("version", IsValidVersion, changed.version, "letters, digits, '.', '-' or '+' (at most 32)"))
+    if (auto e = member("version", IsValidVersion, changed.version,
+                        "letters, digits, '.', '-' or '+' (at most 32)"))
         return e;
     settings = std::move(changed);
     return std::nullopt;

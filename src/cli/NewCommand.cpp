@@ -85,12 +85,14 @@ int NewGame(const NewOptions& o) {
     std::string name = o.name;
     if (name.empty()) name = (dir.has_filename() ? dir.filename() : dir.parent_path().filename()).string();
     if (!IsValidGameName(name)) {
-        std::cerr << "zeb new: \"" << name << "\" is not a valid game name: a letter, then letters, digits, '_' or "
+        std::cerr << "zeb new: \"" << name
+                  << "\" is not a valid game name: a letter, then letters, digits, '_' or "
                   << "'-' (at most 64); give one with --name\n";
         return kUsageError;
     }
     if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
-        std::cerr << "zeb new: " << dir.string() << " already exists and is not an empty folder; nothing written\n";
+        std::cerr << "zeb new: " << dir.string()
+                  << " already exists and is not an empty folder; nothing written\n";
         return kUsageError;
     }
     const fs::path vandu = fs::path(ZebFramework::ZebLuaFileUtils::RuntimeScriptFolder()) / "vandu.lua";
@@ -118,7 +120,8 @@ int NewGame(const NewOptions& o) {
     // Replaces DIR only when it is an empty folder (rename's own rule).
     fs::rename(scratch, dir, ec);
     if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
-    std::cout << "Made " << name << " in " << dir.string() << "\nRun it: zeb run " << o.dir << " --frames 3\n";
+    std::cout << "Made " << name << " in " << dir.string() << "\nRun it: zeb run " << o.dir
+              << " --frames 3\n";
     return 0;
 }
 
@@ -126,7 +129,8 @@ int NewGame(const NewOptions& o) {
 
 void AddNewCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<NewOptions>();
-    auto* cmd = app.add_subcommand("new", "Write a ready game into a new folder: Main.lua, vandu.lua, game.json");
+    auto* cmd =
+        app.add_subcommand("new", "Write a ready game into a new folder: Main.lua, vandu.lua, game.json");
     cmd->add_option("DIR", options->dir, "Folder to create (may exist when empty)")->required();
     cmd->add_option("--name", options->name, "The game's name (default: the folder's name)");
     cmd->callback([options, &exitCode] { exitCode = NewGame(*options); });

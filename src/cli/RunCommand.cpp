@@ -228,8 +228,10 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    run->add_option("--log-level", options->logLevel, "Lowest log facade level: debug, info, warn, error, fatal")
-        ->check([](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
+    run->add_option("--log-level", options->logLevel,
+                    "Lowest log facade level: debug, info, warn, error, fatal")
+        ->check(
+            [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->callback([options, &exitCode] { exitCode = Run(*options); });

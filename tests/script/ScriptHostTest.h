@@ -49,7 +49,8 @@ class ScriptHostTest : public ::testing::Test {
         root = TempDir(std::string("script/") + info->test_suite_name() + "." + info->name());
         content = root + "/content";
         fs::create_directories(content + "/Assets/Lua");
-        fs::copy_file(std::string(ZEB_SOURCE_DIR) + "/runtime/lua/vandu.lua", content + "/Assets/Lua/vandu.lua");
+        fs::copy_file(std::string(ZEB_SOURCE_DIR) + "/runtime/lua/vandu.lua",
+                      content + "/Assets/Lua/vandu.lua");
         fs::copy(ScriptsDir(), content + "/Assets/Lua", fs::copy_options::recursive);
         ZebFramework::ZebLuaFileUtils::SetInstance(nullptr);
     }

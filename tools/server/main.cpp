@@ -6,7 +6,8 @@
 #include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP", "zeb-server"};
+    CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP",
+                 "zeb-server"};
     zeb::cli::AddVersionFlag(app);
     std::vector<std::unique_ptr<zebserver::ServerPart>> parts;
     parts.push_back(zebserver::MakeHttpContentPart());
