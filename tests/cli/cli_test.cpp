@@ -50,29 +50,31 @@ class Cli : public ::testing::Test {
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
     }
     Result Zeb(const std::string& args) { return Run(ZEB_CLI_PATH, args); }
-    Result RunGame(const std::string& game) { return Zeb("run " + game + " --frames 3 --data-dir " + dir + "/data"); }
+    Result RunGame(const std::string& game) {
+        return Zeb("run " + game + " --frames 3 --data-dir " + dir + "/data");
+    }
 
     std::string dir;
 };
 
 TEST_F(Cli, UsageErrorsPrintTheUsageAndExit2) {
     const std::vector<std::pair<const char*, std::string>> cases = {
-        {ZEB_CLI_PATH, ""},                              // no subcommand
-        {ZEB_CLI_PATH, "--bogus"},                       // unknown option
-        {ZEB_CLI_PATH, "fly"},                           // unknown subcommand
-        {ZEB_CLI_PATH, "run --frames x"},                // not a number
-        {ZEB_CLI_PATH, "run --frames"},                  // value missing
-        {ZEB_CLI_PATH, "run --platform toaster"},        // not a member
-        {ZEB_CLI_PATH, "run --log-level loud"},          // not a level
-        {ZEB_CLI_PATH, "run --bogus"},                   // unknown option of a subcommand
-        {ZEB_CLI_PATH, "run a b"},                       // one content folder only
-        {ZEB_CLI_PATH, "new"},                           // DIR missing
-        {ZEB_CLI_PATH, "content build a"},               // OUT and --version missing
-        {ZEB_CLI_PATH, "content"},                       // no subcommand of content
-        {ZEB_CLI_PATH, "docs a b"},                      // one file only
-        {ZEB_SERVER_PATH, "--bogus"},                    // the server too
-        {ZEB_SERVER_PATH, "--tcp nope"},                 //
-        {ZEB_SERVER_PATH, ""},                           // nothing to serve
+        {ZEB_CLI_PATH, ""},                        // no subcommand
+        {ZEB_CLI_PATH, "--bogus"},                 // unknown option
+        {ZEB_CLI_PATH, "fly"},                     // unknown subcommand
+        {ZEB_CLI_PATH, "run --frames x"},          // not a number
+        {ZEB_CLI_PATH, "run --frames"},            // value missing
+        {ZEB_CLI_PATH, "run --platform toaster"},  // not a member
+        {ZEB_CLI_PATH, "run --log-level loud"},    // not a level
+        {ZEB_CLI_PATH, "run --bogus"},             // unknown option of a subcommand
+        {ZEB_CLI_PATH, "run a b"},                 // one content folder only
+        {ZEB_CLI_PATH, "new"},                     // DIR missing
+        {ZEB_CLI_PATH, "content build a"},         // OUT and --version missing
+        {ZEB_CLI_PATH, "content"},                 // no subcommand of content
+        {ZEB_CLI_PATH, "docs a b"},                // one file only
+        {ZEB_SERVER_PATH, "--bogus"},              // the server too
+        {ZEB_SERVER_PATH, "--tcp nope"},           //
+        {ZEB_SERVER_PATH, ""},                     // nothing to serve
     };
     for (const auto& [program, args] : cases) {
         Result r = Run(program, args);
@@ -88,7 +90,8 @@ TEST_F(Cli, HelpOnEveryCommandAndOneVersion) {
     for (const char* sub : {"", "run", "new", "docs", "content", "content build"}) {
         Result r = Zeb(std::string(sub) + " --help");
         EXPECT_EQ(r.code, 0) << sub << r.err;
-        EXPECT_NE(r.out.find(std::string("Usage: zeb") + (*sub ? " " : "") + sub), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("Usage: zeb") + (*sub ? " " : "") + sub), std::string::npos)
+            << r.out;
     }
     Result help = Zeb("--help");
     for (const char* sub : {"run", "new", "docs", "content"})
@@ -167,8 +170,9 @@ TEST_F(Cli, GamesWithoutVanduUseTheRuntimesAndOwnCopiesWin) {
 TEST_F(Cli, GameJsonGivesTheGamesIdentity) {
     const std::string game = dir + "/game";
     ASSERT_EQ(Zeb("new " + game + " --name Orbit").code, 0);
-    WriteText(game + "/Assets/Lua/Main.lua",
-              "print(Application.productName .. ' ' .. Application.identifier .. ' ' .. Application.version)\n");
+    WriteText(
+        game + "/Assets/Lua/Main.lua",
+        "print(Application.productName .. ' ' .. Application.identifier .. ' ' .. Application.version)\n");
     Result r = RunGame(game);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Orbit com.example.orbit 0.1.0"), std::string::npos) << r.out;
