@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/GameSettings.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
@@ -125,6 +126,10 @@ int Run(const RunOptions& o) {
         std::cerr << "zeb run: no content folder at " << content.string() << "\n";
         return 2;
     }
+    if (auto error = ApplyGameSettings(content, settings)) {
+        std::cerr << "zeb run: " << *error << "\n";
+        return 2;
+    }
     settings.dataPath = content.string();
     settings.streamingAssetsPath = (content / "StreamingAssets").string();
     if (!o.dataDir.empty()) settings.persistentDataPath = fs::absolute(o.dataDir, ec).string();
@@ -227,17 +232,18 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     run->add_option("--log-level", options->logLevel,
-                    "Lowest log facade level: debug, info, warn, error, fatal");
+                    "Lowest log facade level: debug, info, warn, error, fatal")
+        ->check(
+            [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->add_flag("--watch", options->watch,
                   "Reload changed Lua modules of a plain content folder in place, between frames");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 
-    // Hidden: regenerates docs/lua-api-reference.md.
+    // Also regenerates docs/lua-api-reference.md.
     auto docsFile = std::make_shared<std::string>();
     auto* docs = app.add_subcommand("docs", "Write the framework's script API reference (markdown)");
-    docs->group("");
     docs->add_option("file", *docsFile, "Output file (default: standard output)");
     docs->callback([docsFile, &exitCode] { exitCode = WriteScriptApi(*docsFile); });
 }
