@@ -41,7 +41,7 @@ class WatchRun : public ::testing::Test {
         dir = zebtest::TempDir("script/watch_run");
         lua = fs::path(dir) / "content/Assets/Lua";
         fs::create_directories(lua);
-        fs::copy_file(zebtest::SampleContentDir() + "/Assets/Lua/vandu.lua", lua / "vandu.lua");
+        // vandu.lua comes from the runtime that ships with zeb.
         std::ofstream(lua / "Main.lua") << "require('Counter').Start()\n";
         std::ofstream(lua / "Counter.lua") << Counter(1);
     }
