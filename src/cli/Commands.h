@@ -2,12 +2,21 @@
 // The subcommands of the zeb executable, one file each.
 #include <CLI/CLI.hpp>
 
+namespace engine::lua {
+class LuaState;
+}
+
 namespace zeb::cli {
 
 // `zeb run [CONTENT] [options]`: boots the content headless and steps frames.
 void AddRunCommand(CLI::App& app, int& exitCode);
 // `zeb content build SRC OUT --version V [--remote URL]`.
 void AddContentCommands(CLI::App& app, int& exitCode);
+
+// Tests of the crash handler only: with ZEB_TEST_CRASH_HOOK set to
+// "null-dereference" in the environment, scripts get a global function
+// __zeb_test_crash() that dereferences null. Nothing otherwise.
+void InstallCrashTestHook(engine::lua::LuaState& lua);
 
 // The sample game's folder, found from the executable or the source tree.
 std::string DefaultContentFolder();

@@ -6,6 +6,7 @@
 #include "core/BuildConstants.h"
 #include "core/Facade.h"
 #include "core/Names.h"
+#include "platform/catalog/ContentSystem.h"
 #include "script/FileUtils.h"
 
 namespace ZebFramework {
@@ -43,7 +44,10 @@ std::string ZebLuaFileUtils::ScriptKey(const std::string& fileName) {
 
 std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::ReadFile(const std::string& fileName) {
     if (fileName == kDebuggerModule) return std::nullopt;
-    return Resources().LoadTextBytesSync(ScriptKey(fileName));
+    const std::string key = ScriptKey(fileName);
+    // A script the content does not hold is a miss, not a failed load.
+    if (engine::content::IsInitialized() && !engine::content::Contains(key)) return std::nullopt;
+    return Resources().LoadTextBytesSync(key);
 }
 
 std::string ZebLuaFileUtils::ReadLuaFileText(const std::string& fileName) {

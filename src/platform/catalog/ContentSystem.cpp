@@ -42,6 +42,10 @@ OperationPtr UnloadSceneAsync(const std::shared_ptr<SceneOperation>& scene, bool
     return AssetLoader::Instance().UnloadScene(scene, autoReleaseHandle);
 }
 
+bool Contains(const std::string& key) {
+    return AssetLoader::Instance().Resolve(key, nullptr).has_value();
+}
+
 bool Release(const OperationPtr& handle) {
     if (!handle || !handle->IsValid()) return false;
     handle->ReleaseOne();

@@ -64,6 +64,9 @@ std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key,
 // autoReleaseHandle.
 OperationPtr UnloadSceneAsync(const std::shared_ptr<SceneOperation>& scene, bool autoReleaseHandle = true);
 
+// Whether the content in use holds the key (a file of the plain folder, an
+// entry of the catalog); false before the initialisation completed.
+bool Contains(const std::string& key);
 // Drops one reference; false when the handle was no longer valid.
 bool Release(const OperationPtr& handle);
 bool IsValid(const OperationPtr& handle);

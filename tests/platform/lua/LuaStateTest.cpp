@@ -97,8 +97,7 @@ TEST_F(LuaTest, CallsGlobalFunctionsByDottedName) {
 
     EXPECT_FALSE(state.Call("Network.Missing"));
     EXPECT_FALSE(state.Call("Nothing.At.All"));
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_THAT(errors[0].message, HasSubstr("'Network.Missing' does not exist"));
+    EXPECT_TRUE(errors.empty()) << "a missing function is a warning, not a script error";
 
     Run("function Fails() error('bad call') end");
     EXPECT_THROW(state.Call("Fails"), ScriptError);
