@@ -45,7 +45,8 @@ std::optional<std::string> ReadScript(std::string_view name) {
 // nothing about the script.
 void ReportScriptError(const std::string& message, const std::string& traceback) {
     std::size_t start = traceback.find_first_not_of("\r\n");
-    engine::Debug::LogScriptError(message, start == std::string::npos ? std::string() : traceback.substr(start));
+    engine::Debug::LogScriptError(message,
+                                  start == std::string::npos ? std::string() : traceback.substr(start));
 }
 }  // namespace
 

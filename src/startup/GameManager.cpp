@@ -60,9 +60,10 @@ void GameManager::ReportMissingScript(const std::string& name) {
     const std::string key = ZebFramework::ZebLuaFileUtils::ScriptKey(name);
     const fs::path content = engine::Application::dataPath();
     std::string what = name == "vandu" ? "the runtime's bootstrap" : "the game's entry script";
-    std::string todo = name == "vandu"
-                           ? "copy the runtime's vandu.lua (content/sample/Assets/Lua/vandu.lua) into Assets/Lua/"
-                           : "give the folder that holds Assets/, or write " + key;
+    std::string todo =
+        name == "vandu"
+            ? "copy the runtime's vandu.lua (content/sample/Assets/Lua/vandu.lua) into Assets/Lua/"
+            : "give the folder that holds Assets/, or write " + key;
     // A folder one level off is the usual slip: name the one with the game's entry script.
     std::error_code ec;
     const std::string entry = ZebFramework::ZebLuaFileUtils::ScriptKey("Main");

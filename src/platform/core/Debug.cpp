@@ -91,8 +91,8 @@ void LogStream::Write(LogType type, std::string_view condition, std::string stac
         handlers.reserve(subscribers_.size());
         for (auto& s : subscribers_) handlers.push_back(s.handler);
         bool echoed = exceptionsEchoed_ && (type == LogType::Exception || type == LogType::Assert);
-        console = consoleEnabled_ && !echoed &&
-                  (gate == ConsoleGate::Always || Severity(type) >= consoleMinimum_);
+        console =
+            consoleEnabled_ && !echoed && (gate == ConsoleGate::Always || Severity(type) >= consoleMinimum_);
     }
     if (console) {
         FILE* out = Severity(type) >= 1 ? stderr : stdout;
@@ -164,7 +164,8 @@ void Debug::LogException(std::string_view message, std::string stackTrace) {
     LogStream::Instance().Write(LogType::Exception, message, std::move(stackTrace));
 }
 void Debug::LogScriptError(std::string_view message, std::string traceback) {
-    LogStream::Instance().Write(LogType::Exception, message, std::move(traceback), ConsoleGate::Minimum, false);
+    LogStream::Instance().Write(LogType::Exception, message, std::move(traceback), ConsoleGate::Minimum,
+                                false);
 }
 void Debug::LogCurrentException(std::string_view where) {
     std::string suffix = where.empty() ? std::string() : "\n(in " + std::string(where) + ")";

@@ -21,7 +21,6 @@ bool HasScriptExtension(std::string_view name) {
     return name.ends_with(".lua") || name.ends_with(".txt");
 }
 
-
 void OpenJson(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     luaopen_cjson(L);

@@ -243,7 +243,7 @@ void CrashReporter::EnableExceptionHandler() {
     alt.ss_sp = altStack;
     alt.ss_size = sizeof altStack;
     ::sigaltstack(&alt, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);

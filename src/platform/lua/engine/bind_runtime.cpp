@@ -94,7 +94,9 @@ void BindDebug(Binder& b) {
         .Static(
             // The game's own output: shown whatever the console's minimum.
             "Log",
-            [](const LogText& m) { LogStream::Instance().Write(LogType::Log, m.text, {}, ConsoleGate::Always); },
+            [](const LogText& m) {
+                LogStream::Instance().Write(LogType::Log, m.text, {}, ConsoleGate::Always);
+            },
             "Any value, as tostring shows it")
         .Static("LogWarning", [](const LogText& m) { Debug::LogWarning(m.text); })
         .Static("LogError", [](const LogText& m) { Debug::LogError(m.text); });
