@@ -51,7 +51,7 @@ Log::Log() : LogToEditor(ZebConst::LogToEditor()), LogToFile(ZebConst::LogToFile
     stream.SetStackTraceLogType(engine::LogType::Warning, engine::StackTraceLogType::None);
     // The hook prints exceptions and assertions as its records: the stream's
     // own console line would show each a second time.
-    stream.SetExceptionsEchoed(true);
+    stream.SetExceptionEcho([this] { return LogToEditor.load(std::memory_order_relaxed); });
 }
 
 const char* Log::LevelTag(int level) {

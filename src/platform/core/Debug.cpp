@@ -90,7 +90,8 @@ void LogStream::Write(LogType type, std::string_view condition, std::string stac
             stackTrace = CaptureStackTrace(2);
         handlers.reserve(subscribers_.size());
         for (auto& s : subscribers_) handlers.push_back(s.handler);
-        bool echoed = exceptionsEchoed_ && (type == LogType::Exception || type == LogType::Assert);
+        bool echoed =
+            (type == LogType::Exception || type == LogType::Assert) && exceptionEcho_ && exceptionEcho_();
         console =
             consoleEnabled_ && !echoed && (gate == ConsoleGate::Always || Severity(type) >= consoleMinimum_);
     }
@@ -142,9 +143,9 @@ void LogStream::SetConsoleMinimum(LogType minimum) {
     consoleMinimum_ = Severity(minimum);
 }
 
-void LogStream::SetExceptionsEchoed(bool echoed) {
+void LogStream::SetExceptionEcho(std::function<bool()> echoed) {
     std::lock_guard lock(mutex_);
-    exceptionsEchoed_ = echoed;
+    exceptionEcho_ = std::move(echoed);
 }
 
 void Debug::Log(std::string_view message) {

@@ -65,10 +65,12 @@ class LogStream {
     // Severity order: Log < Warning < Assert/Error/Exception.
     void SetConsoleEnabled(bool enabled);
     void SetConsoleMinimum(LogType minimum);
-    // A subscriber writes exceptions and assertions to the console itself
-    // (the log facade does, with its record's text): the stream then leaves
-    // them out of its own console output, so each is printed once.
-    void SetExceptionsEchoed(bool echoed);
+    // Tells whether a subscriber writes exceptions and assertions to the
+    // console itself (the log facade does, with its record's text, while its
+    // LogToEditor is on): the stream then leaves them out of its own console
+    // output, so each is printed once. Asked at every such message; empty:
+    // nobody does.
+    void SetExceptionEcho(std::function<bool()> echoed);
 
   private:
     LogStream();
@@ -82,7 +84,7 @@ class LogStream {
     StackTraceLogType traceMode_[5];
     bool consoleEnabled_ = true;
     int consoleMinimum_ = 0;
-    bool exceptionsEchoed_ = false;
+    std::function<bool()> exceptionEcho_;
 };
 
 // The engine's console, as components and scripts call it.
