@@ -90,7 +90,7 @@ bool Symbolize(int out, const char* object, void* const* frames, int count, int 
         int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) ::dup2(null, 2);
         ::close(fds[0]);
-        ::execvp("addr2line", argv);
+        ::execv("/usr/bin/addr2line", argv);  // a fixed path: PATH does not choose what runs
         ::_exit(127);
     }
     ::close(fds[1]);
