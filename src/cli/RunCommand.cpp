@@ -278,7 +278,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     run->add_option("--log-level", options->logLevel,
-                    "Lowest log facade level: debug, info, warn, error, fatal");
+                    "Lowest log facade level: debug, info, warn, error, fatal (info and debug also show "
+                    "the start-up detail on the console)");
     run->add_flag("--fail-fast", options->failFast,
                   "Stop at the first uncaught error (exit code 1) instead of running on");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
