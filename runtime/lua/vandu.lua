@@ -675,12 +675,27 @@ local byThread = setmetatable({}, { __mode = "k" })
 
 Routine = {}
 
+-- Frame waits end at a frame number: counted from the frame the wait began
+-- in, whether that frame's Beat.Update has run yet or not (so "Main" waits
+-- alike when it runs before the frame's update or after it). Without the
+-- engine's Time, each Beat.Update counts one frame.
+local function frameNow()
+    local time = rawget(_G, "Time")
+    return time and time.frameCount
+end
+
+local function waitFrames(r, n)
+    local now = frameNow()
+    r.frames, r.wakeFrame, r.seconds = n, now and now + n, nil
+end
+
 local function finish(r)
     r.done = true
     byThread[r.co] = nil
 end
 
 local function resume(r, ...)
+    waitFrames(r, 1)  -- a plain coroutine.yield() is one frame
     local ok, err = coroutine.resume(r.co, ...)
     if not ok then
         report("Routine: " .. tostring(err), debug.traceback(r.co))
@@ -692,7 +707,7 @@ end
 
 function Routine.Start(fn, ...)
     assert(type(fn) == "function", "Routine.Start needs a function")
-    local r = { co = coroutine.create(fn), frames = 1, done = false }
+    local r = { co = coroutine.create(fn), done = false }
     byThread[r.co] = r
     resume(r, ...)
     if not r.done then running[#running + 1] = r end
@@ -707,13 +722,12 @@ end
 
 function Routine.Wait(seconds)
     local r = current("Wait")
-    r.seconds, r.elapsed, r.frames = seconds or 0, 0, nil
+    r.seconds, r.elapsed, r.frames, r.wakeFrame = seconds or 0, 0, nil, nil
     coroutine.yield()
 end
 
 function Routine.Frames(n)
-    local r = current("Frames")
-    r.frames, r.seconds = n or 1, nil
+    waitFrames(current("Frames"), n or 1)
     coroutine.yield()
 end
 
@@ -724,23 +738,21 @@ end
 function Routine.IsRunning(r) return type(r) == "table" and r.co ~= nil and not r.done end
 
 -- Accumulated time carries a small tolerance so 10 frames of 0.1 s make 1 s.
-local function due(r, dt)
+local function due(r, dt, now)
     if r.seconds then
         r.elapsed = r.elapsed + dt
         return r.elapsed + 1e-6 >= r.seconds
     end
+    if now and r.wakeFrame then return now >= r.wakeFrame end
     r.frames = (r.frames or 1) - 1
     return r.frames <= 0
 end
 
 local function tick(dt)
-    local n = #running
+    local n, now = #running, frameNow()
     for i = 1, n do
         local r = running[i]
-        if not r.done and due(r, dt) then
-            r.seconds, r.frames = nil, 1
-            resume(r)
-        end
+        if not r.done and due(r, dt, now) then resume(r) end
     end
     -- Keep routines started during this tick (appended after n).
     local kept = {}

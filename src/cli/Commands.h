@@ -2,6 +2,10 @@
 // The subcommands of the zeb executable, one file each.
 #include <CLI/CLI.hpp>
 
+namespace engine::lua {
+class LuaState;
+}
+
 namespace zeb::cli {
 
 // `zeb run [CONTENT] [options]`: boots the content headless and steps frames.
@@ -10,6 +14,11 @@ void AddRunCommand(CLI::App& app, int& exitCode);
 void AddContentCommands(CLI::App& app, int& exitCode);
 // `zeb new DIR [--name NAME]`: writes a ready game.
 void AddNewCommand(CLI::App& app, int& exitCode);
+
+// Tests of the crash handler only: with ZEB_TEST_CRASH_HOOK set to
+// "null-dereference" in the environment, scripts get a global function
+// __zeb_test_crash() that dereferences null. Nothing otherwise.
+void InstallCrashTestHook(engine::lua::LuaState& lua);
 
 // The sample game's folder, found from the executable or the source tree.
 std::string DefaultContentFolder();

@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,7 @@ struct RunOptions {
     std::string server;
     std::string kcp;
     bool watch = false;
+    bool failFast = false;
 };
 
 // "debug".."fatal", or the level's number (-1: everything).
@@ -76,6 +78,32 @@ engine::LogStream::HandlerId ApplyLogLevelAtStartUp(int level) {
         });
 }
 
+// Uncaught errors of the run (script errors and exceptions out of engine
+// callbacks all reach the engine's log stream as exceptions).
+class ErrorTally {
+  public:
+    ErrorTally()
+        : id_(engine::LogStream::Instance().Subscribe(
+              [this](const std::string&, const std::string&, engine::LogType type) {
+                  if (type == engine::LogType::Exception) ++count_;
+              })) {}
+    ~ErrorTally() { engine::LogStream::Instance().Unsubscribe(id_); }
+    ErrorTally(const ErrorTally&) = delete;
+    ErrorTally& operator=(const ErrorTally&) = delete;
+    int count() const { return count_.load(); }
+
+  private:
+    std::atomic<int> count_{0};
+    engine::LogStream::HandlerId id_;
+};
+
+// The console shows warnings, errors and the game's own output; the
+// engine's and the framework's detail lines only from "info" down.
+engine::LogType ConsoleMinimum(std::optional<int> level) {
+    if (!level || *level == ZebFramework::Log::WARNING) return engine::LogType::Warning;
+    return *level < ZebFramework::Log::WARNING ? engine::LogType::Log : engine::LogType::Error;
+}
+
 // Runs the files in the host's state, in order. False (after logging the
 // error) when one fails or cannot be read.
 bool RunExecFiles(const std::vector<std::string>& files) {
@@ -85,6 +113,7 @@ bool RunExecFiles(const std::vector<std::string>& files) {
         engine::Debug::LogError("zeb run: no Lua state to run --exec files in");
         return false;
     }
+    InstallCrashTestHook(*lua);
     for (const std::string& file : files) {
         std::string why;
         auto text = engine::ReadWholeFile(file, &why);
@@ -95,17 +124,29 @@ bool RunExecFiles(const std::vector<std::string>& files) {
         try {
             lua->DoString(*text, "@" + file);
         } catch (const engine::lua::ScriptError& e) {
-            engine::Debug::LogException(e.what(), e.traceback());
+            engine::Debug::LogScriptError(e.what(), e.traceback());
             return false;
         }
     }
     return true;
 }
 
-// Start-up ran GameManager's initialisation but "Main" did not complete.
-bool StartUpFailed() {
-    engine::GameObject* host = engine::GameObject::Find("GameManager");
-    return host && host->GetComponent<ScriptKit::GameManager>() && !ScriptKit::GameManager::initialize;
+// The exit code of a start-up that ended without running "Main": 2 when
+// the content lacks a start script, 1 when a script or a native step
+// failed; 0 while it is under way or done.
+int StartUpFailure(const ErrorTally& errors) {
+    using ScriptKit::StartUpOutcome;
+    switch (ScriptKit::GameManager::startUpOutcome) {
+        case StartUpOutcome::ContentMissing:
+            return 2;
+        case StartUpOutcome::ScriptFailed:
+            return 1;
+        case StartUpOutcome::Started:
+            return 0;
+        case StartUpOutcome::Pending:
+            return errors.count() > 0 ? 1 : 0;  // an earlier step failed: "Main" never comes
+    }
+    return 0;
 }
 
 std::string ExecutableDir() {
@@ -146,6 +187,8 @@ int Run(const RunOptions& o) {
         return 2;
     }
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
+    engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
+    ErrorTally errors;
     ScriptKit::Util::executeCommandEnabled = o.allowExecuteCommand;
 
     engine::World& world = engine::World::Instance();
@@ -157,6 +200,9 @@ int Run(const RunOptions& o) {
 
     engine::Debug::Log("zeb run: content " + content.string() + ", platform " + o.platform);
     auto reloader = o.watch ? ScriptKit::ScriptReloader::ForContent() : nullptr;
+    engine::Debug::Log("zeb run: data folder " + engine::Application::persistentDataPath() + ", log file " +
+                       (fs::path(engine::Application::persistentDataPath()) / "Log" / "game.log").string());
+    ScriptKit::GameManager::startUpOutcome = ScriptKit::StartUpOutcome::Pending;
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
     for (int frame = 0;; ++frame) {
@@ -164,12 +210,17 @@ int Run(const RunOptions& o) {
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
         world.Frame();
         if (engine::Application::isQuitRequested()) break;
+        // A start-up that failed ends the run, with or without --frames.
+        if (ScriptKit::GameManager::startUpOutcome != ScriptKit::StartUpOutcome::Started &&
+            (exitCode = StartUpFailure(errors)) != 0)
+            break;
         if (reloader) reloader->Poll();
         if (execPending && ScriptKit::GameManager::initialize) {
             execPending = false;
             if (!RunExecFiles(o.execFiles)) exitCode = 1;
-        } else if (execPending && StartUpFailed()) {
-            engine::Debug::LogError("zeb run: start-up did not complete; --exec files not run");
+        }
+        if (o.failFast && errors.count() > 0) {
+            engine::Debug::LogError("zeb run: stopped at the first uncaught error (--fail-fast)");
             exitCode = 1;
         }
         if (exitCode != 0 || engine::Application::isQuitRequested()) break;
@@ -182,7 +233,10 @@ int Run(const RunOptions& o) {
     ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
     engine::PlayerPrefs::Close();
     if (levelHook) engine::LogStream::Instance().Unsubscribe(levelHook);
-    return exitCode != 0 ? exitCode : engine::Application::exitCode();
+    if (exitCode != 0) return exitCode;
+    int quitCode = engine::Application::exitCode();
+    // Errors in callbacks let the game run on, but the run did fail.
+    return quitCode == 0 && errors.count() > 0 ? 1 : quitCode;
 }
 
 // The framework's script surface as markdown, on-demand classes included.
@@ -232,9 +286,12 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     run->add_option("--log-level", options->logLevel,
-                    "Lowest log facade level: debug, info, warn, error, fatal")
+                    "Lowest log facade level: debug, info, warn, error, fatal (info and debug also show "
+                    "the start-up detail on the console)")
         ->check(
             [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
+    run->add_flag("--fail-fast", options->failFast,
+                  "Stop at the first uncaught error (exit code 1) instead of running on");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->add_flag("--watch", options->watch,

@@ -49,6 +49,9 @@ Log::Log() : LogToEditor(ZebConst::LogToEditor()), LogToFile(ZebConst::LogToFile
     stream.SetStackTraceLogType(engine::LogType::Exception, engine::StackTraceLogType::Full);
     stream.SetStackTraceLogType(engine::LogType::Log, engine::StackTraceLogType::None);
     stream.SetStackTraceLogType(engine::LogType::Warning, engine::StackTraceLogType::None);
+    // The hook prints exceptions and assertions as its records: the stream's
+    // own console line would show each a second time.
+    stream.SetExceptionEcho([this] { return LogToEditor.load(std::memory_order_relaxed); });
 }
 
 const char* Log::LevelTag(int level) {
@@ -92,8 +95,10 @@ void Log::Write(int level, std::string_view text, std::optional<std::string> tra
     }
 }
 
+// The facade has its own level, so its lines pass the console's minimum
+// (which quiets the engine's and the framework's detail lines).
 void Log::WriteConsole(engine::LogType type, const LogData& record) const {
-    engine::LogStream::Instance().Write(type, record.ToString());
+    engine::LogStream::Instance().Write(type, record.ToString(), {}, engine::ConsoleGate::Always);
 }
 
 void Log::InterceptError(const LogData& record) {

@@ -38,9 +38,13 @@ using engine::lua::LuaFunction;
 namespace detail {
 
 engine::lua::LuaFunction GuardScriptFunction(lua_State* L, int idx) {
+    // The error is an uncaught script error (reported once, with its Lua
+    // traceback); the client then logs what it does about it.
     static const char kGuard[] =
-        "local f = ... return function(...) local ok, e = pcall(f, ...) if ok then return nil end "
-        "return tostring(e) end";
+        "local f = ... local report, traceback = Runtime.ReportError, debug.traceback "
+        "local function onError(e) return { message = tostring(e), traceback = traceback('', 2) } end "
+        "return function(...) local ok, e = xpcall(f, onError, ...) if ok then return nil end "
+        "report(e.message, e.traceback) return e.message end";
     if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + 1 + idx;
     if (luaL_loadbuffer(L, kGuard, sizeof kGuard - 1, "=network callback") != 0) {
         lua_pop(L, 1);

@@ -40,9 +40,13 @@ std::optional<std::string> ReadScript(std::string_view name) {
 }
 
 // Script errors that native code does not rethrow go to the engine's log
-// stream as exceptions, where the log facade's hook records them.
+// stream as exceptions, where the log facade's hook records them. Only the
+// Lua traceback goes with them: the native stack of the reporter says
+// nothing about the script.
 void ReportScriptError(const std::string& message, const std::string& traceback) {
-    engine::Debug::LogException(message, traceback);
+    std::size_t start = traceback.find_first_not_of("\r\n");
+    engine::Debug::LogScriptError(message,
+                                  start == std::string::npos ? std::string() : traceback.substr(start));
 }
 }  // namespace
 
@@ -53,6 +57,8 @@ void LuaManager::Awake() {
 void LuaManager::CreateState() {
     lua = std::make_shared<engine::lua::LuaState>();
     lua->SetScriptReader(ReadScript);
+    // Errors name scripts by their content path ("Assets/Lua/Main.lua:12:").
+    lua->SetChunkNamer([](std::string_view name) { return ZebLuaFileUtils::ScriptKey(std::string(name)); });
     lua->SetErrorReporter(ReportScriptError);
     OpenCJson();
     lua_settop(lua->Raw(), 0);
@@ -112,7 +118,8 @@ std::optional<std::vector<LuaValue>> LuaManager::CallFunction(std::string_view f
     lua_State* L = lua->Raw();
     const int base = lua_gettop(L);
     if (!lua->PushGlobal(funcName)) {
-        lua->ReportError("script function '" + std::string(funcName) + "' does not exist", {});
+        // An ordinary miss, not a script error: a warning, no interceptor.
+        engine::Debug::LogWarning("script function '" + std::string(funcName) + "' does not exist");
         return std::nullopt;
     }
     try {

@@ -48,8 +48,8 @@ class LuaManager : public Manager {
     void DoFile(const std::string& filename);
     // Calls the global function at a dotted name ("Network.OnSocket") with
     // the arguments and answers its results. Nothing without a state or when
-    // the function is missing (the miss is reported). Throws ScriptError
-    // when the function fails.
+    // the function is missing (the miss is a warning, not a script error).
+    // Throws ScriptError when the function fails.
     std::optional<std::vector<LuaValue>> CallFunction(std::string_view funcName,
                                                       const std::vector<LuaValue>& args = {});
     // A full collection cycle.

@@ -1,8 +1,6 @@
 #include "script/ZebLuaFileUtils.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "content/ResourceManager.h"
@@ -11,6 +9,7 @@
 #include "core/Names.h"
 #include "platform/catalog/AssetLoader.h"
 #include "platform/catalog/ContentSystem.h"
+#include "platform/system/FileRead.h"
 #include "script/FileUtils.h"
 
 namespace ZebFramework {
@@ -65,15 +64,18 @@ std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::RuntimeScript(const st
     const std::string name = WithScriptExtension(fileName);
     // The same rule as content keys: a script name never leaves the folder.
     if (folder.empty() || !engine::content::IsValidContentKey(name)) return std::nullopt;
-    std::ifstream in(folder + "/" + name, std::ios::binary);
-    if (!in || engine::content::HasKey(ScriptKey(fileName))) return std::nullopt;
-    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto text = engine::ReadWholeFile(folder + "/" + name);
+    if (!text) return std::nullopt;
+    return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::ReadFile(const std::string& fileName) {
     if (fileName == kDebuggerModule) return std::nullopt;
-    if (auto shipped = RuntimeScript(fileName)) return shipped;
-    return Resources().LoadTextBytesSync(ScriptKey(fileName));
+    const std::string key = ScriptKey(fileName);
+    // A script the content does not hold is a miss, not a failed load; the
+    // scripts that ship with Zeb stand in for those a game leaves out.
+    if (engine::content::IsInitialized() && !engine::content::Contains(key)) return RuntimeScript(fileName);
+    return Resources().LoadTextBytesSync(key);
 }
 
 std::string ZebLuaFileUtils::ReadLuaFileText(const std::string& fileName) {

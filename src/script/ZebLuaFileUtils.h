@@ -24,8 +24,9 @@ class ZebLuaFileUtils : public ScriptKit::LuaFileUtils {
     static void SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement);
 
     // The bytes of "Assets/Lua/<name>" (".lua" added unless the name ends in
-    // ".lua" or ".txt"), else of the runtime's "<name>". A key that neither
-    // holds throws.
+    // ".lua" or ".txt"); when the content does not hold that key, the
+    // runtime's "<name>", else nothing. A key the content holds but cannot
+    // load throws.
     std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& fileName) override;
     // The same script as text.
     std::string ReadLuaFileText(const std::string& fileName);

@@ -13,6 +13,7 @@
 #include "core/Names.h"
 #include "core/UpdateManager.h"
 #include "device/NativeManager.h"
+#include "log/Log.h"
 #include "managers/PanelManager.h"
 #include "managers/SoundManager.h"
 #include "managers/ThreadManager.h"
@@ -49,6 +50,9 @@ void StartUpCommand::Execute(const IMessage&) {
     facade.RegisterCommand(NotiConst::DISPATCH_MESSAGE, CommandType<SocketCommand>());
 
     Register<MultiThreadManager>(facade, ManagerName::MultiThread);
+    // The log file exists from here on, before any script runs: an error in
+    // the first line of "Main" still reaches game.log.
+    Log::Instance();
     Register<SceneManager>(facade, ManagerName::Scene);
     Register<ResourceManager>(facade, ManagerName::Resource);
     Register<UpdateManager>(facade, ManagerName::Update);

@@ -14,12 +14,14 @@
 #include "platform/system/WebRequest.h"
 #include "script/LuaManager.h"
 #include "script/Util.h"
+#include "script/ZebLuaFileUtils.h"
 
 namespace fs = std::filesystem;
 
 namespace ScriptKit {
 
 void GameManager::Init() {
+    startUpOutcome = StartUpOutcome::Pending;
     engine::DontDestroyOnLoad(gameObject());
     engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
     OnResourceInited();
@@ -31,11 +33,52 @@ void GameManager::OnResourceInited() {
 }
 
 void GameManager::OnInitialize() {
+    // Start-up stops at a failing script: the error is reported here, once,
+    // with its Lua traceback, and the host reads the outcome.
     if (auto* lua = LuaManager()) {
-        lua->InitStart();
-        lua->DoFile("Main");
+        try {
+            lua->InitStart();
+            lua->DoFile("Main");
+        } catch (const engine::lua::MissingScriptError& e) {
+            ReportMissingScript(e.name());
+            startUpOutcome = StartUpOutcome::ContentMissing;
+            return;
+        } catch (const engine::lua::ScriptError& e) {
+            if (engine::lua::LuaState* state = lua->GetLuaState())
+                state->ReportError(e.what(), e.traceback());
+            else
+                engine::Debug::LogScriptError(e.what(), e.traceback());
+            startUpOutcome = StartUpOutcome::ScriptFailed;
+            return;
+        }
     }
     initialize = true;
+    startUpOutcome = StartUpOutcome::Started;
+}
+
+void GameManager::ReportMissingScript(const std::string& name) {
+    const std::string key = ZebFramework::ZebLuaFileUtils::ScriptKey(name);
+    const fs::path content = engine::Application::dataPath();
+    std::string what = name == "vandu" ? "the runtime's bootstrap" : "the game's entry script";
+    std::string todo =
+        name == "vandu"
+            ? "copy the runtime's vandu.lua (content/sample/Assets/Lua/vandu.lua) into Assets/Lua/"
+            : "give the folder that holds Assets/, or write " + key;
+    // A folder one level off is the usual slip: name the one with the game's entry script.
+    std::error_code ec;
+    const std::string entry = ZebFramework::ZebLuaFileUtils::ScriptKey("Main");
+    auto isGame = [&](const fs::path& dir) { return fs::is_regular_file(dir / entry, ec); };
+    std::string game;
+    if (!isGame(content)) {
+        // Too deep (Assets/ or Assets/Lua/ given), then too shallow (the folder above the game).
+        for (const fs::path& up : {content.parent_path(), content.parent_path().parent_path()})
+            if (game.empty() && up != content && isGame(up)) game = up.string();
+        for (fs::directory_iterator it(content, ec), end; game.empty() && !ec && it != end; it.increment(ec))
+            if (it->is_directory(ec) && isGame(it->path())) game = it->path().string();
+    }
+    if (!game.empty()) todo = "the content folder is the one that holds Assets/ (did you mean " + game + "?)";
+    engine::Debug::LogError("Start-up stopped: " + key + " (" + what + ") is not in the content at " +
+                            content.string() + ": " + todo);
 }
 
 void GameManager::OnDestroy() {

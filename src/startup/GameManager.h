@@ -9,10 +9,19 @@
 
 namespace ScriptKit {
 
+// How the start of the scripts ended, for hosts that run content.
+enum class StartUpOutcome {
+    Pending,         // "Main" not run yet
+    Started,         // "Main" ran to its end
+    ScriptFailed,    // the bootstrap or "Main" raised an error (reported)
+    ContentMissing,  // the content lacks Assets/Lua/vandu.lua or Main.lua (reported)
+};
+
 class GameManager : public Manager {
   public:
     // False until the main script has been started.
     static inline bool initialize = false;
+    static inline StartUpOutcome startUpOutcome = StartUpOutcome::Pending;
     std::vector<std::string> downloadFiles;
 
     void Awake() override { Init(); }
@@ -28,6 +37,8 @@ class GameManager : public Manager {
   private:
     engine::Routine OnUpdateResource();
     engine::Routine OnExtractResource();
+    // The one line that says which start script the content lacks and what to do.
+    static void ReportMissingScript(const std::string& name);
     // Copies shipped content (a path or jar URL) to a file, replacing it.
     bool CopyShipped(const std::string& from, const std::string& to);
 };

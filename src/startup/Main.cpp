@@ -4,6 +4,7 @@
 #include "managers/VersionUpdateManager.h"
 #include "platform/catalog/ContentSystem.h"
 #include "platform/core/Debug.h"
+#include "platform/lua/Error.h"
 #include "platform/services/CrashReporter.h"
 
 namespace ScriptKit {
@@ -15,6 +16,7 @@ void Main::Start() {
     reporter.Init(CrashReporterAppId);
     engine::Debug::Log("Crash reporter initialised for Android");
     reporter.EnableExceptionHandler();
+    reporter.SetScriptTraceWriter(&engine::lua::WriteRunningTraceback);
     StartCoroutine(StartGame());
 }
 

@@ -24,7 +24,8 @@ using engine::lua::LuaState;
 class NetBindingsTest : public ::testing::Test {
   protected:
     NetBindingsTest() {
-        state.SetErrorReporter([this](const std::string& m, const std::string&) { errors.push_back(m); });
+        state.SetErrorReporter(
+            [this](const std::string& m, const std::string& trace) { errors.push_back(m + "\n" + trace); });
         ZebFramework::BindNet(state.binder());
     }
     void Run(const std::string& code) { state.DoString(code, "=test"); }
@@ -67,7 +68,10 @@ TEST_F(NetBindingsTest, AScriptErrorInTheReplyFunctionIsLoggedAndDeliveryGoesOn)
     Run(R"(assert(got[1] == "2=[\"x\"]", got[1]))");
     EXPECT_EQ(console.Count("boom,result:[]", engine::LogType::Error), 1u);
     Run("client:HandleCloseConnection() assert(client.MySocket == nil)");
-    EXPECT_TRUE(errors.empty());
+    // The callback's error is an uncaught script error, reported once with its traceback.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("boom"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
 }
 
 TEST_F(NetBindingsTest, RequestsStateAndClassWideValues) {

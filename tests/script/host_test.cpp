@@ -101,7 +101,9 @@ TEST_F(LuaHost, CallFunctionResolvesDottedNamesAndAnswersEveryResult) {
 
     zeb::test::ConsoleCapture console;
     EXPECT_FALSE(host().CallFunction("Game.Missing"));
-    EXPECT_EQ(console.Count("script function 'Game.Missing' does not exist", engine::LogType::Exception), 1u);
+    // A miss is a warning: no uncaught error, nothing for the error interceptor.
+    EXPECT_EQ(console.Count("script function 'Game.Missing' does not exist", engine::LogType::Warning), 1u);
+    EXPECT_EQ(console.Count("does not exist", engine::LogType::Exception), 0u);
     EXPECT_THROW(host().CallFunction("Game.Fail"), engine::lua::ScriptError);
     EXPECT_EQ(lua_gettop(lua().Raw()), 0);
 }

@@ -32,14 +32,9 @@ TEST_F(ScriptReader, ReadsScriptsByContentKey) {
     EXPECT_EQ(Text(reader->ReadFile("notes.txt")), "plain text") << "a .txt name keeps its ending";
     EXPECT_EQ(reader->ReadLuaFileText("Main.lua"), "MainRan = true");
     EXPECT_FALSE(reader->ReadFile(ZebLuaFileUtils::kDebuggerModule));
-    try {
-        reader->ReadFile("missing");
-        ADD_FAILURE() << "a missing script must fail";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("Assets/Lua/missing.lua"), std::string::npos) << e.what();
-    }
+    EXPECT_FALSE(reader->ReadFile("missing")) << "a script the content lacks is a miss, not a failed load";
     EXPECT_TRUE(Eval<bool>("require('sub.mod').name == 'sub.mod'")) << "dotted names are folders";
-    EXPECT_THROW(host().DoFile("missing"), engine::lua::ScriptError);
+    EXPECT_THROW(host().DoFile("missing"), engine::lua::MissingScriptError);
     EXPECT_THROW(Run(std::string("require('") + ZebLuaFileUtils::kDebuggerModule + "')"),
                  engine::lua::ScriptError);
 }

@@ -29,11 +29,6 @@ std::shared_ptr<DownloadOperation> DownloadDependenciesAsync(const std::string& 
     return DownloadDependencies(key);
 }
 
-bool HasKey(const std::string& key) {
-    if (!IsInitialized()) ContentRuntime::Instance().Initialize()->WaitForCompletion();
-    return AssetLoader::Instance().Resolve(key, nullptr).has_value();
-}
-
 std::shared_ptr<AssetOperation> LoadAssetAsync(const std::string& key, AssetKind kind) {
     return AssetLoader::Instance().Load(key, kind);
 }
@@ -45,6 +40,10 @@ std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key, LoadScene
 
 OperationPtr UnloadSceneAsync(const std::shared_ptr<SceneOperation>& scene, bool autoReleaseHandle) {
     return AssetLoader::Instance().UnloadScene(scene, autoReleaseHandle);
+}
+
+bool Contains(const std::string& key) {
+    return AssetLoader::Instance().Resolve(key, nullptr).has_value();
 }
 
 bool Release(const OperationPtr& handle) {

@@ -47,9 +47,6 @@ std::shared_ptr<SizeOperation> GetDownloadSizeAsync(const std::string& key);
 // Fetches those bundles into the cache.
 std::shared_ptr<DownloadOperation> DownloadDependenciesAsync(const std::string& key);
 
-// Whether the content in use holds the key (a file of the plain folder, an
-// entry of the catalog); waits for the initialisation.
-bool HasKey(const std::string& key);
 // Loads the asset of a key as a kind. An asset already loaded is shared
 // (one more reference) and done at once.
 std::shared_ptr<AssetOperation> LoadAssetAsync(const std::string& key, AssetKind kind);
@@ -67,6 +64,9 @@ std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& key,
 // autoReleaseHandle.
 OperationPtr UnloadSceneAsync(const std::shared_ptr<SceneOperation>& scene, bool autoReleaseHandle = true);
 
+// Whether the content in use holds the key (a file of the plain folder, an
+// entry of the catalog); false before the initialisation completed.
+bool Contains(const std::string& key);
 // Drops one reference; false when the handle was no longer valid.
 bool Release(const OperationPtr& handle);
 bool IsValid(const OperationPtr& handle);

@@ -79,16 +79,21 @@ LogStream::LogStream() {
     traceMode_[static_cast<int>(LogType::Warning)] = StackTraceLogType::None;
 }
 
-void LogStream::Write(LogType type, std::string_view condition, std::string stackTrace) {
+void LogStream::Write(LogType type, std::string_view condition, std::string stackTrace, ConsoleGate gate,
+                      bool captureTrace) {
     std::vector<Handler> handlers;
     bool console;
     {
         std::lock_guard lock(mutex_);
-        if (stackTrace.empty() && traceMode_[static_cast<int>(type)] == StackTraceLogType::Full)
+        if (captureTrace && stackTrace.empty() &&
+            traceMode_[static_cast<int>(type)] == StackTraceLogType::Full)
             stackTrace = CaptureStackTrace(2);
         handlers.reserve(subscribers_.size());
         for (auto& s : subscribers_) handlers.push_back(s.handler);
-        console = consoleEnabled_ && Severity(type) >= consoleMinimum_;
+        bool echoed =
+            (type == LogType::Exception || type == LogType::Assert) && exceptionEcho_ && exceptionEcho_();
+        console =
+            consoleEnabled_ && !echoed && (gate == ConsoleGate::Always || Severity(type) >= consoleMinimum_);
     }
     if (console) {
         FILE* out = Severity(type) >= 1 ? stderr : stdout;
@@ -138,6 +143,11 @@ void LogStream::SetConsoleMinimum(LogType minimum) {
     consoleMinimum_ = Severity(minimum);
 }
 
+void LogStream::SetExceptionEcho(std::function<bool()> echoed) {
+    std::lock_guard lock(mutex_);
+    exceptionEcho_ = std::move(echoed);
+}
+
 void Debug::Log(std::string_view message) {
     LogStream::Instance().Write(LogType::Log, message);
 }
@@ -153,6 +163,22 @@ void Debug::LogAssertion(std::string_view message) {
 void Debug::LogException(std::string_view message, std::string stackTrace) {
     if (stackTrace.empty()) stackTrace = CaptureStackTrace(1);
     LogStream::Instance().Write(LogType::Exception, message, std::move(stackTrace));
+}
+void Debug::LogScriptError(std::string_view message, std::string traceback) {
+    LogStream::Instance().Write(LogType::Exception, message, std::move(traceback), ConsoleGate::Minimum,
+                                false);
+}
+void Debug::LogCurrentException(std::string_view where) {
+    std::string suffix = where.empty() ? std::string() : "\n(in " + std::string(where) + ")";
+    try {
+        throw;
+    } catch (const TracedError& e) {
+        LogScriptError(e.what() + suffix, e.trace());
+    } catch (const std::exception& e) {
+        LogException(e.what() + suffix);
+    } catch (...) {
+        LogException("unknown exception" + suffix);
+    }
 }
 
 }  // namespace engine

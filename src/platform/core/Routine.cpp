@@ -50,10 +50,8 @@ bool RoutineTask::Resume() {
         stopped_ = true;
         try {
             std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            Debug::LogException(std::string("Routine failed: ") + e.what());
         } catch (...) {
-            Debug::LogException("Routine failed: unknown exception");
+            Debug::LogCurrentException("a routine");
         }
         return false;
     }

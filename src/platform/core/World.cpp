@@ -34,13 +34,7 @@ void World::SetClock(ClockSettings clock) {
 void World::ReportCallbackFailure(const char* callback, const Component* component) {
     std::string where = std::string(callback) + " of " + (component ? component->TypeName() : "?");
     if (component && component->gameObject()) where += " on \"" + component->gameObject()->name() + "\"";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Debug::LogException(std::string(e.what()) + "\n(in " + where + ")");
-    } catch (...) {
-        Debug::LogException("unknown exception (in " + where + ")");
-    }
+    Debug::LogCurrentException(where);
 }
 
 World::HookId World::AddPhaseHook(FramePhase phase, std::function<void()> hook) {
@@ -67,10 +61,8 @@ void World::RunHooks(FramePhase phase) {
         auto fn = hooks_[i].fn;  // the hook may add hooks and reallocate the list
         try {
             fn();
-        } catch (const std::exception& e) {
-            Debug::LogException(e.what());
         } catch (...) {
-            Debug::LogException("unknown exception in a frame hook");
+            Debug::LogCurrentException("a frame hook");
         }
     }
     std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });

@@ -1,5 +1,8 @@
 #include "platform/lua/Error.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "platform/lua/Userdata.h"
@@ -54,6 +57,38 @@ void PushErrorMessage(lua_State* L, std::string_view context, std::string_view m
     }
     lua_pushlstring(L, message.data(), message.size());
     lua_concat(L, 2);
+}
+
+lua_State* RunningScriptThread() {
+    return detail::t_runningThread;
+}
+
+void WriteRunningTraceback(int fd) {
+    lua_State* L = detail::t_runningThread;
+    if (!L) return;
+    auto put = [fd](const char* text, int n) {
+        while (n > 0) {
+            ssize_t done = ::write(fd, text, static_cast<std::size_t>(n));
+            if (done <= 0) return;
+            text += done;
+            n -= static_cast<int>(done);
+        }
+    };
+    const char header[] = "Lua stack traceback of the running script:\n";
+    put(header, static_cast<int>(sizeof header - 1));
+    lua_Debug ar;
+    char line[512];
+    for (int level = 0; level < 64 && lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sln", &ar)) break;
+        if (std::strcmp(ar.source, kGlueSource) == 0) continue;
+        int n;
+        if (ar.currentline > 0)
+            n = std::snprintf(line, sizeof line, "\t%s:%d: in %s\n", ar.short_src, ar.currentline,
+                              ar.name ? ar.name : (*ar.what == 'm' ? "main chunk" : "function"));
+        else
+            n = std::snprintf(line, sizeof line, "\t%s: in %s\n", ar.short_src, ar.name ? ar.name : "?");
+        if (n > 0) put(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
+    }
 }
 
 std::string ErrorText(lua_State* L, int idx) {

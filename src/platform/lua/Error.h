@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include "platform/core/Debug.h"
+
 namespace engine::lua {
 
 // A value at the boundary that does not fit what the native side expects.
@@ -26,15 +28,43 @@ class ArgError : public std::exception {
 };
 
 // A script error seen by native code: the message and the Lua traceback.
-class ScriptError : public std::runtime_error {
+class ScriptError : public TracedError {
   public:
     ScriptError(const std::string& message, std::string traceback)
-        : std::runtime_error(message), traceback_(std::move(traceback)) {}
-    const std::string& traceback() const { return traceback_; }
+        : TracedError(message, std::move(traceback)) {}
+    const std::string& traceback() const { return trace(); }
+};
+
+// A script the reader does not hold ("Main" when the content lacks
+// Assets/Lua/Main.lua): a setup problem rather than a fault in a script.
+class MissingScriptError : public ScriptError {
+  public:
+    explicit MissingScriptError(std::string name)
+        : ScriptError("script '" + name + "' does not exist", {}), name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
 
   private:
-    std::string traceback_;
+    std::string name_;
 };
+
+// The Lua thread running the innermost native call made from a script, or
+// null outside script calls; the crash handler prints its traceback.
+lua_State* RunningScriptThread();
+namespace detail {
+// Volatile: a crash handler reads it, so no store may be optimised away.
+inline thread_local lua_State* volatile t_runningThread = nullptr;
+struct RunningScope {
+    lua_State* previous;
+    explicit RunningScope(lua_State* L) : previous(t_runningThread) { t_runningThread = L; }
+    ~RunningScope() { t_runningThread = previous; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+};
+}  // namespace detail
+// Writes the Lua traceback of the running script thread to a file
+// descriptor, without allocating through Lua (for the crash handler);
+// nothing outside script calls.
+void WriteRunningTraceback(int fd);
 
 // "number expected, got string": the text of a type mismatch at `idx`.
 std::string Mismatch(lua_State* L, int idx, std::string_view expected);
@@ -51,10 +81,13 @@ void PushErrorMessage(lua_State* L, std::string_view context, std::string_view m
 // exception is gone.
 template <class Body>
 int Protect(lua_State* L, std::string_view context, Body&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        PushErrorMessage(L, context, e.what());
+    {
+        detail::RunningScope running(L);
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            PushErrorMessage(L, context, e.what());
+        }
     }
     return lua_error(L);
 }

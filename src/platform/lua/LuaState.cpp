@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Debug.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/ValueTypes.h"
 
@@ -18,12 +19,6 @@ char g_stateKey;
 
 bool HasScriptExtension(std::string_view name) {
     return name.ends_with(".lua") || name.ends_with(".txt");
-}
-
-std::string ChunkName(std::string_view name) {
-    std::string chunk = "@" + std::string(name);
-    if (!HasScriptExtension(name)) chunk += ".lua";
-    return chunk;
 }
 
 void OpenJson(lua_State* L) {
@@ -121,9 +116,16 @@ int LuaState::Loader(lua_State* L) {
             lua_pushlstring(L, miss.data(), miss.size());
             return guard.Returns(1);
         }
-        self->LoadChunk(*text, ChunkName(name));
+        self->LoadChunk(*text, self->ChunkName(name));
         return guard.Returns(1);
     });
+}
+
+std::string LuaState::ChunkName(std::string_view name) const {
+    if (chunkNamer_) return "@" + chunkNamer_(name);
+    std::string chunk = "@" + std::string(name);
+    if (!HasScriptExtension(name)) chunk += ".lua";
+    return chunk;
 }
 
 std::string LuaState::PackageForm(std::string_view folder) {
@@ -168,7 +170,7 @@ std::string LuaState::ReadScript(std::string_view name) {
     if (!IsOpen()) throw ScriptError("the Lua state is closed", {});
     if (!reader_) throw ScriptError("no script reader is set", {});
     std::optional<std::string> text = reader_(name);
-    if (!text) throw ScriptError("script '" + std::string(name) + "' does not exist", {});
+    if (!text) throw MissingScriptError(std::string(name));
     return std::move(*text);
 }
 
@@ -240,7 +242,7 @@ bool LuaState::PushGlobal(std::string_view dottedName) {
 }
 
 void LuaState::ReportMissing(std::string_view name) const {
-    core_->Report("script function '" + std::string(name) + "' does not exist", {});
+    Debug::LogWarning("script function '" + std::string(name) + "' does not exist");
 }
 
 void LuaState::ThrowResultError(std::string_view name, int base, const char* what) {

@@ -44,7 +44,13 @@ class LuaState {
     // The LuaState that owns L (or one of its coroutines).
     static LuaState* From(lua_State* L);
 
+    // The chunk name a script's errors and tracebacks show for a module name
+    // (the host gives content paths, "Assets/Lua/Main.lua"); by default the
+    // name with ".lua" added.
+    using ChunkNamer = std::function<std::string(std::string_view moduleName)>;
+
     void SetScriptReader(ScriptReader reader) { reader_ = std::move(reader); }
+    void SetChunkNamer(ChunkNamer namer) { chunkNamer_ = std::move(namer); }
     void SetErrorReporter(ErrorReporter reporter) { core_->reporter = std::move(reporter); }
     void ReportError(const std::string& message, const std::string& traceback) const {
         core_->Report(message, traceback);
@@ -67,7 +73,7 @@ class LuaState {
     bool IsStarted() const { return started_; }
 
     // Reads a script through the reader and runs it. Throws ScriptError on a
-    // missing script or a script error.
+    // script error, MissingScriptError when the reader has no such script.
     void DoFile(std::string_view name);
     // Reads a script through the reader and pushes it compiled, under the
     // chunk name `require` gives it, without running it. Throws ScriptError
@@ -77,13 +83,15 @@ class LuaState {
     void DoString(std::string_view code, std::string_view chunkName = "=DoString");
 
     // Calls a global function by dotted name ("Network.OnSocket", resolved
-    // table by table). A missing function is reported and answers false (or
-    // nothing); a script error throws ScriptError.
+    // table by table). A missing function is logged as a warning (a miss is
+    // no script error) and answers false (or nothing); a script error throws
+    // ScriptError.
     template <class R = void, class... A>
     auto Call(std::string_view dottedName, const A&... args)
         -> std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
     // Pushes the value at a dotted name; pushes nothing and answers false
     // when some part is missing. Never runs metamethods.
+    // (ReportMissing: the warning of a call whose function is missing.)
     bool PushGlobal(std::string_view dottedName);
 
     // lua_pcall with a traceback: the function and nargs arguments are on
@@ -112,11 +120,13 @@ class LuaState {
     std::string ReadScript(std::string_view name);
     [[noreturn]] void ThrowResultError(std::string_view name, int base, const char* what);
     void ReportMissing(std::string_view name) const;
+    std::string ChunkName(std::string_view name) const;
 
     std::shared_ptr<detail::StateCore> core_;
     std::shared_ptr<const int> life_;
     std::unique_ptr<Binder> binder_;
     ScriptReader reader_;
+    ChunkNamer chunkNamer_;
     std::vector<std::string> searchPaths_;
     bool started_ = false;
 };

@@ -13,8 +13,17 @@ class CrashReporter {
     void ConfigDebugMode(bool debug) { debug_ = debug; }
     // The identifier is a string of 10 hexadecimal digits; other values are refused.
     bool Init(const std::string& appId);
-    // Installs the handlers for uncaught C++ exceptions and fatal signals.
+    // Installs the handlers for uncaught C++ exceptions and fatal signals. A
+    // fatal signal writes the signal, the native stack (function, file and
+    // line, through addr2line) and the script trace (below) to standard error
+    // and to the report.
     void EnableExceptionHandler();
+
+    // Writes the traceback of the script running when the signal came, to a
+    // file descriptor; set by the script host, which the engine's services
+    // cannot see. Called from the signal handler.
+    using ScriptTraceWriter = void (*)(int fd);
+    void SetScriptTraceWriter(ScriptTraceWriter writer);
 
     bool IsInitialized() const { return initialized_; }
     const std::string& AppId() const { return appId_; }

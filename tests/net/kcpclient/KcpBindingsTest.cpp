@@ -17,7 +17,8 @@ class KcpBindingsTest : public zebtest::KcpClientTest {
     void SetUp() override {
         KcpClientTest::SetUp();
         client.reset();  // the script makes its own
-        state.SetErrorReporter([this](const std::string& m, const std::string&) { errors.push_back(m); });
+        state.SetErrorReporter(
+            [this](const std::string& m, const std::string& trace) { errors.push_back(m + "\n" + trace); });
         ZebFramework::BindNet(state.binder());
         ZebFramework::BindKcp(state.binder());
     }
@@ -69,7 +70,10 @@ TEST_F(KcpBindingsTest, AScriptConnectsSendsAndReceivesThroughTheManager) {
     Run("client:Close() client:Close() client.networkMgr:SetKCPClient(nil)");
     EXPECT_EQ(console.Count("[kcp]CloseSocket Fail"), 1u);
     EXPECT_EQ(manager->kcpClient, nullptr);
-    EXPECT_TRUE(errors.empty());
+    // The callback's error is an uncaught script error, reported once with its traceback.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("boom"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ class Thrower : public Behaviour {
     void Update() override { throw std::runtime_error("boom in Update"); }
 };
 
+// What a script error looks like to the engine: it carries its own trace.
+class TracedThrower : public Behaviour {
+  public:
+    void LateUpdate() override {
+        throw TracedError("Assets/Lua/Game.lua:3: script broke",
+                          "stack traceback:\n\tAssets/Lua/Game.lua:3: in main chunk");
+    }
+};
+
 class WorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -105,21 +114,28 @@ TEST_F(WorldTest, DestroyingAParentDestroysItsChildren) {
 }
 
 TEST_F(WorldTest, ExceptionInCallbackIsReportedAndLoopGoesOn) {
-    std::vector<std::string> exceptions;
-    auto id = LogStream::Instance().Subscribe([&](const std::string& msg, const std::string&, LogType type) {
-        if (type == LogType::Exception) exceptions.push_back(msg);
-    });
+    std::vector<std::string> exceptions, traces;
+    auto id =
+        LogStream::Instance().Subscribe([&](const std::string& msg, const std::string& trace, LogType type) {
+            if (type != LogType::Exception) return;
+            exceptions.push_back(msg);
+            traces.push_back(trace);
+        });
     LogStream::Instance().SetConsoleEnabled(false);
     GameObject* go = GameObject::Create("A");
     go->AddComponent<Thrower>();
+    go->AddComponent<TracedThrower>();
     go->AddComponent<Recorder>();
     g_events.clear();
     World::Instance().Frame();
     LogStream::Instance().Unsubscribe(id);
     LogStream::Instance().SetConsoleEnabled(true);
-    ASSERT_EQ(exceptions.size(), 1u);
+    ASSERT_EQ(exceptions.size(), 2u);
     EXPECT_NE(exceptions[0].find("boom in Update"), std::string::npos);
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "r.Update"), g_events.end());
+    // An error with its own trace is reported with that trace, not the reporter's native stack.
+    EXPECT_NE(exceptions[1].find("script broke\n(in LateUpdate of"), std::string::npos) << exceptions[1];
+    EXPECT_EQ(traces[1], "stack traceback:\n\tAssets/Lua/Game.lua:3: in main chunk");
 }
 
 TEST_F(WorldTest, FixedStepRunsOncePerStepOfElapsedTime) {

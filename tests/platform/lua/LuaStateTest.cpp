@@ -49,8 +49,16 @@ TEST(LuaStateBasics, MissingAndFailingScriptsAreErrorsOfTheRunOrTheRequire) {
     try {
         state.DoFile("Main");
         FAIL();
-    } catch (const ScriptError& e) {
+    } catch (const MissingScriptError& e) {
         EXPECT_THAT(e.what(), HasSubstr("script 'Main' does not exist"));
+        EXPECT_EQ(e.name(), "Main");
+    }
+    EXPECT_THROW(state.DoFile("syntax"), ScriptError);
+    try {
+        state.DoFile("syntax");
+    } catch (const MissingScriptError&) {
+        ADD_FAILURE() << "a script with a syntax error is there: no miss";
+    } catch (const ScriptError&) {
     }
     auto requireError = [&](const char* module) {
         try {
@@ -63,6 +71,10 @@ TEST(LuaStateBasics, MissingAndFailingScriptsAreErrorsOfTheRunOrTheRequire) {
     EXPECT_THAT(requireError("a.b"), HasSubstr("no script 'a/b'"));
     EXPECT_THAT(requireError("broken"), HasSubstr("content key Assets/Lua/broken.lua is missing"));
     EXPECT_THAT(requireError("syntax"), HasSubstr("syntax.lua:1:"));
+
+    // The chunk namer decides how errors name a script (the host gives content paths).
+    state.SetChunkNamer([](std::string_view name) { return "Assets/Lua/" + std::string(name) + ".lua"; });
+    EXPECT_THAT(requireError("syntax"), HasSubstr("Assets/Lua/syntax.lua:1:"));
 }
 
 TEST_F(LuaTest, ScriptErrorsCarryMessageAndTraceback) {
@@ -97,8 +109,7 @@ TEST_F(LuaTest, CallsGlobalFunctionsByDottedName) {
 
     EXPECT_FALSE(state.Call("Network.Missing"));
     EXPECT_FALSE(state.Call("Nothing.At.All"));
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_THAT(errors[0].message, HasSubstr("'Network.Missing' does not exist"));
+    EXPECT_TRUE(errors.empty()) << "a missing function is a warning, not a script error";
 
     Run("function Fails() error('bad call') end");
     EXPECT_THROW(state.Call("Fails"), ScriptError);

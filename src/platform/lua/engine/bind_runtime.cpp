@@ -92,7 +92,12 @@ void BindTime(Binder& b) {
 void BindDebug(Binder& b) {
     b.Class<Debug>("", "Debug", "The engine console")
         .Static(
-            "Log", [](const LogText& m) { Debug::Log(m.text); }, "Any value, as tostring shows it")
+            // The game's own output: shown whatever the console's minimum.
+            "Log",
+            [](const LogText& m) {
+                LogStream::Instance().Write(LogType::Log, m.text, {}, ConsoleGate::Always);
+            },
+            "Any value, as tostring shows it")
         .Static("LogWarning", [](const LogText& m) { Debug::LogWarning(m.text); })
         .Static("LogError", [](const LogText& m) { Debug::LogError(m.text); });
 }
