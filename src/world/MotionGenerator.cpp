@@ -10,7 +10,9 @@ namespace Glidepath {
 
 namespace {
 
-float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+float Clamp01(float t) {
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
 
 // The normalized blend the shorter way round.
 engine::Quaternion Nlerp(engine::Quaternion a, engine::Quaternion b, float t) {
@@ -53,7 +55,8 @@ engine::Vector3 MotionGenerator::Velocity() const {
 
 engine::Vector3 MotionGenerator::AngularVelocity() const {
     if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access angular velocity in an empty buffer. Zero vector returned.");
+        engine::Debug::LogWarning(
+            "Trying to access angular velocity in an empty buffer. Zero vector returned.");
         return {0, 0, 0};
     }
     return Keyframes_.front().AngularVelocity;
@@ -61,7 +64,8 @@ engine::Vector3 MotionGenerator::AngularVelocity() const {
 
 MotionGenerator::Keyframe MotionGenerator::LastReceivedKeyframe() const {
     if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access LastReceivedKeyframe in an empty buffer. Blank keyframe returned.");
+        engine::Debug::LogWarning(
+            "Trying to access LastReceivedKeyframe in an empty buffer. Blank keyframe returned.");
         return {};
     }
     return Keyframes_.back();
@@ -69,18 +73,21 @@ MotionGenerator::Keyframe MotionGenerator::LastReceivedKeyframe() const {
 
 MotionGenerator::Keyframe MotionGenerator::CurrentKeyframe() const {
     if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access CurrentKeyframe in an empty buffer. Blank keyframe returned.");
+        engine::Debug::LogWarning(
+            "Trying to access CurrentKeyframe in an empty buffer. Blank keyframe returned.");
         return {};
     }
     return Keyframes_.front();
 }
 
-void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 position, engine::Quaternion rotation) {
+void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 position,
+                                  engine::Quaternion rotation) {
     AddKeyframeCustom(interpolationTime, position, std::nullopt, rotation, std::nullopt);
 }
 
 void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 position, engine::Vector3 velocity,
-                                  engine::Quaternion rotation, std::optional<engine::Vector3> angularVelocity) {
+                                  engine::Quaternion rotation,
+                                  std::optional<engine::Vector3> angularVelocity) {
     AddKeyframeCustom(interpolationTime, position, velocity, rotation, angularVelocity);
 }
 
@@ -104,10 +111,12 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
     engine::Vector3 w{0, 0, 0};
     if (interpolationTime > 0) {
         v = (position - last.Position) / interpolationTime;
-        w = FormatEulerRotation180(engine::EulerFromQuaternion(GetRotationDifference(last.Rotation, rotation))) /
+        w = FormatEulerRotation180(
+                engine::EulerFromQuaternion(GetRotationDifference(last.Rotation, rotation))) /
             interpolationTime;
     }
-    Keyframes_.push_back({interpolationTime, position, velocity.value_or(v), rotation, angularVelocity.value_or(w)});
+    Keyframes_.push_back(
+        {interpolationTime, position, velocity.value_or(v), rotation, angularVelocity.value_or(w)});
     Keyframe& previous = Keyframes_[Keyframes_.size() - 2];
     previous.Velocity = v;
     previous.AngularVelocity = w;
@@ -135,7 +144,8 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
         }
         const float fade = Clamp01(step * ErrorCorrectionSpeed);
         ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
-        ExtrapolationRotationDrift_ = Nlerp(ExtrapolationRotationDrift_, engine::Quaternion(1, 0, 0, 0), fade);
+        ExtrapolationRotationDrift_ =
+            Nlerp(ExtrapolationRotationDrift_, engine::Quaternion(1, 0, 0, 0), fade);
     }
     while (Keyframes_.size() > 1 && PlaybackTime_ >= Keyframes_[1].InterpolationTime) {
         if (Keyframes_[1].InterpolationTime == 0) {
@@ -172,7 +182,8 @@ bool MotionGenerator::UnsubscribePlaybackUpdate(SubscriptionId id) {
         const auto it = std::find_if(next->begin(), next->end(), [id](const Entry& e) { return e.id == id; });
         if (it == next->end()) return false;
         next->erase(it);
-        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return true;
+        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            return true;
     }
 }
 
@@ -188,7 +199,8 @@ engine::Vector3 MotionGenerator::FormatEulerRotation180(engine::Vector3 e) {
 InvocationSync::InvocationSync(std::shared_ptr<MotionGenerator> motionGenerator)
     : _motionGenerator(std::move(motionGenerator)) {
     if (_motionGenerator) {
-        subscription_ = _motionGenerator->SubscribePlaybackUpdate([this](float step) { OnPlaybackUpdate(step); });
+        subscription_ =
+            _motionGenerator->SubscribePlaybackUpdate([this](float step) { OnPlaybackUpdate(step); });
     }
 }
 
@@ -197,7 +209,8 @@ InvocationSync::~InvocationSync() {
 }
 
 void InvocationSync::AddAction(std::function<void()> action) {
-    _actionList.push_back({_motionGenerator ? _motionGenerator->InterpolationLatency : 0.0f, std::move(action)});
+    _actionList.push_back(
+        {_motionGenerator ? _motionGenerator->InterpolationLatency : 0.0f, std::move(action)});
 }
 
 void InvocationSync::OnPlaybackUpdate(float step) {

@@ -39,10 +39,14 @@ class MotionGenerator {
 
     // The overridable operations; the generator itself goes through them.
     virtual bool IsExtrapolating() const { return Keyframes_.size() == 1; }
-    virtual engine::Vector3 Position() const { return PositionNoErrorCorrection() + ExtrapolationPositionDrift_; }
+    virtual engine::Vector3 Position() const {
+        return PositionNoErrorCorrection() + ExtrapolationPositionDrift_;
+    }
     virtual engine::Vector3 PositionNoErrorCorrection() const;
     virtual engine::Vector3 Velocity() const;
-    virtual engine::Quaternion Rotation() const { return RotationNoErrorCorrection() * ExtrapolationRotationDrift_; }
+    virtual engine::Quaternion Rotation() const {
+        return RotationNoErrorCorrection() * ExtrapolationRotationDrift_;
+    }
     virtual engine::Quaternion RotationNoErrorCorrection() const;
     virtual engine::Vector3 AngularVelocity() const;
     virtual bool HasKeyframes() const { return !Keyframes_.empty(); }

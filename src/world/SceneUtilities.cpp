@@ -27,7 +27,9 @@ void SmoothFollow::LateUpdate() {
     if (target) transform()->set_position(target->position() + offsetPostion);
 }
 
-ActiveDelayer::~ActiveDelayer() { OnDestroy(); }
+ActiveDelayer::~ActiveDelayer() {
+    OnDestroy();
+}
 
 void ActiveDelayer::Start() {
     gameObject()->SetActive(false);
@@ -91,7 +93,8 @@ void MotionDebugger::Update() {
     const engine::Vector3 position = transform()->position();
     const float speed = glm::length(position - _previousPosition) / dt;
     _timeSinceLastVelocitySpike += dt;
-    const bool spike = _previousVelocity > 0.01f && std::abs(speed / _previousVelocity - 1) > VelocitySpikeThreshold;
+    const bool spike =
+        _previousVelocity > 0.01f && std::abs(speed / _previousVelocity - 1) > VelocitySpikeThreshold;
     if (spike) _timeSinceLastVelocitySpike = 0;
     if (engine::TextMesh* mesh = _textMesh.get()) {
         char buf[32];

@@ -12,7 +12,9 @@ namespace ZebFramework {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
     while (!s.empty() && space(s.back())) s.remove_suffix(1);
     return s;
@@ -23,8 +25,8 @@ int32_t ParseInt(std::string_view piece, const char* what) {
     int32_t v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-        throw std::invalid_argument(std::string("MapData: ") + what + " is not an integer: \"" + std::string(t) +
-                                    "\"");
+        throw std::invalid_argument(std::string("MapData: ") + what + " is not an integer: \"" +
+                                    std::string(t) + "\"");
     }
     return v;
 }
@@ -65,7 +67,8 @@ MapData& MapData::DeSerialized(std::string_view data) {
     std::vector<std::string_view> pieces;
     for (std::size_t start = 0;;) {
         const std::size_t comma = data.find(',', start);
-        pieces.push_back(data.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        pieces.push_back(
+            data.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -153,7 +156,8 @@ void MeshUtil::Awake() {
 }
 
 void MeshUtil::Generate() {
-    const std::size_t quads = static_cast<std::size_t>(x > 0 ? x : 0) * static_cast<std::size_t>(y > 0 ? y : 0);
+    const std::size_t quads =
+        static_cast<std::size_t>(x > 0 ? x : 0) * static_cast<std::size_t>(y > 0 ? y : 0);
     vertices.assign(quads * 4, engine::Vector3(0));
     triangles.assign(quads * 6, 0);
     uvs.assign(quads * 4, engine::Vector2(0));
@@ -165,7 +169,8 @@ void MeshUtil::UpdateMesh() {
         for (int32_t j = 0; j < x; ++j) {
             try {
                 const std::size_t q = static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * x;
-                if (q * 6 + 5 >= triangles.size()) throw std::out_of_range("quad " + std::to_string(q) + " has no room");
+                if (q * 6 + 5 >= triangles.size())
+                    throw std::out_of_range("quad " + std::to_string(q) + " has no room");
                 const engine::Vector3 p(static_cast<float>(j), static_cast<float>(i), 0);
                 const bool even = (i + j) % 2 == 0;
                 const float a = even ? 0.5f : 0.0f, b = 0.0f, c = even ? 1.0f : 0.5f, d = 0.5f;

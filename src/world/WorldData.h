@@ -41,8 +41,8 @@ class MapData {
 
 class BuildingData {
   public:
-    int32_t buildLen = 0;    // rows
-    int32_t buildWidth = 0;  // values per row
+    int32_t buildLen = 0;                      // rows
+    int32_t buildWidth = 0;                    // values per row
     std::vector<std::vector<int32_t>> values;  // a row is empty until first written
 
     void Init();

@@ -25,7 +25,9 @@ void RegisterWorldTypes() {
         .Base<engine::Behaviour>()
         .Field("target", &SmoothFollow::target)
         .Field("offsetPostion", &SmoothFollow::offsetPostion);
-    r.Register<ActiveDelayer>("ActiveDelayer").Base<engine::Behaviour>().Field("delayTime", &ActiveDelayer::delayTime);
+    r.Register<ActiveDelayer>("ActiveDelayer")
+        .Base<engine::Behaviour>()
+        .Field("delayTime", &ActiveDelayer::delayTime);
     r.Register<BoxCaster>("BoxCaster", "ZebFramework")
         .Base<engine::Behaviour>()
         .Field("m_MaxDistance", &BoxCaster::m_MaxDistance)

@@ -36,12 +36,13 @@ void BindMotion(Binder& b) {
                "Smooth pose from irregular keyframes, played one latency behind the newest")
         .New<>("Latency 0.13 s")
         .New<float>("With the given latency in seconds")
-        .Method("AddKeyframe",
-                Overloads(Sig<void(float, engine::Vector3, engine::Quaternion)>(&G::AddKeyframe),
-                          Sig<void(float, engine::Vector3, engine::Vector3, engine::Quaternion,
-                                   std::optional<engine::Vector3>)>(&G::AddKeyframe)),
-                "(interpolationTime, position, rotation) or (interpolationTime, position, velocity, rotation, "
-                "angularVelocity)")
+        .Method(
+            "AddKeyframe",
+            Overloads(Sig<void(float, engine::Vector3, engine::Quaternion)>(&G::AddKeyframe),
+                      Sig<void(float, engine::Vector3, engine::Vector3, engine::Quaternion,
+                               std::optional<engine::Vector3>)>(&G::AddKeyframe)),
+            "(interpolationTime, position, rotation) or (interpolationTime, position, velocity, rotation, "
+            "angularVelocity)")
         .Method("UpdatePlayback", &G::UpdatePlayback, "Once per frame with the frame time")
         .Method("ClearKF", &G::ClearKF, "Empties the buffer; the clock and offsets stay")
         .Method(
@@ -108,8 +109,10 @@ void BindScene(Binder& b) {
 void BindLayout(Binder& b) {
     b.Class<Joint>("ZebFramework", "Joint", "A side of a room piece, used once")
         .New<>()
-        .Enum<Joint::Type>("Type", {{"Up", Joint::Type::Up}, {"Right", Joint::Type::Right}, {"Down", Joint::Type::Down},
-                       {"Left", Joint::Type::Left}})
+        .Enum<Joint::Type>("Type", {{"Up", Joint::Type::Up},
+                                    {"Right", Joint::Type::Right},
+                                    {"Down", Joint::Type::Down},
+                                    {"Left", Joint::Type::Left}})
         .Field("type", &Joint::type)
         .Field("transform", &Joint::transform)
         .Field("isUsed", &Joint::isUsed)
@@ -118,11 +121,11 @@ void BindLayout(Binder& b) {
         .Method("GetTypeInt", &Joint::GetTypeInt, "0 to 3, or -1");
     b.Class<Cell, engine::Behaviour>("ZebFramework", "Cell", "A room piece with joints on its sides")
         .Enum<Cell::Type>("Type", {{"Room", Cell::Type::Room},
-                       {"ILShaped", Cell::Type::ILShaped},
-                       {"TShaped", Cell::Type::TShaped},
-                       {"Hall", Cell::Type::Hall},
-                       {"Seal", Cell::Type::Seal},
-                       {"Road", Cell::Type::Road}})
+                                   {"ILShaped", Cell::Type::ILShaped},
+                                   {"TShaped", Cell::Type::TShaped},
+                                   {"Hall", Cell::Type::Hall},
+                                   {"Seal", Cell::Type::Seal},
+                                   {"Road", Cell::Type::Road}})
         .Field("type", &Cell::type)
         .Field("assetName", &Cell::assetName)
         .Field("number", &Cell::number)
@@ -130,13 +133,13 @@ void BindLayout(Binder& b) {
         .Method(
             "AddJoint", [](Cell& c, std::shared_ptr<Joint> j) { c.joints.push_back(std::move(j)); },
             "Appends a joint to joints")
-        .Property(
-            "JointCount", [](const Cell& c) { return static_cast<int>(c.joints.size()); })
+        .Property("JointCount", [](const Cell& c) { return static_cast<int>(c.joints.size()); })
         .Method("GetAvailableJointsCount", &Cell::GetAvailableJointsCount)
         .Method("GetJoint", &Cell::GetJoint, "The first joint of that type, or nil")
         .Method("HasJoint", &Cell::HasJoint)
         .Method("IsJointAvailable", &Cell::IsJointAvailable, "Present and unused");
-    b.Class<MeshUtil, engine::Behaviour>("ZebFramework", "MeshUtil", "A checkerboard mesh of x by y unit quads")
+    b.Class<MeshUtil, engine::Behaviour>("ZebFramework", "MeshUtil",
+                                         "A checkerboard mesh of x by y unit quads")
         .Field("x", &MeshUtil::x)
         .Field("y", &MeshUtil::y)
         .Method("Generate", &MeshUtil::Generate, "New arrays for x * y quads, then UpdateMesh")

@@ -12,10 +12,10 @@
 
 namespace {
 
-using Glidepath::InvocationSync;
-using Glidepath::MotionGenerator;
 using engine::Quaternion;
 using engine::Vector3;
+using Glidepath::InvocationSync;
+using Glidepath::MotionGenerator;
 
 const Quaternion kIdentity{1, 0, 0, 0};
 
@@ -104,7 +104,8 @@ TEST(MotionGeneratorTest, EmptyBufferAnswersNeutralValuesWithWarnings) {
     g.UpdatePlayback(1.0f);
     EXPECT_EQ(g.PlaybackTime(), 0.0f);
     EXPECT_EQ(console.Count("Trying to access position in an empty buffer. Zero vector returned."), 1u);
-    EXPECT_EQ(console.Count("Trying to access CurrentKeyframe in an empty buffer. Blank keyframe returned."), 1u);
+    EXPECT_EQ(console.Count("Trying to access CurrentKeyframe in an empty buffer. Blank keyframe returned."),
+              1u);
     EXPECT_EQ(console.Count("Trying to update playback in an empty buffer."), 1u);
 }
 

@@ -103,7 +103,8 @@ class WorldDataComponentTest : public worldtest::WorldTest {};
 
 TEST_F(WorldDataComponentTest, CellFindsUnusedJoints) {
     auto* cell = engine::GameObject::Create("room")->AddComponent<Cell>();
-    for (auto [type, used] : {std::pair{Joint::Type::Up, false}, {Joint::Type::Right, true}, {Joint::Type::Down, false}}) {
+    for (auto [type, used] :
+         {std::pair{Joint::Type::Up, false}, {Joint::Type::Right, true}, {Joint::Type::Down, false}}) {
         auto j = std::make_shared<Joint>();
         j->type = type;
         j->isUsed = used;

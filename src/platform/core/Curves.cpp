@@ -7,7 +7,9 @@ namespace engine {
 
 namespace {
 
-float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+float Clamp01(float t) {
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
 
 // The index of the first key whose time is at or after time (size when none).
 template <class K>
@@ -33,7 +35,9 @@ V EvaluateKeys(const std::vector<K>& keys, float time, GradientMode mode, V none
 
 }  // namespace
 
-float LerpClamped(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float LerpClamped(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 Color LerpColor(Color a, Color b, float t) {
     t = Clamp01(t);
@@ -65,7 +69,8 @@ Gradient Gradient::TwoColor(Color a, Color b) {
 }
 
 void AnimationCurve::SetKeys(std::vector<CurveKey> keys) {
-    std::stable_sort(keys.begin(), keys.end(), [](const CurveKey& x, const CurveKey& y) { return x.time < y.time; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const CurveKey& x, const CurveKey& y) { return x.time < y.time; });
     keys_ = std::move(keys);
 }
 

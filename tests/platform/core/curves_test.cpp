@@ -33,7 +33,8 @@ TEST(GradientTest, NoKeysIsWhiteAndOneKeyIsConstant) {
     EXPECT_EQ(Gradient().Evaluate(0.3f), (Color{1, 1, 1, 1}));
     Gradient one;
     one.SetKeys({{{0.2f, 0.3f, 0.4f, 1}, 0.6f}}, {{0.5f, 0.1f}});
-    for (float t : {-1.0f, 0.0f, 0.6f, 1.0f, 2.0f}) EXPECT_EQ(one.Evaluate(t), (Color{0.2f, 0.3f, 0.4f, 0.5f}));
+    for (float t : {-1.0f, 0.0f, 0.6f, 1.0f, 2.0f})
+        EXPECT_EQ(one.Evaluate(t), (Color{0.2f, 0.3f, 0.4f, 0.5f}));
 }
 
 TEST(AnimationCurveTest, HermiteBetweenKeysUsesTheTangents) {
