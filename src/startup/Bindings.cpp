@@ -11,6 +11,7 @@
 #include "path/bind_path.h"
 #include "script/bind_script.h"
 #include "startup/bind_startup.h"
+#include "world/bind_world.h"
 
 namespace ScriptKit {
 
@@ -27,6 +28,7 @@ void RegisterFrameworkBindings(engine::lua::Binder& binder) {
     ZebFramework::BindKcp(binder);  // after BindNet: it extends RPCRequest's manager
     ZebFramework::http::BindHttp(binder);
     Pathwright::BindPath(binder);
+    ZebFramework::BindWorld(binder);
 }
 
 }  // namespace ScriptKit

@@ -26,11 +26,13 @@
 #include "startup/Commands.h"
 #include "startup/GameManager.h"
 #include "startup/Main.h"
+#include "world/WorldTypes.h"
 
 namespace ScriptKit {
 
 void RegisterFrameworkTypes() {
     Pathwright::RegisterPathTypes();
+    ZebFramework::RegisterWorldTypes();
     auto& r = engine::TypeRegistry::Instance();
     r.Register<engine::AudioSource>("AudioSource").Base<engine::Behaviour>();
     r.Register<::Base>("Base").Base<engine::Behaviour>();

@@ -195,6 +195,37 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
 }
 
 // Minkowski sum: a ray against each collider's bounds grown by the box.
+namespace {
+
+// Sweeps a box of half extents `half` from `center` along the unit `dir`
+// against the bounds: the entry distance and the face normal, if met within
+// maxDistance.
+std::optional<std::pair<float, Vector3>> SweepBox(Vector3 center, Vector3 half, Vector3 dir, const Bounds& b,
+                                                  float maxDistance) {
+    Vector3 lo = b.min - half, hi = b.max + half;
+    float tmin = 0, tmax = maxDistance;
+    Vector3 normal(0);
+    for (int a = 0; a < 3; ++a) {
+        if (std::abs(dir[a]) < 1e-12f) {
+            if (center[a] < lo[a] || center[a] > hi[a]) return std::nullopt;
+            continue;
+        }
+        float t1 = (lo[a] - center[a]) / dir[a], t2 = (hi[a] - center[a]) / dir[a];
+        float s = -1;
+        if (t1 > t2) std::swap(t1, t2), s = 1;
+        if (t1 > tmin) {
+            tmin = t1;
+            normal = Vector3(0);
+            normal[a] = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return std::nullopt;
+    }
+    return std::make_pair(tmin, normal);
+}
+
+}  // namespace
+
 bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit,
                       float maxDistance, int layerMask) {
     if (glm::length(direction) < 1e-12f) return false;
@@ -202,35 +233,40 @@ bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, Ra
     bool found = false;
     for (Collider* c : LiveColliders<Collider>(layerMask)) {
         if (c->isTrigger) continue;
-        Bounds b = c->bounds();
-        Vector3 lo = b.min - halfExtents, hi = b.max + halfExtents;
-        float tmin = 0, tmax = maxDistance;
-        Vector3 normal(0);
-        bool ok = true;
-        for (int a = 0; a < 3 && ok; ++a) {
-            if (std::abs(dir[a]) < 1e-12f) {
-                ok = center[a] >= lo[a] && center[a] <= hi[a];
-                continue;
-            }
-            float t1 = (lo[a] - center[a]) / dir[a], t2 = (hi[a] - center[a]) / dir[a];
-            float s = -1;
-            if (t1 > t2) std::swap(t1, t2), s = 1;
-            if (t1 > tmin) {
-                tmin = t1;
-                normal = Vector3(0);
-                normal[a] = s;
-            }
-            tmax = std::min(tmax, t2);
-            ok = tmin <= tmax;
-        }
-        if (!ok || (found && tmin >= hit.distance)) continue;
+        auto met = SweepBox(center, halfExtents, dir, c->bounds(), maxDistance);
+        if (!met || (found && met->first >= hit.distance)) continue;
         found = true;
-        hit.distance = tmin;
-        hit.normal = normal;
-        hit.point = center + dir * tmin;
+        hit.distance = met->first;
+        hit.normal = met->second;
+        hit.point = center + dir * met->first;
         hit.collider = c;
     }
     return found;
+}
+
+std::vector<RaycastHit> Physics::BoxCastAll(Vector3 center, Vector3 halfExtents, Vector3 direction,
+                                            Quaternion orientation, float maxDistance, int layerMask) {
+    std::vector<RaycastHit> hits;
+    if (glm::length(direction) < 1e-12f) return hits;
+    const Vector3 dir = glm::normalize(direction);
+    // The turned box is swept by its axis-aligned bounds.
+    const glm::mat3 r = glm::mat3_cast(orientation);
+    Vector3 half(0);
+    for (int col = 0; col < 3; ++col) half += glm::abs(r[col]) * halfExtents[col];
+    for (Collider* c : LiveColliders<Collider>(layerMask)) {
+        if (c->isTrigger) continue;
+        auto met = SweepBox(center, half, dir, c->bounds(), maxDistance);
+        if (!met) continue;
+        RaycastHit hit;
+        hit.distance = met->first;
+        hit.normal = met->second;
+        hit.point = center + dir * met->first;
+        hit.collider = c;
+        hits.push_back(hit);
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+    return hits;
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {

@@ -115,6 +115,11 @@ class Physics {
     // Sweeps the box's bounds along the direction; the first collider met.
     static bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit,
                         float maxDistance = 1e30f, int layerMask = LayerMask::DefaultRaycastLayers);
+    // Every collider met by the box turned by the orientation (swept by its
+    // bounds), nearest first.
+    static std::vector<RaycastHit> BoxCastAll(Vector3 center, Vector3 halfExtents, Vector3 direction,
+                                              Quaternion orientation, float maxDistance = 1e30f,
+                                              int layerMask = LayerMask::DefaultRaycastLayers);
     // Installs the fixed-step system (once per process).
     static void EnsureInstalled();
 };

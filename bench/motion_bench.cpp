@@ -1,0 +1,98 @@
+// UpdatePlayback and the pose reads for 10,000 generators per frame, against a
+// loop that only interpolates two keyframes linearly, in the same run.
+// Counters: ns_per_generator (per frame step of one generator) and, on the
+// generator run, cost_vs_lerp (generator time / lerp-only time; goal <= 3).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Transform.h"
+#include "world/MotionGenerator.h"
+
+namespace {
+
+using engine::Quaternion;
+using engine::Vector3;
+using Glidepath::MotionGenerator;
+
+constexpr int kGenerators = 10000;
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct LerpOnly {
+    Vector3 p0, p1;
+    Quaternion r0, r1;
+    float t = 0, span = 0.1f;
+};
+
+double g_lerpNsPerItem = 0;
+
+void BM_LerpOnly(benchmark::State& state) {
+    std::vector<LerpOnly> items(kGenerators);
+    for (int i = 0; i < kGenerators; ++i) {
+        items[i] = {Vector3(static_cast<float>(i), 0, 0),
+                    Vector3(static_cast<float>(i) + 1, 0, 0),
+                    Quaternion(1, 0, 0, 0),
+                    engine::QuaternionFromEuler(Vector3(0, 10, 0)),
+                    0,
+                    0.1f};
+    }
+    Vector3 sink(0);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (LerpOnly& it : items) {
+            it.t += kFrame;
+            if (it.t >= it.span) it.t -= it.span;
+            const float s = it.t / it.span;
+            sink += it.p0 + (it.p1 - it.p0) * s;
+            const Quaternion q = glm::normalize(glm::lerp(it.r0, it.r1, s));
+            sink.x += q.y;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    g_lerpNsPerItem = ns / static_cast<double>(state.iterations()) / kGenerators;
+    state.counters["ns_per_generator"] = g_lerpNsPerItem;
+}
+
+void BM_MotionGenerator(benchmark::State& state) {
+    std::vector<std::unique_ptr<MotionGenerator>> gens;
+    gens.reserve(kGenerators);
+    for (int i = 0; i < kGenerators; ++i) {
+        auto g = std::make_unique<MotionGenerator>();
+        g->AddKeyframe(0, Vector3(static_cast<float>(i), 0, 0), Quaternion(1, 0, 0, 0));
+        gens.push_back(std::move(g));
+    }
+    Vector3 sink(0);
+    int frame = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        // A new sample every 6 frames (10 per second), as from the network.
+        const bool sample = ++frame % 6 == 0;
+        for (std::size_t i = 0; i < gens.size(); ++i) {
+            MotionGenerator& g = *gens[i];
+            if (sample) {
+                g.AddKeyframe(0.1f, Vector3(static_cast<float>(i) + frame * 0.01f, 0, 0),
+                              engine::QuaternionFromEuler(Vector3(0, static_cast<float>(frame), 0)));
+            }
+            g.UpdatePlayback(kFrame);
+            sink += g.Position();
+            sink.x += g.Rotation().y;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double perItem = ns / static_cast<double>(state.iterations()) / kGenerators;
+    state.counters["ns_per_generator"] = perItem;
+    if (g_lerpNsPerItem > 0) state.counters["cost_vs_lerp"] = perItem / g_lerpNsPerItem;
+}
+
+BENCHMARK(BM_LerpOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MotionGenerator)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

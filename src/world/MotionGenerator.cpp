@@ -1,0 +1,227 @@
+#include "world/MotionGenerator.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Transform.h"
+
+namespace Glidepath {
+
+namespace {
+
+float Clamp01(float t) {
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
+
+// The normalized blend the shorter way round.
+engine::Quaternion Nlerp(engine::Quaternion a, engine::Quaternion b, float t) {
+    if (glm::dot(a, b) < 0) b = -b;
+    engine::Quaternion q(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+                         a.z + (b.z - a.z) * t);
+    const float len = glm::length(q);
+    return len > 0 ? q / len : engine::Quaternion(1, 0, 0, 0);
+}
+
+}  // namespace
+
+engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning("Trying to access position in an empty buffer. Zero vector returned.");
+        return {0, 0, 0};
+    }
+    const Keyframe& k0 = Keyframes_.front();
+    if (IsExtrapolating() && DisableExtrapolation) return k0.Position;
+    return k0.Position + k0.Velocity * PlaybackTime_;
+}
+
+engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning("Trying to access rotation in an empty buffer. Zero rotation returned.");
+        return {1, 0, 0, 0};
+    }
+    const Keyframe& k0 = Keyframes_.front();
+    if (IsExtrapolating() && DisableExtrapolation) return k0.Rotation;
+    return k0.Rotation * engine::QuaternionFromEuler(k0.AngularVelocity * PlaybackTime_);
+}
+
+engine::Vector3 MotionGenerator::Velocity() const {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning("Trying to access velocity in an empty buffer. Zero vector returned.");
+        return {0, 0, 0};
+    }
+    return Keyframes_.front().Velocity;
+}
+
+engine::Vector3 MotionGenerator::AngularVelocity() const {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning(
+            "Trying to access angular velocity in an empty buffer. Zero vector returned.");
+        return {0, 0, 0};
+    }
+    return Keyframes_.front().AngularVelocity;
+}
+
+MotionGenerator::Keyframe MotionGenerator::LastReceivedKeyframe() const {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning(
+            "Trying to access LastReceivedKeyframe in an empty buffer. Blank keyframe returned.");
+        return {};
+    }
+    return Keyframes_.back();
+}
+
+MotionGenerator::Keyframe MotionGenerator::CurrentKeyframe() const {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning(
+            "Trying to access CurrentKeyframe in an empty buffer. Blank keyframe returned.");
+        return {};
+    }
+    return Keyframes_.front();
+}
+
+void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 position,
+                                  engine::Quaternion rotation) {
+    AddKeyframeCustom(interpolationTime, position, std::nullopt, rotation, std::nullopt);
+}
+
+void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 position, engine::Vector3 velocity,
+                                  engine::Quaternion rotation,
+                                  std::optional<engine::Vector3> angularVelocity) {
+    AddKeyframeCustom(interpolationTime, position, velocity, rotation, angularVelocity);
+}
+
+void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3 position,
+                                        std::optional<engine::Vector3> velocity, engine::Quaternion rotation,
+                                        std::optional<engine::Vector3> angularVelocity) {
+    const bool first = !HasKeyframes();
+    if (first) interpolationTime = std::max(InterpolationLatency, 0.01f);
+
+    float buffered = interpolationTime - PlaybackTime_;
+    for (std::size_t i = 1; i < Keyframes_.size(); ++i) buffered += Keyframes_[i].InterpolationTime;
+    TimeDrift_ = InterpolationLatency - buffered;
+
+    if (first) Keyframes_.push_back({0, position, {0, 0, 0}, rotation, {0, 0, 0}});
+
+    const engine::Vector3 shownPosition = Position();
+    const engine::Quaternion shownRotation = Rotation();
+
+    const Keyframe last = Keyframes_.back();
+    engine::Vector3 v{0, 0, 0};
+    engine::Vector3 w{0, 0, 0};
+    if (interpolationTime > 0) {
+        v = (position - last.Position) / interpolationTime;
+        w = FormatEulerRotation180(
+                engine::EulerFromQuaternion(GetRotationDifference(last.Rotation, rotation))) /
+            interpolationTime;
+    }
+    Keyframes_.push_back(
+        {interpolationTime, position, velocity.value_or(v), rotation, angularVelocity.value_or(w)});
+    Keyframe& previous = Keyframes_[Keyframes_.size() - 2];
+    previous.Velocity = v;
+    previous.AngularVelocity = w;
+
+    UpdatePlayback(0);
+
+    ExtrapolationPositionDrift_ = shownPosition - PositionNoErrorCorrection();
+    ExtrapolationRotationDrift_ = GetRotationDifference(RotationNoErrorCorrection(), shownRotation);
+}
+
+void MotionGenerator::UpdatePlayback(float deltaTime) {
+    if (!HasKeyframes()) {
+        engine::Debug::LogWarning("Trying to update playback in an empty buffer.");
+        return;
+    }
+    if (deltaTime > 0) {
+        const float correction = TimeDrift_ * Clamp01(TimeCorrectionSpeed * deltaTime);
+        const float step = deltaTime - correction;
+        PlaybackTime_ += step;
+        TimeDrift_ -= correction;
+        if (hasSubscribers_.load(std::memory_order_acquire)) {
+            if (std::shared_ptr<const List> list = subscribers_.load()) {
+                for (const Entry& e : *list) e.fn(step);
+            }
+        }
+        const float fade = Clamp01(step * ErrorCorrectionSpeed);
+        ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
+        ExtrapolationRotationDrift_ =
+            Nlerp(ExtrapolationRotationDrift_, engine::Quaternion(1, 0, 0, 0), fade);
+    }
+    while (Keyframes_.size() > 1 && PlaybackTime_ >= Keyframes_[1].InterpolationTime) {
+        if (Keyframes_[1].InterpolationTime == 0) {
+            ExtrapolationPositionDrift_ = {0, 0, 0};
+            ExtrapolationRotationDrift_ = {1, 0, 0, 0};
+        }
+        PlaybackTime_ -= Keyframes_[1].InterpolationTime;
+        Keyframes_.erase(Keyframes_.begin());
+    }
+}
+
+void MotionGenerator::ClearKF() {
+    Keyframes_.clear();
+    engine::Debug::Log("清空kf:" + std::to_string(Keyframes_.size()));
+}
+
+MotionGenerator::SubscriptionId MotionGenerator::SubscribePlaybackUpdate(Subscriber subscriber) {
+    const SubscriptionId id = nextId_.fetch_add(1);
+    std::shared_ptr<const List> current = subscribers_.load();
+    for (;;) {
+        auto next = std::make_shared<List>(current ? *current : List{});
+        next->push_back({id, subscriber});
+        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) break;
+    }
+    hasSubscribers_.store(true, std::memory_order_release);
+    return id;
+}
+
+bool MotionGenerator::UnsubscribePlaybackUpdate(SubscriptionId id) {
+    std::shared_ptr<const List> current = subscribers_.load();
+    for (;;) {
+        if (!current) return false;
+        auto next = std::make_shared<List>(*current);
+        const auto it = std::find_if(next->begin(), next->end(), [id](const Entry& e) { return e.id == id; });
+        if (it == next->end()) return false;
+        next->erase(it);
+        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            return true;
+    }
+}
+
+engine::Quaternion MotionGenerator::GetRotationDifference(engine::Quaternion fromRotation,
+                                                          engine::Quaternion toRotation) {
+    return glm::inverse(fromRotation) * toRotation;
+}
+
+engine::Vector3 MotionGenerator::FormatEulerRotation180(engine::Vector3 e) {
+    return {FormatEulerAngle180(e.x), FormatEulerAngle180(e.y), FormatEulerAngle180(e.z)};
+}
+
+InvocationSync::InvocationSync(std::shared_ptr<MotionGenerator> motionGenerator)
+    : _motionGenerator(std::move(motionGenerator)) {
+    if (_motionGenerator) {
+        subscription_ =
+            _motionGenerator->SubscribePlaybackUpdate([this](float step) { OnPlaybackUpdate(step); });
+    }
+}
+
+InvocationSync::~InvocationSync() {
+    if (_motionGenerator) _motionGenerator->UnsubscribePlaybackUpdate(subscription_);
+}
+
+void InvocationSync::AddAction(std::function<void()> action) {
+    _actionList.push_back(
+        {_motionGenerator ? _motionGenerator->InterpolationLatency : 0.0f, std::move(action)});
+}
+
+void InvocationSync::OnPlaybackUpdate(float step) {
+    for (std::size_t i = _actionList.size(); i-- > 0;) {
+        _actionList[i].WaitingTime -= step;
+        if (_actionList[i].WaitingTime <= 0) {
+            std::function<void()> action = std::move(_actionList[i].Action);
+            _actionList.erase(_actionList.begin() + static_cast<std::ptrdiff_t>(i));
+            if (action) action();
+        }
+    }
+}
+
+}  // namespace Glidepath

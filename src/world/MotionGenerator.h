@@ -1,0 +1,125 @@
+#pragma once
+// Plays back an irregular stream of received poses a fixed latency behind the
+// newest one: linear between keyframes, extrapolated along the last velocity
+// when the buffer runs dry, the playback clock nudged to hold the latency, and
+// correction jumps hidden by offsets that fade away.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace Glidepath {
+
+class MotionGenerator {
+  public:
+    struct Keyframe {
+        float InterpolationTime = 0;  // seconds from the previous keyframe
+        engine::Vector3 Position{0, 0, 0};
+        engine::Vector3 Velocity{0, 0, 0};
+        engine::Quaternion Rotation{0, 0, 0, 0};
+        engine::Vector3 AngularVelocity{0, 0, 0};  // Euler degrees per second
+    };
+    using Subscriber = std::function<void(float)>;
+    using SubscriptionId = std::uint64_t;
+
+    MotionGenerator() = default;
+    explicit MotionGenerator(float interpolationLatency) : InterpolationLatency(interpolationLatency) {}
+    virtual ~MotionGenerator() = default;
+    MotionGenerator(const MotionGenerator&) = delete;
+    MotionGenerator& operator=(const MotionGenerator&) = delete;
+
+    float InterpolationLatency = 0.13f;
+    float ErrorCorrectionSpeed = 10.0f;
+    float TimeCorrectionSpeed = 0.75f;
+    bool DisableExtrapolation = false;
+
+    // The overridable operations; the generator itself goes through them.
+    virtual bool IsExtrapolating() const { return Keyframes_.size() == 1; }
+    virtual engine::Vector3 Position() const {
+        return PositionNoErrorCorrection() + ExtrapolationPositionDrift_;
+    }
+    virtual engine::Vector3 PositionNoErrorCorrection() const;
+    virtual engine::Vector3 Velocity() const;
+    virtual engine::Quaternion Rotation() const {
+        return RotationNoErrorCorrection() * ExtrapolationRotationDrift_;
+    }
+    virtual engine::Quaternion RotationNoErrorCorrection() const;
+    virtual engine::Vector3 AngularVelocity() const;
+    virtual bool HasKeyframes() const { return !Keyframes_.empty(); }
+    virtual Keyframe LastReceivedKeyframe() const;
+    virtual Keyframe CurrentKeyframe() const;
+    virtual void AddKeyframe(float interpolationTime, engine::Vector3 position, engine::Quaternion rotation);
+    virtual void AddKeyframe(float interpolationTime, engine::Vector3 position, engine::Vector3 velocity,
+                             engine::Quaternion rotation, std::optional<engine::Vector3> angularVelocity);
+    virtual void AddKeyframeCustom(float interpolationTime, engine::Vector3 position,
+                                   std::optional<engine::Vector3> velocity, engine::Quaternion rotation,
+                                   std::optional<engine::Vector3> angularVelocity);
+    virtual void UpdatePlayback(float deltaTime);
+
+    // Empties the buffer; the clock, the drift and the offsets stay.
+    void ClearKF();
+
+    float PlaybackTime() const { return PlaybackTime_; }
+    float TimeDrift() const { return TimeDrift_; }
+    const std::vector<Keyframe>& Keyframes() const { return Keyframes_; }
+    engine::Vector3 ExtrapolationPositionDrift() const { return ExtrapolationPositionDrift_; }
+    engine::Quaternion ExtrapolationRotationDrift() const { return ExtrapolationRotationDrift_; }
+
+    // Told the corrected step of every advance. Safe from any thread: the
+    // list is replaced whole by compare-and-swap, and an advance calls the
+    // list it loaded.
+    SubscriptionId SubscribePlaybackUpdate(Subscriber subscriber);
+    bool UnsubscribePlaybackUpdate(SubscriptionId id);
+
+    static engine::Quaternion GetRotationDifference(engine::Quaternion fromRotation,
+                                                    engine::Quaternion toRotation);
+    static engine::Vector3 FormatEulerRotation180(engine::Vector3 eulerRotation);
+    static float FormatEulerAngle180(float angle) { return angle > 180.0f ? angle - 360.0f : angle; }
+
+  private:
+    struct Entry {
+        SubscriptionId id;
+        Subscriber fn;
+    };
+    using List = std::vector<Entry>;
+
+    float PlaybackTime_ = 0;
+    float TimeDrift_ = 0;
+    std::vector<Keyframe> Keyframes_;
+    engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
+    engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
+    std::atomic<std::shared_ptr<const List>> subscribers_;
+    std::atomic<bool> hasSubscribers_{false};  // ever subscribed: skips the shared load until then
+    std::atomic<SubscriptionId> nextId_{1};
+};
+
+// Runs actions in step with a generator's playback clock: each waits one
+// latency of playback time from when it was added.
+class InvocationSync {
+  public:
+    struct ActionInfo {
+        float WaitingTime = 0;
+        std::function<void()> Action;
+    };
+
+    explicit InvocationSync(std::shared_ptr<MotionGenerator> motionGenerator);
+    ~InvocationSync();
+    InvocationSync(const InvocationSync&) = delete;
+    InvocationSync& operator=(const InvocationSync&) = delete;
+
+    void AddAction(std::function<void()> action);
+    const std::vector<ActionInfo>& actions() const { return _actionList; }
+
+  private:
+    void OnPlaybackUpdate(float step);
+
+    std::shared_ptr<MotionGenerator> _motionGenerator;
+    MotionGenerator::SubscriptionId subscription_ = 0;
+    std::vector<ActionInfo> _actionList;
+};
+
+}  // namespace Glidepath

@@ -1,0 +1,177 @@
+// Script exposure of the world components, names as the scripts know them.
+#include "world/bind_world.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/lua/Binder.h"
+#include "platform/lua/LuaFunction.h"
+#include "world/LineComponent.h"
+#include "world/MotionGenerator.h"
+#include "world/SceneUtilities.h"
+#include "world/WorldData.h"
+
+namespace ZebFramework {
+
+namespace {
+
+using engine::lua::Binder;
+using engine::lua::LuaFunction;
+using engine::lua::Overloads;
+using engine::lua::Sig;
+using Glidepath::MotionGenerator;
+using Keyframe = MotionGenerator::Keyframe;
+
+void BindMotion(Binder& b) {
+    b.Class<Keyframe>("Glidepath", "Keyframe", "One received pose of a MotionGenerator")
+        .New<>()
+        .Field("InterpolationTime", &Keyframe::InterpolationTime, "Seconds from the previous keyframe")
+        .Field("Position", &Keyframe::Position)
+        .Field("Velocity", &Keyframe::Velocity)
+        .Field("Rotation", &Keyframe::Rotation)
+        .Field("AngularVelocity", &Keyframe::AngularVelocity, "Euler degrees per second");
+    using G = MotionGenerator;
+    b.Class<G>("Glidepath", "MotionGenerator",
+               "Smooth pose from irregular keyframes, played one latency behind the newest")
+        .New<>("Latency 0.13 s")
+        .New<float>("With the given latency in seconds")
+        .Method(
+            "AddKeyframe",
+            Overloads(Sig<void(float, engine::Vector3, engine::Quaternion)>(&G::AddKeyframe),
+                      Sig<void(float, engine::Vector3, engine::Vector3, engine::Quaternion,
+                               std::optional<engine::Vector3>)>(&G::AddKeyframe)),
+            "(interpolationTime, position, rotation) or (interpolationTime, position, velocity, rotation, "
+            "angularVelocity)")
+        .Method("UpdatePlayback", &G::UpdatePlayback, "Once per frame with the frame time")
+        .Method("ClearKF", &G::ClearKF, "Empties the buffer; the clock and offsets stay")
+        .Method(
+            "AddPlaybackUpdateEvent",
+            [](G& g, LuaFunction fn) {
+                return static_cast<double>(g.SubscribePlaybackUpdate([fn](float step) { fn.Call(step); }));
+            },
+            "(function(step)) -> id: told the corrected step of every advance")
+        .Method(
+            "RemovePlaybackUpdateEvent",
+            [](G& g, double id) { return g.UnsubscribePlaybackUpdate(static_cast<G::SubscriptionId>(id)); },
+            "(id) -> whether it was subscribed")
+        .Field("InterpolationLatency", &G::InterpolationLatency)
+        .Field("ErrorCorrectionSpeed", &G::ErrorCorrectionSpeed)
+        .Field("TimeCorrectionSpeed", &G::TimeCorrectionSpeed)
+        .Field("DisableExtrapolation", &G::DisableExtrapolation)
+        .Property("Position", [](const G& g) { return g.Position(); })
+        .Property("Velocity", [](const G& g) { return g.Velocity(); })
+        .Property("Rotation", [](const G& g) { return g.Rotation(); })
+        .Property("AngularVelocity", [](const G& g) { return g.AngularVelocity(); })
+        .Property("HasKeyframes", [](const G& g) { return g.HasKeyframes(); })
+        .Property("IsExtrapolating", [](const G& g) { return g.IsExtrapolating(); })
+        .Property("LastReceivedKeyframe", [](const G& g) { return g.LastReceivedKeyframe(); })
+        .Property("CurrentKeyframe", [](const G& g) { return g.CurrentKeyframe(); })
+        .Property("PlaybackTime", &G::PlaybackTime)
+        .Property("TimeDrift", &G::TimeDrift)
+        .Property("ExtrapolationPositionDrift", &G::ExtrapolationPositionDrift)
+        .Property("ExtrapolationRotationDrift", &G::ExtrapolationRotationDrift)
+        .Static("GetRotationDifference", &G::GetRotationDifference, "inverse(from) * to")
+        .Static("FormatEulerRotation180", &G::FormatEulerRotation180, "Each angle above 180 less 360")
+        .Static("FormatEulerAngle180", &G::FormatEulerAngle180, "Above 180: less 360");
+}
+
+void BindScene(Binder& b) {
+    b.Class<LineComponent, engine::Behaviour>("ZebFramework", "LineComponent",
+                                              "A sagging rope from its object to an end point")
+        .Property("EndPoint", &LineComponent::EndPoint, &LineComponent::set_EndPoint)
+        .Property("LineLength", &LineComponent::LineLength, &LineComponent::set_LineLength);
+    b.Class<SmoothFollow, engine::Behaviour>("ZebFramework", "SmoothFollow",
+                                             "Placed at the target plus the offset after all updates")
+        .Field("target", &SmoothFollow::target)
+        .Field("offsetPostion", &SmoothFollow::offsetPostion);
+    b.Class<AutoProjector, engine::Behaviour>("ZebFramework", "AutoProjector",
+                                              "Its projector is on while its renderer is seen");
+    b.OnDemand(
+        "ZebFramework", "BoxCaster",
+        [](Binder& binder) {
+            binder
+                .Class<BoxCaster, engine::Behaviour>("ZebFramework", "BoxCaster",
+                                                     "A box-shaped physics probe, turned like its object")
+                .Method("Raycast", &BoxCaster::Raycast, "Fills m_Hits, m_Hit and m_HitDetect")
+                .Field("m_MaxDistance", &BoxCaster::m_MaxDistance)
+                .Field("origin", &BoxCaster::origin)
+                .Field("halfSize", &BoxCaster::halfSize)
+                .Field("direction", &BoxCaster::direction)
+                .Field("m_HitDetect", &BoxCaster::m_HitDetect)
+                .Property(
+                    "HitCount", [](const BoxCaster& c) { return static_cast<int>(c.m_Hits.size()); },
+                    "Colliders met by the last cast");
+        },
+        "A box-shaped physics probe");
+}
+
+void BindLayout(Binder& b) {
+    b.Class<Joint>("ZebFramework", "Joint", "A side of a room piece, used once")
+        .New<>()
+        .Enum<Joint::Type>("Type", {{"Up", Joint::Type::Up},
+                                    {"Right", Joint::Type::Right},
+                                    {"Down", Joint::Type::Down},
+                                    {"Left", Joint::Type::Left}})
+        .Field("type", &Joint::type)
+        .Field("transform", &Joint::transform)
+        .Field("isUsed", &Joint::isUsed)
+        .Method("GetLocalLeft", &Joint::GetLocalLeft, "A quarter turn counter-clockwise")
+        .Method("GetLocalRight", &Joint::GetLocalRight, "A quarter turn clockwise")
+        .Method("GetTypeInt", &Joint::GetTypeInt, "0 to 3, or -1");
+    b.Class<Cell, engine::Behaviour>("ZebFramework", "Cell", "A room piece with joints on its sides")
+        .Enum<Cell::Type>("Type", {{"Room", Cell::Type::Room},
+                                   {"ILShaped", Cell::Type::ILShaped},
+                                   {"TShaped", Cell::Type::TShaped},
+                                   {"Hall", Cell::Type::Hall},
+                                   {"Seal", Cell::Type::Seal},
+                                   {"Road", Cell::Type::Road}})
+        .Field("type", &Cell::type)
+        .Field("assetName", &Cell::assetName)
+        .Field("number", &Cell::number)
+        .Field("matrix", &Cell::matrix)
+        .Method(
+            "AddJoint", [](Cell& c, std::shared_ptr<Joint> j) { c.joints.push_back(std::move(j)); },
+            "Appends a joint to joints")
+        .Property("JointCount", [](const Cell& c) { return static_cast<int>(c.joints.size()); })
+        .Method("GetAvailableJointsCount", &Cell::GetAvailableJointsCount)
+        .Method("GetJoint", &Cell::GetJoint, "The first joint of that type, or nil")
+        .Method("HasJoint", &Cell::HasJoint)
+        .Method("IsJointAvailable", &Cell::IsJointAvailable, "Present and unused");
+    b.Class<MeshUtil, engine::Behaviour>("ZebFramework", "MeshUtil",
+                                         "A checkerboard mesh of x by y unit quads")
+        .Field("x", &MeshUtil::x)
+        .Field("y", &MeshUtil::y)
+        .Method("Generate", &MeshUtil::Generate, "New arrays for x * y quads, then UpdateMesh")
+        .Method("UpdateMesh", &MeshUtil::UpdateMesh);
+    b.Class<BuildConst, engine::Behaviour>("ZebFramework", "BuildConst", "Building settings")
+        .Field("width", &BuildConst::width)
+        .Field("length", &BuildConst::length)
+        .Field("buildBlockList", &BuildConst::buildBlockList)
+        .Field("canBuild", &BuildConst::canBuild);
+    b.Class<MoveConst, engine::Behaviour>("ZebFramework", "MoveConst", "Movement settings")
+        .Field("runSpeed", &MoveConst::runSpeed)
+        .Field("walkRatio", &MoveConst::walkRatio)
+        .Field("verticalSupport", &MoveConst::verticalSupport)
+        .Field("rotateSpeed", &MoveConst::rotateSpeed)
+        .Field("weight", &MoveConst::weight)
+        .Field("idleS_count", &MoveConst::idleS_count)
+        .Field("patrolDistance", &MoveConst::patrolDistance)
+        .Field("max_single_patrol", &MoveConst::max_single_patrol)
+        .Field("min_single_patrol", &MoveConst::min_single_patrol)
+        .Field("runDistance", &MoveConst::runDistance)
+        .Field("restDuration", &MoveConst::restDuration);
+    b.Class<TriggerConst, engine::Behaviour>("ZebFramework", "TriggerConst", "Trigger settings")
+        .Field("type", &TriggerConst::type)
+        .Field("param", &TriggerConst::param);
+}
+
+}  // namespace
+
+void BindWorld(Binder& binder) {
+    BindMotion(binder);
+    BindScene(binder);
+    BindLayout(binder);
+}
+
+}  // namespace ZebFramework

@@ -1,0 +1,86 @@
+// The world components' script surface, driven by Lua.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "WorldTest.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/LuaState.h"
+#include "platform/lua/engine/BindEngine.h"
+#include "world/WorldData.h"
+#include "world/bind_world.h"
+
+namespace {
+
+std::optional<std::string> ReadSampleScript(std::string_view name) {
+    const std::string path =
+        std::string(ZEB_SOURCE_DIR "/content/sample/Assets/Lua/") + std::string(name) + ".lua";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BindWorldTest : public worldtest::WorldTest {
+  protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        lua.SetScriptReader(ReadSampleScript);
+        engine::lua::BindEngine(lua.binder());
+        ZebFramework::BindWorld(lua.binder());
+        lua.Start();
+        Run("function __get() return __result end");
+    }
+    void Run(const std::string& code) { lua.DoString(code, "=test"); }
+    template <class R>
+    R Eval(const std::string& expression) {
+        Run("__result = " + expression);
+        return lua.Call<R>("__get").value();
+    }
+    engine::lua::LuaState lua;
+};
+
+TEST_F(BindWorldTest, ScriptsPlayKeyframesAndHearEachStep) {
+    Run(R"(
+        g = Glidepath.MotionGenerator.New(0.1)
+        steps = 0
+        id = g:AddPlaybackUpdateEvent(function(step) steps = steps + 1 end)
+        g:AddKeyframe(0, Vector3.New(0, 0, 0), Quaternion.identity)
+        g:UpdatePlayback(0.1)
+        g:AddKeyframe(0.1, Vector3.New(1, 0, 0), Quaternion.identity)
+        g:UpdatePlayback(0.05)
+        x = g.Position.x
+        removed = g:RemovePlaybackUpdateEvent(id)
+        g:UpdatePlayback(0.05)
+    )");
+    EXPECT_NEAR(Eval<double>("x"), 0.5, 1e-5);
+    EXPECT_EQ(Eval<int>("steps"), 2);
+    EXPECT_TRUE(Eval<bool>("removed"));
+    EXPECT_DOUBLE_EQ(Eval<double>("Glidepath.MotionGenerator.FormatEulerAngle180(270)"), -90.0);
+    EXPECT_TRUE(Eval<bool>("g.CurrentKeyframe.InterpolationTime >= 0"));
+}
+
+TEST_F(BindWorldTest, JointsAndCellsFromScripts) {
+    engine::lua::PushValue(lua.Raw(), engine::GameObject::Create("room")->AddComponent<ZebFramework::Cell>());
+    lua_setglobal(lua.Raw(), "cell");
+    Run(R"(
+        j = ZebFramework.Joint.New()
+        j.type = ZebFramework.Joint.Type.Left
+        cell:AddJoint(j)
+    )");
+    EXPECT_EQ(Eval<int>("j:GetLocalLeft()"), 2);
+    EXPECT_TRUE(Eval<bool>("cell:IsJointAvailable(ZebFramework.Joint.Type.Left)"));
+    EXPECT_FALSE(Eval<bool>("cell:HasJoint(ZebFramework.Joint.Type.Up)"));
+    EXPECT_EQ(Eval<int>("cell:GetAvailableJointsCount()"), 1);
+}
+
+TEST_F(BindWorldTest, BoxCasterOnlyAfterRequire) {
+    EXPECT_TRUE(Eval<bool>("ZebFramework.BoxCaster == nil"));
+    Run("require('ZebFramework.BoxCaster')");
+    EXPECT_FALSE(Eval<bool>("ZebFramework.BoxCaster == nil"));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Transform.h"
+#include "support/ConsoleCapture.h"
+#include "world/MotionGenerator.h"
+
+namespace {
+
+using engine::Quaternion;
+using engine::Vector3;
+using Glidepath::InvocationSync;
+using Glidepath::MotionGenerator;
+
+const Quaternion kIdentity{1, 0, 0, 0};
+
+TEST(MotionGeneratorTest, FirstKeyframeArrivesOneLatencyAhead) {
+    MotionGenerator g;
+    g.AddKeyframe(5.0f, Vector3(2, 0, 0), kIdentity);
+    ASSERT_EQ(g.Keyframes().size(), 2u) << "a start keyframe and the first one";
+    EXPECT_FLOAT_EQ(g.Keyframes()[1].InterpolationTime, 0.13f) << "the given time is replaced";
+    EXPECT_FLOAT_EQ(g.TimeDrift(), 0.0f);
+    g.UpdatePlayback(0.12f);
+    EXPECT_EQ(g.Position(), Vector3(2, 0, 0));
+    EXPECT_FALSE(g.IsExtrapolating());
+    g.UpdatePlayback(0.02f);
+    EXPECT_TRUE(g.IsExtrapolating());
+
+    MotionGenerator tiny(0.0f);
+    tiny.AddKeyframe(1.0f, Vector3(0, 0, 0), kIdentity);
+    EXPECT_FLOAT_EQ(tiny.Keyframes()[1].InterpolationTime, 0.01f) << "never below 0.01";
+}
+
+TEST(MotionGeneratorTest, PlaysLinearlyBetweenKeyframesWithTheDerivedVelocity) {
+    MotionGenerator g;
+    g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+    g.UpdatePlayback(0.13f);  // at the first keyframe
+    g.AddKeyframe(0.1f, Vector3(1, 0, 0), engine::QuaternionFromEuler(Vector3(0, 90, 0)));
+    EXPECT_EQ(g.Velocity(), Vector3(10, 0, 0));
+    EXPECT_NEAR(g.AngularVelocity().y, 900.0f, 1e-2f);
+    EXPECT_EQ(g.Position(), Vector3(0, 0, 0)) << "adding does not move the shown pose";
+}
+
+TEST(MotionGeneratorTest, DriftCorrectionTakesItsShareOfTheStep) {
+    MotionGenerator g;
+    g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+    g.InterpolationLatency = 0.43f;  // buffered: 0.13 + 0.1, target 0.43
+    g.AddKeyframe(0.1f, Vector3(1, 0, 0), kIdentity);
+    EXPECT_FLOAT_EQ(g.TimeDrift(), 0.2f);
+    g.UpdatePlayback(0.1f);
+    EXPECT_NEAR(g.PlaybackTime(), 0.085f, 1e-6f);
+    EXPECT_NEAR(g.TimeDrift(), 0.185f, 1e-6f);
+
+    const float t = g.PlaybackTime();
+    const float d = g.TimeDrift();
+    const Vector3 offset = g.ExtrapolationPositionDrift();
+    g.UpdatePlayback(0);
+    EXPECT_EQ(g.PlaybackTime(), t);
+    EXPECT_EQ(g.TimeDrift(), d);
+    EXPECT_EQ(g.ExtrapolationPositionDrift(), offset);
+}
+
+TEST(MotionGeneratorTest, OneKeyframeExtrapolatesUnlessSwitchedOff) {
+    for (bool disable : {false, true}) {
+        MotionGenerator g;
+        g.DisableExtrapolation = disable;
+        g.AddKeyframe(0, Vector3(0, 0, 0), Vector3(1, 0, 0), kIdentity, std::nullopt);
+        g.UpdatePlayback(0.13f);
+        ASSERT_TRUE(g.IsExtrapolating());
+        g.UpdatePlayback(0.5f);
+        EXPECT_NEAR(g.Position().x, disable ? 0.0f : 0.5f, 1e-5f) << "disabled: " << disable;
+    }
+}
+
+TEST(MotionGeneratorTest, CorrectionOffsetsFadeAndAZeroTimeKeyframeResetsThem) {
+    MotionGenerator g;
+    g.AddKeyframe(0, Vector3(0, 0, 0), Vector3(1, 0, 0), kIdentity, std::nullopt);
+    g.UpdatePlayback(0.13f);
+    g.UpdatePlayback(0.5f);  // extrapolated to x = 0.5
+    g.AddKeyframe(1.0f, Vector3(0, 0, 0), kIdentity);
+    EXPECT_NEAR(g.Position().x, 0.5f, 1e-5f) << "the jump is hidden";
+    EXPECT_NEAR(g.ExtrapolationPositionDrift().x, 0.5f, 1e-5f);
+    g.UpdatePlayback(0.01f);
+    EXPECT_LT(g.ExtrapolationPositionDrift().x, 0.5f);
+    EXPECT_GT(g.ExtrapolationPositionDrift().x, 0.0f);
+    g.AddKeyframe(0.0f, Vector3(5, 0, 0), kIdentity);
+    g.UpdatePlayback(0.6f);  // passes the 1 s keyframe and reaches the zero-time one
+    EXPECT_EQ(g.ExtrapolationPositionDrift(), Vector3(0, 0, 0));
+    EXPECT_EQ(g.ExtrapolationRotationDrift(), kIdentity);
+    EXPECT_EQ(g.Position(), Vector3(5, 0, 0)) << "the pose jumps";
+}
+
+TEST(MotionGeneratorTest, EmptyBufferAnswersNeutralValuesWithWarnings) {
+    zeb::test::ConsoleCapture console;
+    MotionGenerator g;
+    EXPECT_EQ(g.Position(), Vector3(0, 0, 0));
+    EXPECT_EQ(g.RotationNoErrorCorrection(), kIdentity);
+    EXPECT_EQ(g.CurrentKeyframe().Rotation, Quaternion(0, 0, 0, 0)) << "blank, not identity";
+    g.UpdatePlayback(1.0f);
+    EXPECT_EQ(g.PlaybackTime(), 0.0f);
+    EXPECT_EQ(console.Count("Trying to access position in an empty buffer. Zero vector returned."), 1u);
+    EXPECT_EQ(console.Count("Trying to access CurrentKeyframe in an empty buffer. Blank keyframe returned."),
+              1u);
+    EXPECT_EQ(console.Count("Trying to update playback in an empty buffer."), 1u);
+}
+
+TEST(MotionGeneratorTest, ClearKFKeepsTheClockAndOffsets) {
+    zeb::test::ConsoleCapture console;
+    MotionGenerator g;
+    g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+    g.UpdatePlayback(0.05f);
+    g.ClearKF();
+    EXPECT_EQ(console.Count("清空kf:0"), 1u);
+    EXPECT_FALSE(g.HasKeyframes());
+    EXPECT_FLOAT_EQ(g.PlaybackTime(), 0.05f);
+    g.AddKeyframe(0, Vector3(3, 0, 0), kIdentity);
+    EXPECT_EQ(g.Keyframes().size(), 2u);
+    EXPECT_FLOAT_EQ(g.PlaybackTime(), 0.05f);
+}
+
+TEST(MotionGeneratorTest, EulerFormatting) {
+    EXPECT_EQ(MotionGenerator::FormatEulerAngle180(270), -90);
+    EXPECT_EQ(MotionGenerator::FormatEulerAngle180(180), 180);
+    EXPECT_EQ(MotionGenerator::FormatEulerAngle180(0), 0);
+    EXPECT_EQ(MotionGenerator::FormatEulerRotation180(Vector3(359, 90, 181)), Vector3(-1, 90, -179));
+}
+
+// Overrides are used by the generator itself.
+class FrozenGenerator : public MotionGenerator {
+  public:
+    bool IsExtrapolating() const override { return true; }
+};
+
+TEST(MotionGeneratorTest, OverridesAreUsedInside) {
+    FrozenGenerator g;
+    g.DisableExtrapolation = true;
+    g.AddKeyframe(0, Vector3(1, 0, 0), kIdentity);
+    g.AddKeyframe(0.1f, Vector3(9, 0, 0), kIdentity);
+    g.UpdatePlayback(0.05f);
+    EXPECT_EQ(g.PositionNoErrorCorrection(), Vector3(1, 0, 0)) << "the override holds the pose";
+}
+
+TEST(InvocationSyncTest, ActionsRunAfterALatencyNewestFirst) {
+    auto g = std::make_shared<MotionGenerator>();
+    g->AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+    std::vector<std::string> ran;
+    {
+        InvocationSync sync(g);
+        sync.AddAction([&] { ran.push_back("a"); });
+        sync.AddAction([&] { ran.push_back("b"); });
+        sync.AddAction({});  // an empty action is dropped when due
+        g->UpdatePlayback(0.1f);
+        EXPECT_TRUE(ran.empty());
+        g->UpdatePlayback(0.05f);
+        EXPECT_EQ(ran, (std::vector<std::string>{"b", "a"}));
+        EXPECT_TRUE(sync.actions().empty());
+        sync.AddAction([&] { ran.push_back("late"); });
+    }
+    g->UpdatePlayback(1.0f);  // the sync is gone and unsubscribed
+    EXPECT_EQ(ran.size(), 2u);
+}
+
+TEST(MotionGeneratorTest, SubscriptionFromManyThreadsWhilePlaying) {
+    MotionGenerator g;
+    g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+    std::atomic<int> calls{0};
+    const auto keep = g.SubscribePlaybackUpdate([&](float) { calls.fetch_add(1); });
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                const auto id = g.SubscribePlaybackUpdate([](float) {});
+                EXPECT_TRUE(g.UnsubscribePlaybackUpdate(id));
+            }
+        });
+    }
+    std::thread player([&] {
+        while (!stop.load()) g.UpdatePlayback(0.001f);
+    });
+    for (auto& th : threads) th.join();
+    stop = true;
+    player.join();
+    const int before = calls.load();
+    g.UpdatePlayback(0.001f);
+    EXPECT_EQ(calls.load(), before + 1) << "only the kept subscriber is left";
+    EXPECT_TRUE(g.UnsubscribePlaybackUpdate(keep));
+    EXPECT_FALSE(g.UnsubscribePlaybackUpdate(keep));
+}
+
+}  // namespace
