@@ -1,8 +1,6 @@
 // The world components' script surface, driven by Lua.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,17 +9,15 @@
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/engine/BindEngine.h"
+#include "platform/system/FileRead.h"
 #include "world/WorldData.h"
 #include "world/bind_world.h"
 
 namespace {
 
+// The bootstrap that ships with zeb.
 std::optional<std::string> ReadSampleScript(std::string_view name) {
-    const std::string path =
-        std::string(ZEB_SOURCE_DIR "/content/sample/Assets/Lua/") + std::string(name) + ".lua";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return engine::ReadWholeFile(std::string(ZEB_SOURCE_DIR "/runtime/lua/") + std::string(name) + ".lua");
 }
 
 class BindWorldTest : public worldtest::WorldTest {
