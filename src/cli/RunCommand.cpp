@@ -126,7 +126,16 @@ int Run(const RunOptions& o) {
     }
     settings.dataPath = content.string();
     settings.streamingAssetsPath = (content / "StreamingAssets").string();
-    if (!o.dataDir.empty()) settings.persistentDataPath = fs::absolute(o.dataDir, ec).string();
+    // Each game its own identity, and by default its own data folder.
+    std::string identityError;
+    std::optional<std::string> identifier = engine::Application::GameIdentifier(content.string(), &identityError);
+    if (!identifier) {
+        std::cerr << "zeb run: " << identityError << "\n";
+        return 2;
+    }
+    settings.identifier = *identifier;
+    settings.persistentDataPath = o.dataDir.empty() ? engine::Application::GameDataPath(*identifier)
+                                                    : fs::absolute(o.dataDir, ec).string();
     if (!o.server.empty()) settings.launchOptions["server"] = o.server;
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
@@ -215,7 +224,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--fps", options->fps, "Fixed step of 1/F seconds per frame (default: real time)");
     run->add_option("--platform", options->platform, "android, ios, desktop or editor")
         ->check(CLI::IsMember({"android", "ios", "desktop", "editor"}));
-    run->add_option("--data-dir", options->dataDir, "Persistent data folder");
+    run->add_option("--data-dir", options->dataDir,
+                    "Persistent data folder (default: one per game under ~/.local/share/zeb/games)");
     run->add_option("--seed", options->seed, "Seed of the engine's random source");
     run->add_option("--server", options->server, "HOST:PORT of a game server (TCP) for the content to use");
     run->add_option("--kcp", options->kcp, "HOST:PORT of a game server (KCP) for the content to use");
