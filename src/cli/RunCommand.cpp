@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DownloadProgressView.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
@@ -159,6 +160,7 @@ int Run(const RunOptions& o) {
     world.scenes().LoadScene("Main");
 
     engine::Debug::Log("zeb run: content " + content.string() + ", platform " + o.platform);
+    auto downloads = DownloadProgressView::Install(std::cout, ::isatty(STDOUT_FILENO) == 1);
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
     for (int frame = 0;; ++frame) {
@@ -181,6 +183,7 @@ int Run(const RunOptions& o) {
     world.Reset();  // destroys "GameManager": the dispatcher closes its tasks
     // The log writer is such a task: let it write the log's tail.
     ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
+    downloads->Uninstall();
     engine::PlayerPrefs::Close();
     if (levelHook) engine::LogStream::Instance().Unsubscribe(levelHook);
     return exitCode != 0 ? exitCode : engine::Application::exitCode();
