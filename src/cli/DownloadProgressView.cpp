@@ -48,7 +48,8 @@ std::string DownloadProgressView::Describe(const DownloadProgress& p) {
         const double percent = 100.0 * static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
         text += ", " + std::to_string(static_cast<int>(percent > 100 ? 100 : percent)) + "%";
     }
-    if (p.bytesDone > 0 && p.seconds > 0) text += ", " + Bytes(static_cast<double>(p.bytesDone) / p.seconds) + "/s";
+    if (p.bytesDone > 0 && p.seconds > 0)
+        text += ", " + Bytes(static_cast<double>(p.bytesDone) / p.seconds) + "/s";
     return text;
 }
 
@@ -68,8 +69,7 @@ void DownloadProgressView::OnProgress(const DownloadProgress& p) {
     if (p.stage == Stage::Bytes && lineOpen_ && now - lastDraw_ < kRedraw) return;
     lastDraw_ = now;
     out_ << "\r\033[K" << line;
-    if (last)
-        out_ << "\n";
+    if (last) out_ << "\n";
     lineOpen_ = !last;
     out_ << std::flush;
 }

@@ -129,7 +129,8 @@ int Run(const RunOptions& o) {
     settings.streamingAssetsPath = (content / "StreamingAssets").string();
     // Each game its own identity, and by default its own data folder.
     std::string identityError;
-    std::optional<std::string> identifier = engine::Application::GameIdentifier(content.string(), &identityError);
+    std::optional<std::string> identifier =
+        engine::Application::GameIdentifier(content.string(), &identityError);
     if (!identifier) {
         std::cerr << "zeb run: " << identityError << "\n";
         return 2;

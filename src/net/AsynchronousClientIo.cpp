@@ -127,9 +127,11 @@ void AsynchronousClient::BeginConnect() {
         host_, std::to_string(port_), asio::ip::resolver_base::numeric_service,
         [this](const std::error_code& ec, asio::ip::tcp::resolver::results_type results) {
             if (bClose) return;
-            if (ec) return ConnectFailed(timedOut_ ? "timed out" : "cannot resolve the host: " + ec.message());
-            asio::async_connect(socket->socket(), results,
-                                [this](const std::error_code& e, const asio::ip::tcp::endpoint&) { OnConnected(e); });
+            if (ec)
+                return ConnectFailed(timedOut_ ? "timed out" : "cannot resolve the host: " + ec.message());
+            asio::async_connect(
+                socket->socket(), results,
+                [this](const std::error_code& e, const asio::ip::tcp::endpoint&) { OnConnected(e); });
         });
 }
 

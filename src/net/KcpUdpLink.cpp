@@ -60,7 +60,8 @@ void KcpUdpLink::Resolve() {
                                     socket_.connect(remote_, failed);
                                 }
                                 if (failed) {
-                                    if (onFailure_) onFailure_("cannot resolve the host: " + failed.message());
+                                    if (onFailure_)
+                                        onFailure_("cannot resolve the host: " + failed.message());
                                     return;
                                 }
                                 ready_ = true;

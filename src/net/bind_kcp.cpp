@@ -42,8 +42,7 @@ void BindKcpClient(Binder& b) {
         .Property("networkMgr", [](const K& k) { return k.networkMgr.get(); })
         .StaticProperty(
             "responseHeaderLen", [] { return K::responseHeaderLen.load(); },
-            [](std::int32_t n) { K::responseHeaderLen.store(n); },
-            "Characters of each reply's length header")
+            [](std::int32_t n) { K::responseHeaderLen.store(n); }, "Characters of each reply's length header")
         .StaticProperty(
             "connectTimeoutMs", [] { return K::connectTimeoutMs.load(); },
             [](std::int64_t ms) { K::connectTimeoutMs.store(ms); },

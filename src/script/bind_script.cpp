@@ -219,7 +219,8 @@ void BindFileUtils(Binder& b) {
                 })
         .Static("getFileContent",
                 [](const Name& path) {
-                    return WithName<Bytes>("getFileContent", path, [](auto& p) { return F::getFileContent(p); });
+                    return WithName<Bytes>("getFileContent", path,
+                                           [](auto& p) { return F::getFileContent(p); });
                 })
         .Static("IsFileExists",
                 [](const Name& path) {
@@ -231,7 +232,9 @@ void BindFileUtils(Binder& b) {
                                           [](auto& p) { return F::IsDirectoryExists(p); });
                 })
         .Static("CreateDirectory",
-                [](const Name& path) { WithName("CreateDirectory", path, [](auto& p) { F::CreateDirectory(p); }); })
+                [](const Name& path) {
+                    WithName("CreateDirectory", path, [](auto& p) { F::CreateDirectory(p); });
+                })
         .Static("CopyDirectory",
                 [](const Name& src, const Name& des, std::optional<bool> iscover) {
                     WithName("CopyDirectory", src, [&](auto& s) {
@@ -239,7 +242,8 @@ void BindFileUtils(Binder& b) {
                                  [&](auto& d) { F::CopyDirectory(s, d, iscover.value_or(false)); });
                     });
                 })
-        .Static("RemoveFile", [](const Name& path) { WithName("RemoveFile", path, [](auto& p) { F::RemoveFile(p); }); })
+        .Static("RemoveFile",
+                [](const Name& path) { WithName("RemoveFile", path, [](auto& p) { F::RemoveFile(p); }); })
         .Static("RemoveDirectory",
                 [](const Name& path, std::optional<bool> recursive) {
                     WithName("RemoveDirectory", path,
@@ -269,11 +273,13 @@ void BindFileUtils(Binder& b) {
                 })
         .Static("GetLuaFilePath",
                 [](const Name& name) {
-                    return WithName<Text>("GetLuaFilePath", name, [](auto& n) { return F::GetLuaFilePath(n); });
+                    return WithName<Text>("GetLuaFilePath", name,
+                                          [](auto& n) { return F::GetLuaFilePath(n); });
                 })
         .Static("AddSearchPath",
                 [](const Name& path, std::optional<bool> front) {
-                    WithName("AddSearchPath", path, [&](auto& p) { F::AddSearchPath(p, front.value_or(false)); });
+                    WithName("AddSearchPath", path,
+                             [&](auto& p) { F::AddSearchPath(p, front.value_or(false)); });
                 })
         .Static("AddLuaSearchPath",
                 [](const Name& path, std::optional<bool> front) {

@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 using zeb::test::WriteFile;
 
 void Build(const fs::path& src, const fs::path& out, const std::string& version) {
-    const std::string command = std::string("\"") + ZEB_CLI_PATH + "\" content build \"" + src.string() + "\" \"" +
-                                out.string() + "\" --version " + version + " --remote http://127.0.0.1:9/ > /dev/null";
+    const std::string command = std::string("\"") + ZEB_CLI_PATH + "\" content build \"" + src.string() +
+                                "\" \"" + out.string() + "\" --version " + version +
+                                " --remote http://127.0.0.1:9/ > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -51,7 +52,8 @@ std::pair<int, std::string> CaptureOnTerminal(const std::string& command) {
     }
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     ::close(master);  // read fails (EIO) once the child has closed the terminal
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -79,11 +81,13 @@ class DownloadProgressE2E : public ::testing::Test {
         const fs::path v1 = root / "v1", game = root / "game";
         fs::remove_all(v1);
         fs::remove_all(game);
-        WriteFile(v1 / "Assets/Lua/vandu.lua", zeb::test::ReadFile(zebtest::SampleContentDir() + "/Assets/Lua/vandu.lua"));
+        WriteFile(v1 / "Assets/Lua/vandu.lua",
+                  zeb::test::ReadFile(zebtest::SampleContentDir() + "/Assets/Lua/vandu.lua"));
         WriteFile(v1 / "Assets/Lua/Main.lua", R"(
 local V = ZebFramework.VersionUpdateManager
 local vum = GameObject.Find("GameManager"):GetComponent("ZebFramework.VersionUpdateManager")
-V.CustomRemoteUrl = "http://127.0.0.1:)" + std::to_string(port) + R"(/"
+V.CustomRemoteUrl = "http://127.0.0.1:)" + std::to_string(port) +
+                                                  R"(/"
 V.CachedBundleVersion = "2.0.0"
 vum:CheckCatalogAsync(function(updated)
     vum:StartDownloadAsync("Assets/Res/Config/big.bytes", function(result)
@@ -123,7 +127,8 @@ TEST_F(DownloadProgressE2E, OneLineInPlaceOnATerminal) {
     ASSERT_EQ(code, 0) << out;
     const std::string what = "download bundles of \"Assets/Res/Config/big.bytes\": ";
     EXPECT_NE(out.find("\r\033[K" + what + "0/1 files, 0 B of 2.0 MiB, 0%"), std::string::npos) << out;
-    const std::regex end("\r\033\\[K" + what + "1/1 files, 2\\.0 MiB of 2\\.0 MiB, 100%, [^\r\n]+, done\r?\n");
+    const std::regex end("\r\033\\[K" + what +
+                         "1/1 files, 2\\.0 MiB of 2\\.0 MiB, 100%, [^\r\n]+, done\r?\n");
     EXPECT_TRUE(std::regex_search(out, end)) << out;
     // Every redraw is of the same line: no line ends between the first and the last.
     const std::size_t first = out.find(what), last = out.rfind(what);
@@ -138,7 +143,8 @@ TEST_F(DownloadProgressE2E, AFailedDownloadSaysWhy) {
     ASSERT_GT(port, 0) << server.Output();
     auto [code, out] = RunGame(port);
     EXPECT_EQ(code, 5) << out;
-    const std::regex failed("download bundles of \"Assets/Res/Config/big.bytes\": 0/1 files, .*, failed: .+\n");
+    const std::regex failed(
+        "download bundles of \"Assets/Res/Config/big.bytes\": 0/1 files, .*, failed: .+\n");
     EXPECT_TRUE(std::regex_search(out, failed)) << out;
 }
 

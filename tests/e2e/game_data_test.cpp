@@ -22,16 +22,18 @@ void WriteGame(const fs::path& folder, const std::string& name, const std::strin
     fs::create_directories(folder / "Assets/Lua");
     fs::copy_file(zebtest::SampleContentDir() + "/Assets/Lua/vandu.lua", folder / "Assets/Lua/vandu.lua",
                   fs::copy_options::overwrite_existing);
-    std::ofstream(folder / "Assets/Lua/Main.lua") << "print('ID=' .. Application.identifier)\n"
-                                                     "print('DATA=' .. Application.persistentDataPath)\n"
-                                                     "print('SEEN=' .. PlayerPrefs.GetString('owner', 'none'))\n"
-                                                     "PlayerPrefs.SetString('owner', '"
-                                                  << name << "')\n";
+    std::ofstream(folder / "Assets/Lua/Main.lua")
+        << "print('ID=' .. Application.identifier)\n"
+           "print('DATA=' .. Application.persistentDataPath)\n"
+           "print('SEEN=' .. PlayerPrefs.GetString('owner', 'none'))\n"
+           "PlayerPrefs.SetString('owner', '"
+        << name << "')\n";
     if (!gameJson.empty()) std::ofstream(folder / "game.json") << gameJson;
 }
 
 // The ID=, DATA= and SEEN= lines of one run with XDG_DATA_HOME at `home`.
-std::map<std::string, std::string> RunGame(const fs::path& home, const fs::path& game, const std::string& extra = {}) {
+std::map<std::string, std::string> RunGame(const fs::path& home, const fs::path& game,
+                                           const std::string& extra = {}) {
     const std::string command = "XDG_DATA_HOME='" + home.string() + "' '" + ZEB_CLI_PATH + "' run '" +
                                 game.string() + "' --frames 3 " + extra + " 2>&1";
     std::map<std::string, std::string> out;

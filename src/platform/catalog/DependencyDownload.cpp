@@ -74,15 +74,16 @@ std::shared_ptr<SizeOperation> GetDownloadSize(const std::string& key) {
 
 std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) {
     auto op = std::make_shared<DownloadOperation>("download dependencies of \"" + key + "\"");
-    WhenResolved(op, key,
-                 [op, key](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
-                     op->SetTotalBytes(bytes);
-                     if (todo.empty()) return op->Succeed();
-                     const std::size_t all = source.bundles.size(), ready = all - todo.size();
-                     WorkQueue::Instance().Submit(
-                         [op, todo, ready, all, key, bytes] { FetchAll(op, todo, ready, all, key, bytes); }, 0,
-                         Lane::Network);
-                 });
+    WhenResolved(
+        op, key,
+        [op, key](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
+            op->SetTotalBytes(bytes);
+            if (todo.empty()) return op->Succeed();
+            const std::size_t all = source.bundles.size(), ready = all - todo.size();
+            WorkQueue::Instance().Submit(
+                [op, todo, ready, all, key, bytes] { FetchAll(op, todo, ready, all, key, bytes); }, 0,
+                Lane::Network);
+        });
     return op;
 }
 

@@ -58,8 +58,9 @@ std::optional<std::string> Application::GameIdentifier(const std::string& conten
         if (root["identifier"].get(value) == simdjson::SUCCESS) {
             std::string_view id;
             if (value.get_string().get(id) != simdjson::SUCCESS || !IsValidIdentifier(std::string(id)))
-                return fail("\"identifier\" must be a string of letters, digits, '.', '_' and '-' "
-                            "(at most 128, not starting with '.')");
+                return fail(
+                    "\"identifier\" must be a string of letters, digits, '.', '_' and '-' "
+                    "(at most 128, not starting with '.')");
             return std::string(id);
         }
     }

@@ -53,7 +53,8 @@ TEST(GameIdentity, ADeclaredIdentifierWinsAndABadOneIsAnError) {
     Declare(b, R"({"identifier": "com.studio.racer", "name": "Racer"})");
     EXPECT_EQ(IdentifierOf(a), "com.studio.racer");
     EXPECT_EQ(IdentifierOf(b), "com.studio.racer");  // two copies of one game share its data
-    EXPECT_EQ(Application::GameDataPath("com.studio.racer"), Application::DefaultDataRoot() + "/games/com.studio.racer");
+    EXPECT_EQ(Application::GameDataPath("com.studio.racer"),
+              Application::DefaultDataRoot() + "/games/com.studio.racer");
 
     Declare(b, R"({"name": "no identifier"})");
     EXPECT_EQ(IdentifierOf(b).rfind("local.b.", 0), 0u);
