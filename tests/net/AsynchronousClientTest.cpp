@@ -251,6 +251,25 @@ TEST_F(AsynchronousClientTest, EveryFailedConnectReachesTheLossFunctionOnce) {
     }
 }
 
+// A listener whose accept queue is full drops new connection requests, so
+// the connect hangs until the client's deadline ends it.
+TEST_F(AsynchronousClientTest, AConnectThatHangsTimesOut) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor full(io, {asio::ip::make_address("127.0.0.1"), 0});
+    full.listen(0);  // room for one connection that nobody accepts
+    asio::ip::tcp::socket first(io);
+    first.connect(full.local_endpoint());
+    const std::int64_t timeout = AsynchronousClient::connectTimeoutMs.load();
+    AsynchronousClient::connectTimeoutMs = 300;
+    ProbeClient c;
+    ASSERT_TRUE(c->StartConnection("localhost", full.local_endpoint().port()));
+    EXPECT_TRUE(c.TickUntil([&] { return c.closeCalls > 0; }));
+    AsynchronousClient::connectTimeoutMs = timeout;
+    EXPECT_EQ(c.closeCalls, 1);
+    EXPECT_EQ(console.Count("failed: timed out after 300 ms", engine::LogType::Error), 1u);
+    c->HandleCloseConnection();
+}
+
 // A second connection on one client is the caller's mistake, not a loss.
 TEST_F(AsynchronousClientTest, AClientServesOneConnection) {
     ProbeClient c;
