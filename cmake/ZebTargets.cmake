@@ -1,3 +1,5 @@
+include(GNUInstallDirs)
+
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
 add_library(zeb_warnings INTERFACE)
 target_compile_options(zeb_warnings INTERFACE
@@ -49,10 +51,17 @@ function(zeb_module name)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(zeb_${name} STATIC ${srcs})
-  target_include_directories(zeb_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(zeb_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zeb>)
   target_link_libraries(zeb_${name} PUBLIC zeb_common ${M_LIBS} PRIVATE zeb_warnings)
   foreach(d IN LISTS M_DEPENDS)
     target_link_libraries(zeb_${name} PUBLIC zeb_${d})
   endforeach()
   set_property(GLOBAL APPEND PROPERTY ZEB_MODULES zeb_${name})
 endfunction()
+
+# The project's version, defined once in project(): ZEB_VERSION in "zeb/Version.h".
+configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.h.in ${PROJECT_BINARY_DIR}/generated/zeb/Version.h @ONLY)
+add_library(zeb_version INTERFACE)
+target_include_directories(zeb_version INTERFACE $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

@@ -8,6 +8,8 @@ namespace zeb::cli {
 void AddRunCommand(CLI::App& app, int& exitCode);
 // `zeb content build SRC OUT --version V [--remote URL]`.
 void AddContentCommands(CLI::App& app, int& exitCode);
+// `zeb new DIR [--name NAME]`: writes a ready game.
+void AddNewCommand(CLI::App& app, int& exitCode);
 
 // The sample game's folder, found from the executable or the source tree.
 std::string DefaultContentFolder();

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/DownloadProgressView.h"
+#include "cli/GameSettings.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
@@ -21,8 +21,10 @@
 #include "platform/core/World.h"
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
+#include "platform/system/FileRead.h"
 #include "platform/system/PlayerPrefs.h"
 #include "script/LuaManager.h"
+#include "script/ScriptReloader.h"
 #include "script/Util.h"
 #include "startup/Bindings.h"
 #include "startup/Boot.h"
@@ -47,6 +49,7 @@ struct RunOptions {
     bool allowExecuteCommand = false;
     std::string server;
     std::string kcp;
+    bool watch = false;
 };
 
 // "debug".."fatal", or the level's number (-1: everything).
@@ -84,15 +87,14 @@ bool RunExecFiles(const std::vector<std::string>& files) {
         return false;
     }
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            engine::Debug::LogError("zeb run: cannot read --exec file " + file);
+        std::string why;
+        auto text = engine::ReadWholeFile(file, &why);
+        if (!text) {
+            engine::Debug::LogError("zeb run: --exec file: " + why);
             return false;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         try {
-            lua->DoString(text.str(), "@" + file);
+            lua->DoString(*text, "@" + file);
         } catch (const engine::lua::ScriptError& e) {
             engine::Debug::LogException(e.what(), e.traceback());
             return false;
@@ -125,18 +127,16 @@ int Run(const RunOptions& o) {
         std::cerr << "zeb run: no content folder at " << content.string() << "\n";
         return 2;
     }
-    settings.dataPath = content.string();
-    settings.streamingAssetsPath = (content / "StreamingAssets").string();
-    // Each game its own identity, and by default its own data folder.
-    std::string identityError;
-    std::optional<std::string> identifier =
-        engine::Application::GameIdentifier(content.string(), &identityError);
-    if (!identifier) {
-        std::cerr << "zeb run: " << identityError << "\n";
+    // Each game its own identity (game.json's, else its folder's) and, by
+    // default, its own data folder.
+    settings.identifier = engine::Application::FolderIdentifier(content.string());
+    if (auto error = ApplyGameSettings(content, settings)) {
+        std::cerr << "zeb run: " << *error << "\n";
         return 2;
     }
-    settings.identifier = *identifier;
-    settings.persistentDataPath = o.dataDir.empty() ? engine::Application::GameDataPath(*identifier)
+    settings.dataPath = content.string();
+    settings.streamingAssetsPath = (content / "StreamingAssets").string();
+    settings.persistentDataPath = o.dataDir.empty() ? engine::Application::GameDataPath(settings.identifier)
                                                     : fs::absolute(o.dataDir, ec).string();
     if (!o.server.empty()) settings.launchOptions["server"] = o.server;
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
@@ -161,6 +161,7 @@ int Run(const RunOptions& o) {
     world.scenes().LoadScene("Main");
 
     engine::Debug::Log("zeb run: content " + content.string() + ", platform " + o.platform);
+    auto reloader = o.watch ? ScriptKit::ScriptReloader::ForContent() : nullptr;
     auto downloads = DownloadProgressView::Install(std::cout, ::isatty(STDOUT_FILENO) == 1);
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
@@ -169,6 +170,7 @@ int Run(const RunOptions& o) {
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
         world.Frame();
         if (engine::Application::isQuitRequested()) break;
+        if (reloader) reloader->Poll();
         if (execPending && ScriptKit::GameManager::initialize) {
             execPending = false;
             if (!RunExecFiles(o.execFiles)) exitCode = 1;
@@ -238,15 +240,18 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     run->add_option("--log-level", options->logLevel,
-                    "Lowest log facade level: debug, info, warn, error, fatal");
+                    "Lowest log facade level: debug, info, warn, error, fatal")
+        ->check(
+            [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
+    run->add_flag("--watch", options->watch,
+                  "Reload changed Lua modules of a plain content folder in place, between frames");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 
-    // Hidden: regenerates docs/lua-api-reference.md.
+    // Also regenerates docs/lua-api-reference.md.
     auto docsFile = std::make_shared<std::string>();
     auto* docs = app.add_subcommand("docs", "Write the framework's script API reference (markdown)");
-    docs->group("");
     docs->add_option("file", *docsFile, "Output file (default: standard output)");
     docs->callback([docsFile, &exitCode] { exitCode = WriteScriptApi(*docsFile); });
 }

@@ -29,7 +29,6 @@ class TcpConnection {
     void Abort();
     // Starts the completion thread; idempotent.
     void StartThread();
-    bool ThreadRunning() const { return thread_.joinable(); }
 
     void Post(std::function<void()> work) { asio::post(io_, std::move(work)); }
     // Runs `work` on the completion thread and waits for it (at once when the

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <type_traits>
 
@@ -15,6 +13,7 @@
 #include "log/Log.h"
 #include "platform/core/Debug.h"
 #include "platform/system/Application.h"
+#include "platform/system/FileRead.h"
 #include "script/ZebLuaFileUtils.h"
 
 namespace ZebFramework {
@@ -39,13 +38,13 @@ Result Guarded(Body&& body) {
 
 template <class Container>
 Container ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw fs::filesystem_error("cannot read file", path, std::error_code(errno, std::generic_category()));
-    Container out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw fs::filesystem_error("cannot read file", path, std::make_error_code(std::errc::io_error));
-    return out;
+    std::string why;
+    auto text = engine::ReadWholeFile(path, &why);
+    if (!text) throw std::runtime_error(why);
+    if constexpr (std::is_same_v<Container, std::string>)
+        return std::move(*text);
+    else
+        return Container(text->begin(), text->end());
 }
 
 // Whether the path has the given type; "not there" is an answer, any other

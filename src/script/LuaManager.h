@@ -64,7 +64,6 @@ class LuaManager : public Manager {
     // would continue on freed memory): its Close takes effect at the end of
     // the frame's late pass, or at the next native Close.
     void CloseFromScript() { closeRequested_ = true; }
-    bool IsCloseRequested() const { return closeRequested_; }
 
   private:
     void CreateState();

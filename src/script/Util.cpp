@@ -11,10 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/system/Application.h"
+#include "platform/system/FileRead.h"
 #include "script/FileUtils.h"
 #include "script/LuaManager.h"
 
@@ -91,15 +90,6 @@ T ToInteger(double o, const char* what) {
           r < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
         throw std::runtime_error(std::string("Util.") + what + ": value was either too large or too small");
     return static_cast<T>(r);
-}
-
-std::optional<std::string> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
 }
 
 // Words of a command line: blanks separate, quotes group, backslash escapes.
@@ -181,8 +171,9 @@ std::string Util::md5(const std::string& source) {
 }
 
 std::string Util::md5file(const std::string& file) {
-    auto bytes = ReadWhole(file);
-    if (!bytes) throw std::runtime_error("md5file() fail, error: cannot read " + file);
+    std::string why;
+    auto bytes = engine::ReadWholeFile(file, &why);
+    if (!bytes) throw std::runtime_error("md5file() fail, error: " + why);
     return ZebFramework::FileUtils::Md5Path(*bytes, "");
 }
 
@@ -193,8 +184,9 @@ void Util::ClearChild(engine::Transform* go) {
 }
 
 std::string Util::GetFileText(const std::string& path) {
-    auto text = ReadWhole(path);
-    if (!text) throw std::runtime_error("GetFileText: cannot read " + path);
+    std::string why;
+    auto text = engine::ReadWholeFile(path, &why);
+    if (!text) throw std::runtime_error("GetFileText: " + why);
     return *text;
 }
 

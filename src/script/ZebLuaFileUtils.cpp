@@ -1,11 +1,16 @@
 #include "script/ZebLuaFileUtils.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "content/ResourceManager.h"
 #include "core/BuildConstants.h"
 #include "core/Facade.h"
 #include "core/Names.h"
+#include "platform/catalog/AssetLoader.h"
+#include "platform/catalog/ContentSystem.h"
 #include "script/FileUtils.h"
 
 namespace ZebFramework {
@@ -41,12 +46,38 @@ std::string ZebLuaFileUtils::ScriptKey(const std::string& fileName) {
     return std::string(ZebConst::ShortLuaPath()) + "/" + WithScriptExtension(fileName);
 }
 
+std::string ZebLuaFileUtils::RuntimeScriptFolder() {
+    if (runtimeFolder) return *runtimeFolder;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    fs::path beside = exe.parent_path().parent_path() / "share" / "zeb" / "lua";
+    if (!ec && fs::is_directory(beside, ec)) return beside.string();
+    return std::string(ZEB_SOURCE_DIR) + "/runtime/lua";
+}
+
+void ZebLuaFileUtils::SetRuntimeScriptFolder(std::string folder) {
+    runtimeFolder = std::move(folder);
+}
+
+std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::RuntimeScript(const std::string& fileName) {
+    const std::string folder = RuntimeScriptFolder();
+    const std::string name = WithScriptExtension(fileName);
+    // The same rule as content keys: a script name never leaves the folder.
+    if (folder.empty() || !engine::content::IsValidContentKey(name)) return std::nullopt;
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    if (!in || engine::content::HasKey(ScriptKey(fileName))) return std::nullopt;
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::ReadFile(const std::string& fileName) {
     if (fileName == kDebuggerModule) return std::nullopt;
+    if (auto shipped = RuntimeScript(fileName)) return shipped;
     return Resources().LoadTextBytesSync(ScriptKey(fileName));
 }
 
 std::string ZebLuaFileUtils::ReadLuaFileText(const std::string& fileName) {
+    if (auto shipped = RuntimeScript(fileName)) return std::string(shipped->begin(), shipped->end());
     return Resources().LoadTextContentSync(ScriptKey(fileName));
 }
 

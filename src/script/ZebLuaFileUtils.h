@@ -1,8 +1,11 @@
 #pragma once
 // The script reader of the game: scripts are text assets of the content
 // system under "Assets/Lua", read through the ResourceManager; the search
-// entries serve only the path lookups that scripts ask for. One instance per
-// process, made on first use of Instance; scripts and hosts may replace it.
+// entries serve only the path lookups that scripts ask for. A script the
+// content does not hold is read from the runtime's script folder when that
+// has it (vandu.lua ships with Zeb), so the game's own copy wins. One
+// instance per process, made on first use of Instance; scripts and hosts may
+// replace it.
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +24,8 @@ class ZebLuaFileUtils : public ScriptKit::LuaFileUtils {
     static void SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement);
 
     // The bytes of "Assets/Lua/<name>" (".lua" added unless the name ends in
-    // ".lua" or ".txt"). A key the content does not hold throws.
+    // ".lua" or ".txt"), else of the runtime's "<name>". A key that neither
+    // holds throws.
     std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& fileName) override;
     // The same script as text.
     std::string ReadLuaFileText(const std::string& fileName);
@@ -33,10 +37,21 @@ class ZebLuaFileUtils : public ScriptKit::LuaFileUtils {
     // The content key of a script name.
     static std::string ScriptKey(const std::string& fileName);
 
+    // The folder of the scripts that ship with Zeb. Default: "share/zeb/lua"
+    // beside the executable's folder (the build tree and an installed tree
+    // have that layout), else the source tree's "runtime/lua". Hosts that
+    // embed the framework set their own (empty: none).
+    static std::string RuntimeScriptFolder();
+    static void SetRuntimeScriptFolder(std::string folder);
+
     std::map<std::string, std::string> LUA_FILE_PATH_CACHE;
 
   private:
+    // The runtime's copy of a script the content does not hold.
+    static std::optional<std::vector<std::uint8_t>> RuntimeScript(const std::string& fileName);
+
     static inline std::shared_ptr<ZebLuaFileUtils> instance;
+    static inline std::optional<std::string> runtimeFolder;
 };
 
 }  // namespace ZebFramework

@@ -81,8 +81,6 @@ class DownloadProgressE2E : public ::testing::Test {
         const fs::path v1 = root / "v1", game = root / "game";
         fs::remove_all(v1);
         fs::remove_all(game);
-        WriteFile(v1 / "Assets/Lua/vandu.lua",
-                  zeb::test::ReadFile(zebtest::SampleContentDir() + "/Assets/Lua/vandu.lua"));
         WriteFile(v1 / "Assets/Lua/Main.lua", R"(
 local V = ZebFramework.VersionUpdateManager
 local vum = GameObject.Find("GameManager"):GetComponent("ZebFramework.VersionUpdateManager")

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,14 +21,12 @@ namespace fs = std::filesystem;
 // A game that reports its identity and the setting another run left.
 void WriteGame(const fs::path& folder, const std::string& name, const std::string& gameJson = {}) {
     fs::create_directories(folder / "Assets/Lua");
-    fs::copy_file(zebtest::SampleContentDir() + "/Assets/Lua/vandu.lua", folder / "Assets/Lua/vandu.lua",
-                  fs::copy_options::overwrite_existing);
     std::ofstream(folder / "Assets/Lua/Main.lua")
         << "print('ID=' .. Application.identifier)\n"
            "print('DATA=' .. Application.persistentDataPath)\n"
            "print('SEEN=' .. PlayerPrefs.GetString('owner', 'none'))\n"
            "PlayerPrefs.SetString('owner', '"
-        << name << "')\n";
+        << name << "')\nApplication.Quit(0)\n";
     if (!gameJson.empty()) std::ofstream(folder / "game.json") << gameJson;
 }
 
@@ -35,7 +34,7 @@ void WriteGame(const fs::path& folder, const std::string& name, const std::strin
 std::map<std::string, std::string> RunGame(const fs::path& home, const fs::path& game,
                                            const std::string& extra = {}) {
     const std::string command = "XDG_DATA_HOME='" + home.string() + "' '" + ZEB_CLI_PATH + "' run '" +
-                                game.string() + "' --frames 3 " + extra + " 2>&1";
+                                game.string() + "' --frames 600 " + extra + " 2>&1";
     std::map<std::string, std::string> out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -80,6 +79,11 @@ TEST(GameData, EachGameHasItsOwnIdentifierDataAndSettings) {
     EXPECT_EQ(declared["ID="], "com.studio.puzzle");
     EXPECT_EQ(declared["DATA="], (root / "chosen").string());
     EXPECT_EQ(declared["SEEN="], "none");
+    // Built, it is the same game.
+    const std::string build = "'" + std::string(ZEB_CLI_PATH) + "' content build '" + puzzle.string() +
+                              "' '" + (root / "built").string() + "' --version 1.0.0 > /dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    EXPECT_EQ(RunGame(home, root / "built")["ID="], "com.studio.puzzle");
 
     WriteGame(puzzle, "puzzle", R"({"identifier": "../escape"})");
     auto bad = RunGame(home, puzzle);

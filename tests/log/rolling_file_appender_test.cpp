@@ -259,6 +259,26 @@ TEST_F(AppenderTest, FileStartsAnewOnceItReachesTheSizeLimit) {
     EXPECT_EQ(text.find("rec 0 "), std::string::npos);
 }
 
+// The file rolls before a record once it holds maxFileSize bytes or more:
+// a file exactly at the limit rolls, one a byte under it does not.
+TEST_F(AppenderTest, RollsExactlyWhenTheLengthReachesTheLimit) {
+    auto probe = Make(false, folder / "probe");
+    probe->Log(Record("rec 0"));
+    ASSERT_TRUE(probe->WaitUntilIdle(20s));
+    const std::size_t line = fs::file_size(folder / "probe" / "game.log") - kBom.size();
+    for (std::size_t slack : {0u, 1u}) {
+        fs::path root = folder / ("limit+" + std::to_string(slack));
+        auto appender = Make(false, root);
+        appender->maxFileSize = static_cast<std::int64_t>(kBom.size() + 2 * line + slack);
+        for (int i = 1; i <= 3; ++i) appender->Log(Record("rec " + std::to_string(i)));
+        ASSERT_TRUE(appender->WaitUntilIdle(20s));
+        std::vector<std::string> lines = Lines(ReadFile(root / "game.log"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size(), slack == 0 ? 1u : 3u) << "limit + " << slack;
+        EXPECT_NE(lines.back().find("rec 3"), std::string::npos);
+    }
+}
+
 class FacadeFileTest : public zeb::test::FacadeTest {};
 
 TEST_F(FacadeFileTest, FacadeRecordsReachTheFile) {

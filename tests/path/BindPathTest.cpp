@@ -22,12 +22,13 @@ namespace {
 using namespace Pathwright;
 using pathtest::PathWorldTest;
 
+// The sample's scripts, and the bootstrap that ships with the runtime.
 std::optional<std::string> ReadSampleScript(std::string_view name) {
-    const std::string path =
-        std::string(ZEB_SOURCE_DIR "/content/sample/Assets/Lua/") + std::string(name) + ".lua";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (const char* root : {ZEB_SOURCE_DIR "/content/sample/Assets/Lua/", ZEB_SOURCE_DIR "/runtime/lua/"}) {
+        std::ifstream in(std::string(root) + std::string(name) + ".lua", std::ios::binary);
+        if (in) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return std::nullopt;
 }
 
 // A started Lua state with the path bindings, and an agent the scripts see as `agent`.

@@ -1,5 +1,5 @@
 #pragma once
-// Boots the real start-up on a scratch content folder: the sample's
+// Boots the real start-up on a scratch content folder: the runtime's
 // bootstrap, the test scripts of tests/script/scripts under "Assets/Lua", and
 // a Main.lua of the test's choice. Scripts then run in the host's state.
 #include <gtest/gtest.h>
@@ -49,7 +49,8 @@ class ScriptHostTest : public ::testing::Test {
         root = TempDir(std::string("script/") + info->test_suite_name() + "." + info->name());
         content = root + "/content";
         fs::create_directories(content + "/Assets/Lua");
-        fs::copy_file(SampleContentDir() + "/Assets/Lua/vandu.lua", content + "/Assets/Lua/vandu.lua");
+        fs::copy_file(std::string(ZEB_SOURCE_DIR) + "/runtime/lua/vandu.lua",
+                      content + "/Assets/Lua/vandu.lua");
         fs::copy(ScriptsDir(), content + "/Assets/Lua", fs::copy_options::recursive);
         ZebFramework::ZebLuaFileUtils::SetInstance(nullptr);
     }

@@ -3,15 +3,18 @@
 #include <iostream>
 
 #include "ServerPart.h"
+#include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP"};
+    CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP",
+                 "zeb-server"};
+    zeb::cli::AddVersionFlag(app);
     std::vector<std::unique_ptr<zebserver::ServerPart>> parts;
     parts.push_back(zebserver::MakeHttpContentPart());
     parts.push_back(zebserver::MakeTcpGamePart());
     parts.push_back(zebserver::MakeKcpGamePart());
     for (auto& p : parts) p->AddOptions(app);
-    CLI11_PARSE(app, argc, argv);
+    if (auto code = zeb::cli::ParseCommandLine(app, argc, argv)) return *code;
 
     asio::io_context io;
     bool any = false;

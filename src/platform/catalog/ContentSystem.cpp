@@ -29,6 +29,11 @@ std::shared_ptr<DownloadOperation> DownloadDependenciesAsync(const std::string& 
     return DownloadDependencies(key);
 }
 
+bool HasKey(const std::string& key) {
+    if (!IsInitialized()) ContentRuntime::Instance().Initialize()->WaitForCompletion();
+    return AssetLoader::Instance().Resolve(key, nullptr).has_value();
+}
+
 std::shared_ptr<AssetOperation> LoadAssetAsync(const std::string& key, AssetKind kind) {
     return AssetLoader::Instance().Load(key, kind);
 }

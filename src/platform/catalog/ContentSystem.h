@@ -47,6 +47,9 @@ std::shared_ptr<SizeOperation> GetDownloadSizeAsync(const std::string& key);
 // Fetches those bundles into the cache.
 std::shared_ptr<DownloadOperation> DownloadDependenciesAsync(const std::string& key);
 
+// Whether the content in use holds the key (a file of the plain folder, an
+// entry of the catalog); waits for the initialisation.
+bool HasKey(const std::string& key);
 // Loads the asset of a key as a kind. An asset already loaded is shared
 // (one more reference) and done at once.
 std::shared_ptr<AssetOperation> LoadAssetAsync(const std::string& key, AssetKind kind);

@@ -6,27 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace engine::content {
-
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return std::move(out).str();
-}
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
     static std::atomic<unsigned> counter{0};

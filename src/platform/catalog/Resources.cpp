@@ -47,7 +47,7 @@ std::unique_ptr<Object> LoadFile(std::string_view path, std::string_view typeNam
         for (std::string_view ext : k.extensions) {
             if (ext.empty()) continue;
             std::string file = Application::dataPath() + "/Resources/" + std::string(path) + std::string(ext);
-            auto bytes = content::ReadWholeFile(file);
+            auto bytes = ReadWholeFile(file);
             if (!bytes) continue;
             auto decoded = content::DecodeAsset(k.kind, std::string(path) + std::string(ext),
                                                 std::move(*bytes), nullptr);

@@ -39,10 +39,4 @@ class Ref {
     std::weak_ptr<detail::LifeToken> life_;
 };
 
-// Checked downcast that keeps the null-after-destroy contract.
-template <class T, class U>
-Ref<T> RefCast(const Ref<U>& r) {
-    return Ref<T>(dynamic_cast<T*>(r.get()));
-}
-
 }  // namespace engine

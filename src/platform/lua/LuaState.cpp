@@ -188,6 +188,11 @@ void LuaState::DoFile(std::string_view name) {
     PCall(0, 0);
 }
 
+void LuaState::PushScript(std::string_view name) {
+    std::string text = ReadScript(name);
+    LoadChunk(text, ChunkName(name));
+}
+
 void LuaState::DoString(std::string_view code, std::string_view chunkName) {
     if (!IsOpen()) throw ScriptError("the Lua state is closed", {});
     StackGuard guard(Raw());

@@ -69,6 +69,10 @@ class LuaState {
     // Reads a script through the reader and runs it. Throws ScriptError on a
     // missing script or a script error.
     void DoFile(std::string_view name);
+    // Reads a script through the reader and pushes it compiled, under the
+    // chunk name `require` gives it, without running it. Throws ScriptError
+    // (nothing pushed) on a missing script or a syntax error.
+    void PushScript(std::string_view name);
     // Runs a chunk of text. Throws ScriptError.
     void DoString(std::string_view code, std::string_view chunkName = "=DoString");
 

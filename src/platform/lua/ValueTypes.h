@@ -5,6 +5,7 @@
 // is made per value; the metatables are cached in the registry when the
 // state starts (ValueTypes::CacheMetatables).
 #include <string>
+#include <type_traits>
 
 #include <lua.hpp>
 
@@ -33,87 +34,66 @@ void CheckValueTable(lua_State* L, int idx, ValueKind kind, float* components);
 // values without a metatable).
 void CacheValueMetatables(lua_State* L);
 
-template <class T, ValueKind Kind>
-struct ValueStack {
+namespace detail {
+// The value kind of each value type; no kind for any other type.
+template <class T>
+struct ValueKindOf {};
+template <ValueKind K>
+struct KindIs : std::integral_constant<ValueKind, K> {};
+template <>
+struct ValueKindOf<Vector2> : KindIs<ValueKind::Vector2> {};
+template <>
+struct ValueKindOf<Vector3> : KindIs<ValueKind::Vector3> {};
+template <>
+struct ValueKindOf<Vector4> : KindIs<ValueKind::Vector4> {};
+template <>
+struct ValueKindOf<Quaternion> : KindIs<ValueKind::Quaternion> {};
+template <>
+struct ValueKindOf<Color> : KindIs<ValueKind::Color> {};
+template <>
+struct ValueKindOf<Rect> : KindIs<ValueKind::Rect> {};
+
+// A value's components in the order of its layout, and back. The glm types
+// index their components in that order (a quaternion as x, y, z, w).
+template <class T>
+void Split(const T& v, float* c) {
+    for (int i = 0; i < T::length(); ++i) c[i] = v[i];
+}
+inline void Split(const Color& v, float* c) {
+    c[0] = v.r, c[1] = v.g, c[2] = v.b, c[3] = v.a;
+}
+inline void Split(const Rect& v, float* c) {
+    c[0] = v.x, c[1] = v.y, c[2] = v.width, c[3] = v.height;
+}
+
+template <class T>
+T Join(const float* c) {
+    if constexpr (std::is_same_v<T, Color>)
+        return {c[0], c[1], c[2], c[3]};
+    else if constexpr (std::is_same_v<T, Rect>)
+        return {c[0], c[1], c[2], c[3]};
+    else {
+        T v;
+        for (int i = 0; i < T::length(); ++i) v[i] = c[i];
+        return v;
+    }
+}
+}  // namespace detail
+
+template <class T>
+struct Stack<T, std::void_t<decltype(detail::ValueKindOf<T>::value)>> {
+    static constexpr ValueKind kind = detail::ValueKindOf<T>::value;
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
-    static std::string Name() { return detail::LayoutOf(Kind).name; }
-};
-
-template <>
-struct Stack<Vector2> : ValueStack<Vector2, ValueKind::Vector2> {
-    static void Push(lua_State* L, const Vector2& v) {
-        const float c[] = {v.x, v.y};
-        detail::PushValueTable(L, ValueKind::Vector2, c);
-    }
-    static Vector2 Check(lua_State* L, int idx) {
-        float c[2];
-        detail::CheckValueTable(L, idx, ValueKind::Vector2, c);
-        return {c[0], c[1]};
-    }
-};
-
-template <>
-struct Stack<Vector3> : ValueStack<Vector3, ValueKind::Vector3> {
-    static void Push(lua_State* L, const Vector3& v) {
-        const float c[] = {v.x, v.y, v.z};
-        detail::PushValueTable(L, ValueKind::Vector3, c);
-    }
-    static Vector3 Check(lua_State* L, int idx) {
-        float c[3];
-        detail::CheckValueTable(L, idx, ValueKind::Vector3, c);
-        return {c[0], c[1], c[2]};
-    }
-};
-
-template <>
-struct Stack<Vector4> : ValueStack<Vector4, ValueKind::Vector4> {
-    static void Push(lua_State* L, const Vector4& v) {
-        const float c[] = {v.x, v.y, v.z, v.w};
-        detail::PushValueTable(L, ValueKind::Vector4, c);
-    }
-    static Vector4 Check(lua_State* L, int idx) {
+    static std::string Name() { return detail::LayoutOf(kind).name; }
+    static void Push(lua_State* L, const T& v) {
         float c[4];
-        detail::CheckValueTable(L, idx, ValueKind::Vector4, c);
-        return {c[0], c[1], c[2], c[3]};
+        detail::Split(v, c);
+        detail::PushValueTable(L, kind, c);
     }
-};
-
-template <>
-struct Stack<Quaternion> : ValueStack<Quaternion, ValueKind::Quaternion> {
-    static void Push(lua_State* L, const Quaternion& q) {
-        const float c[] = {q.x, q.y, q.z, q.w};
-        detail::PushValueTable(L, ValueKind::Quaternion, c);
-    }
-    static Quaternion Check(lua_State* L, int idx) {
+    static T Check(lua_State* L, int idx) {
         float c[4];
-        detail::CheckValueTable(L, idx, ValueKind::Quaternion, c);
-        return MakeQuaternion(c[0], c[1], c[2], c[3]);
-    }
-};
-
-template <>
-struct Stack<Color> : ValueStack<Color, ValueKind::Color> {
-    static void Push(lua_State* L, const Color& v) {
-        const float c[] = {v.r, v.g, v.b, v.a};
-        detail::PushValueTable(L, ValueKind::Color, c);
-    }
-    static Color Check(lua_State* L, int idx) {
-        float c[4];
-        detail::CheckValueTable(L, idx, ValueKind::Color, c);
-        return {c[0], c[1], c[2], c[3]};
-    }
-};
-
-template <>
-struct Stack<Rect> : ValueStack<Rect, ValueKind::Rect> {
-    static void Push(lua_State* L, const Rect& v) {
-        const float c[] = {v.x, v.y, v.width, v.height};
-        detail::PushValueTable(L, ValueKind::Rect, c);
-    }
-    static Rect Check(lua_State* L, int idx) {
-        float c[4];
-        detail::CheckValueTable(L, idx, ValueKind::Rect, c);
-        return {c[0], c[1], c[2], c[3]};
+        detail::CheckValueTable(L, idx, kind, c);
+        return detail::Join<T>(c);
     }
 };
 

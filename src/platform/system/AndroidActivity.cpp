@@ -1,9 +1,9 @@
 #include "platform/system/AndroidActivity.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+
+#include "platform/system/FileRead.h"
 
 namespace engine {
 
@@ -17,16 +17,6 @@ struct CurrentActivity {
 CurrentActivity& Current() {
     static CurrentActivity* current = new CurrentActivity();  // read by threads until the process ends
     return *current;
-}
-
-// A missing or unreadable file is a null result, as the Android side gives.
-template <class Container>
-std::optional<Container> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Container out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return out;
 }
 
 }  // namespace
@@ -50,11 +40,13 @@ bool DesktopActivity::isFileExists(const std::string& path) {
 }
 
 std::optional<std::string> DesktopActivity::getFileText(const std::string& path) {
-    return ReadWhole<std::string>(path);
+    return ReadWholeFile(path);  // a missing file is a null result, as the Android side gives
 }
 
 std::optional<AndroidActivity::Bytes> DesktopActivity::getFileContent(const std::string& path) {
-    return ReadWhole<Bytes>(path);
+    auto text = ReadWholeFile(path);
+    if (!text) return std::nullopt;
+    return Bytes(text->begin(), text->end());
 }
 
 std::optional<std::string> DesktopActivity::Call(const std::string&, const std::vector<Argument>&) {

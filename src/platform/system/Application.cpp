@@ -1,7 +1,6 @@
 #include "platform/system/Application.h"
 
-#include <simdjson.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -31,49 +30,22 @@ std::string Application::DefaultDataRoot() {
     return (std::filesystem::temp_directory_path() / "zeb").string();
 }
 
-bool Application::IsValidIdentifier(const std::string& id) {
-    if (id.empty() || id.size() > 128 || id.front() == '.') return false;
-    for (unsigned char c : id)
-        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
-    return true;
-}
-
-std::optional<std::string> Application::GameIdentifier(const std::string& contentFolder, std::string* error) {
+std::string Application::FolderIdentifier(const std::string& contentFolder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(fs::absolute(contentFolder, ec), ec);
     if (!folder.has_filename()) folder = folder.parent_path();  // "game/" is "game"
-    const fs::path declared = folder / kGameFileName;
-    if (fs::exists(declared, ec)) {
-        auto fail = [&](const std::string& why) -> std::optional<std::string> {
-            if (error) *error = declared.string() + ": " + why;
-            return std::nullopt;
-        };
-        simdjson::dom::parser parser;
-        simdjson::dom::element root;
-        if (auto e = parser.load(declared.string()).get(root); e != simdjson::SUCCESS)
-            return fail(std::string("not readable JSON (") + simdjson::error_message(e) + ")");
-        simdjson::dom::element value;
-        if (!root.is_object()) return fail("not a JSON object");
-        if (root["identifier"].get(value) == simdjson::SUCCESS) {
-            std::string_view id;
-            if (value.get_string().get(id) != simdjson::SUCCESS || !IsValidIdentifier(std::string(id)))
-                return fail(
-                    "\"identifier\" must be a string of letters, digits, '.', '_' and '-' "
-                    "(at most 128, not starting with '.')");
-            return std::string(id);
-        }
-    }
     // FNV-1a: small and stable across runs and machines.
     std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : folder.generic_string()) hash = (hash ^ c) * 1099511628211ull;
     std::string name;
     for (unsigned char c : folder.filename().string())
-        name += std::isalnum(c) || c == '_' || c == '-' ? static_cast<char>(std::tolower(c)) : '_';
-    if (name.empty()) name = "game";
+        name += std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '_';
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front()))) name = "game_" + name;
+    name.resize(std::min<std::size_t>(name.size(), 48));
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return "local." + name + "." + hex;
+    return "local." + name + "_" + hex;
 }
 
 std::string Application::GameDataPath(const std::string& identifier) {

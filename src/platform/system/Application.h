@@ -3,7 +3,6 @@
 // Values are settings of the host (command line, tests); defaults live under
 // the user's data folder.
 #include <map>
-#include <optional>
 #include <string>
 
 namespace engine {
@@ -64,19 +63,17 @@ class Application {
     // The user's data folder: $XDG_DATA_HOME/zeb or ~/.local/share/zeb.
     static std::string DefaultDataRoot();
 
-    // A game's identity, from its content folder: the "identifier" of the
-    // folder's game.json (letters, digits, '.', '_', '-'; at most 128, not
-    // starting with '.'), else one made from the folder, the same for the
-    // same folder however it is spelled ("local.<name>.<16 hex digits of the
-    // canonical path's FNV-1a>"). Nothing, with `error` set, when game.json
-    // is there but unreadable or its identifier is not one.
-    static std::optional<std::string> GameIdentifier(const std::string& contentFolder, std::string* error);
-    // Whether the text may be an identifier (and so a folder name).
-    static bool IsValidIdentifier(const std::string& identifier);
+    // The identifier of a game that declares none: made from its content
+    // folder, the same for the same folder however it is spelled, different
+    // for two folders: "local.<folder name>_<16 hex digits of FNV-1a of the
+    // canonical path>" (the name in lower case, other characters as '_').
+    static std::string FolderIdentifier(const std::string& contentFolder);
     // The default persistent data folder of the game with this identifier:
     // DefaultDataRoot()/games/<identifier>, so games never share settings.
+    // The identifier must be a plain name (no '/', not "." or "..").
     static std::string GameDataPath(const std::string& identifier);
-    // The file a game declares its identity in, at its content folder's root.
+    // The file a game declares itself in (name, identifier, version), at the
+    // top of its content folder.
     static constexpr const char* kGameFileName = "game.json";
 
   private:

@@ -2,24 +2,13 @@
 
 #include <zip.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "platform/system/FileRead.h"
 
 namespace engine {
 
 namespace {
-
-std::optional<std::string> ReadFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path;
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::optional<std::string> ReadZipEntry(const std::string& archive, const std::string& entry,
                                         std::string* error) {
@@ -62,12 +51,12 @@ std::optional<std::string> ReadLocalUrl(const std::string& url, std::string* err
         return ReadZipEntry(url.substr(jar.size(), bang - jar.size()), url.substr(bang + 2), error);
     }
     const std::string file = "file://";
-    if (url.rfind(file, 0) == 0) return ReadFile(url.substr(file.size()), error);
+    if (url.rfind(file, 0) == 0) return ReadWholeFile(url.substr(file.size()), error);
     if (url.find("://") != std::string::npos) {
         if (error) *error = "not a local URL: " + url;
         return std::nullopt;
     }
-    return ReadFile(url, error);
+    return ReadWholeFile(url, error);
 }
 
 }  // namespace engine

@@ -28,8 +28,8 @@ inline std::optional<std::string> ReadFileText(const std::string& path) {
 inline std::optional<std::string> ReadTestScript(std::string_view name) {
     std::string file(name);
     if (!file.ends_with(".lua") && !file.ends_with(".txt")) file += ".lua";
-    for (const char* root :
-         {ZEB_SOURCE_DIR "/tests/platform/lua/scripts/", ZEB_SOURCE_DIR "/content/sample/Assets/Lua/"})
+    for (const char* root : {ZEB_SOURCE_DIR "/tests/platform/lua/scripts/",
+                             ZEB_SOURCE_DIR "/content/sample/Assets/Lua/", ZEB_SOURCE_DIR "/runtime/lua/"})
         if (auto text = ReadFileText(root + file)) return text;
     return std::nullopt;
 }

@@ -1,0 +1,189 @@
+// The command lines of zeb and zeb-server: usage errors, help and version,
+// `zeb new`, the runtime's vandu.lua for games that omit it, game.json.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TestEnvironment.h"
+#include "zeb/Version.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = zebtest::TempDir(std::string("cli/") + info->name());
+    }
+
+    // program and arguments are passed through the shell unquoted: tests
+    // use plain words only.
+    Result Run(const std::string& program, const std::string& args) {
+        const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+        std::string command = program + " " + args + " >" + out + " 2>" + err + " </dev/null";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    }
+    Result Zeb(const std::string& args) { return Run(ZEB_CLI_PATH, args); }
+    Result RunGame(const std::string& game) {
+        return Zeb("run " + game + " --frames 3 --data-dir " + dir + "/data");
+    }
+
+    std::string dir;
+};
+
+TEST_F(Cli, UsageErrorsPrintTheUsageAndExit2) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {ZEB_CLI_PATH, ""},                        // no subcommand
+        {ZEB_CLI_PATH, "--bogus"},                 // unknown option
+        {ZEB_CLI_PATH, "fly"},                     // unknown subcommand
+        {ZEB_CLI_PATH, "run --frames x"},          // not a number
+        {ZEB_CLI_PATH, "run --frames"},            // value missing
+        {ZEB_CLI_PATH, "run --platform toaster"},  // not a member
+        {ZEB_CLI_PATH, "run --log-level loud"},    // not a level
+        {ZEB_CLI_PATH, "run --bogus"},             // unknown option of a subcommand
+        {ZEB_CLI_PATH, "run a b"},                 // one content folder only
+        {ZEB_CLI_PATH, "new"},                     // DIR missing
+        {ZEB_CLI_PATH, "content build a"},         // OUT and --version missing
+        {ZEB_CLI_PATH, "content"},                 // no subcommand of content
+        {ZEB_CLI_PATH, "docs a b"},                // one file only
+        {ZEB_SERVER_PATH, "--bogus"},              // the server too
+        {ZEB_SERVER_PATH, "--tcp nope"},           //
+        {ZEB_SERVER_PATH, ""},                     // nothing to serve
+    };
+    for (const auto& [program, args] : cases) {
+        Result r = Run(program, args);
+        EXPECT_EQ(r.code, 2) << program << " " << args << "\n" << r.err;
+        if (!args.empty()) {
+            EXPECT_NE(r.err.find("Usage:"), std::string::npos) << args << "\n" << r.err;
+        }
+        EXPECT_EQ(r.out, "") << args;
+    }
+}
+
+TEST_F(Cli, HelpOnEveryCommandAndOneVersion) {
+    for (const char* sub : {"", "run", "new", "docs", "content", "content build"}) {
+        Result r = Zeb(std::string(sub) + " --help");
+        EXPECT_EQ(r.code, 0) << sub << r.err;
+        EXPECT_NE(r.out.find(std::string("Usage: zeb") + (*sub ? " " : "") + sub), std::string::npos)
+            << r.out;
+    }
+    Result help = Zeb("--help");
+    for (const char* sub : {"run", "new", "docs", "content"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + sub + " "), std::string::npos) << sub << help.out;
+
+    EXPECT_EQ(Zeb("--version").out, std::string("zeb ") + ZEB_VERSION + "\n");
+    EXPECT_EQ(Run(ZEB_SERVER_PATH, "--version").out, std::string("zeb-server ") + ZEB_VERSION + "\n");
+    EXPECT_EQ(Run(ZEB_SERVER_PATH, "--help").code, 0);
+}
+
+TEST_F(Cli, NewGameRunsAtOnce) {
+    const std::string game = dir + "/lumen";
+    Result made = Zeb("new " + game);
+    ASSERT_EQ(made.code, 0) << made.err;
+    for (const char* f : {"Assets/Lua/Main.lua", "Assets/Lua/vandu.lua", "game.json", "README.md"})
+        EXPECT_TRUE(fs::is_regular_file(game + "/" + f)) << f;
+    EXPECT_TRUE(fs::is_directory(game + "/Assets/Res"));
+    EXPECT_NE(ReadText(game + "/game.json").find("\"com.example.lumen\""), std::string::npos);
+
+    // Main's routine prints after its first frame, so three frames show it.
+    Result run = RunGame(game);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("lumen is running"), std::string::npos) << run.out;
+
+    // --name names the game; an empty folder may be filled.
+    fs::create_directories(dir + "/empty");
+    ASSERT_EQ(Zeb("new " + dir + "/empty --name Starfall").code, 0);
+    EXPECT_NE(ReadText(dir + "/empty/Assets/Lua/Main.lua").find("Starfall is running"), std::string::npos);
+}
+
+TEST_F(Cli, NewRefusesAndWritesNothing) {
+    const std::string taken = dir + "/taken";
+    WriteText(taken + "/notes.txt", "mine");
+    WriteText(dir + "/file", "a file");
+    struct Case {
+        std::string args;
+        std::string why;
+    };
+    for (const Case& c : std::vector<Case>{{"new " + taken, "not an empty folder"},
+                                           {"new " + taken + " --name Other", "not an empty folder"},
+                                           {"new " + dir + "/file", "not an empty folder"},
+                                           {"new " + dir + "/fresh --name 9lives", "not a valid game name"},
+                                           {"new " + dir + "/fresh --name a.b", "not a valid game name"},
+                                           {"new " + dir + "/fresh --name ../up", "not a valid game name"}}) {
+        Result r = Zeb(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_EQ(ReadText(taken + "/notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(taken + "/Assets"));
+    EXPECT_EQ(ReadText(dir + "/file"), "a file");
+    EXPECT_FALSE(fs::exists(dir + "/fresh"));
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(dir)) left += e.path().filename().string().starts_with(".");
+    EXPECT_EQ(left, 0u) << "scratch folders left behind";
+}
+
+TEST_F(Cli, GamesWithoutVanduUseTheRuntimesAndOwnCopiesWin) {
+    const std::string game = dir + "/game";
+    ASSERT_EQ(Zeb("new " + game).code, 0);
+    const std::string own = game + "/Assets/Lua/vandu.lua";
+    const std::string shipped = ReadText(own);
+    WriteText(game + "/Assets/Lua/Main.lua", "print('vandu: ' .. tostring(WhoseVandu))\n");
+
+    fs::remove(own);
+    Result without = RunGame(game);
+    EXPECT_EQ(without.code, 0) << without.out << without.err;
+    EXPECT_NE(without.out.find("vandu: nil"), std::string::npos) << without.out << without.err;
+
+    WriteText(own, shipped + "\nWhoseVandu = 'the game'\n");
+    Result with = RunGame(game);
+    EXPECT_EQ(with.code, 0) << with.out << with.err;
+    EXPECT_NE(with.out.find("vandu: the game"), std::string::npos) << with.out;
+}
+
+TEST_F(Cli, GameJsonGivesTheGamesIdentity) {
+    const std::string game = dir + "/game";
+    ASSERT_EQ(Zeb("new " + game + " --name Orbit").code, 0);
+    WriteText(
+        game + "/Assets/Lua/Main.lua",
+        "print(Application.productName .. ' ' .. Application.identifier .. ' ' .. Application.version)\n");
+    Result r = RunGame(game);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Orbit com.example.orbit 0.1.0"), std::string::npos) << r.out;
+
+    for (const char* bad : {"{", "[]", R"({"identifier": "single"})", R"({"identifier": "com.x/../y"})",
+                            R"({"name": 3})", R"({"version": "1 0"})"}) {
+        WriteText(game + "/game.json", bad);
+        Result e = RunGame(game);
+        EXPECT_EQ(e.code, 2) << bad;
+        EXPECT_NE(e.err.find("game.json"), std::string::npos) << bad << e.err;
+    }
+}
+
+}  // namespace
