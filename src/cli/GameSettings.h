@@ -15,7 +15,7 @@
 
 namespace zeb::cli {
 
-inline constexpr const char* kGameSettingsFile = "game.json";
+inline constexpr const char* kGameSettingsFile = engine::Application::kGameFileName;
 
 // A letter, then letters, digits, '_' or '-'; at most 64 characters.
 bool IsValidGameName(const std::string& name);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DownloadProgressView.h"
 #include "cli/GameSettings.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
@@ -167,13 +168,17 @@ int Run(const RunOptions& o) {
         std::cerr << "zeb run: no content folder at " << content.string() << "\n";
         return 2;
     }
+    // Each game its own identity (game.json's, else its folder's) and, by
+    // default, its own data folder.
+    settings.identifier = engine::Application::FolderIdentifier(content.string());
     if (auto error = ApplyGameSettings(content, settings)) {
         std::cerr << "zeb run: " << *error << "\n";
         return 2;
     }
     settings.dataPath = content.string();
     settings.streamingAssetsPath = (content / "StreamingAssets").string();
-    if (!o.dataDir.empty()) settings.persistentDataPath = fs::absolute(o.dataDir, ec).string();
+    settings.persistentDataPath = o.dataDir.empty() ? engine::Application::GameDataPath(settings.identifier)
+                                                    : fs::absolute(o.dataDir, ec).string();
     if (!o.server.empty()) settings.launchOptions["server"] = o.server;
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
@@ -203,6 +208,7 @@ int Run(const RunOptions& o) {
     engine::Debug::Log("zeb run: data folder " + engine::Application::persistentDataPath() + ", log file " +
                        (fs::path(engine::Application::persistentDataPath()) / "Log" / "game.log").string());
     ScriptKit::GameManager::startUpOutcome = ScriptKit::StartUpOutcome::Pending;
+    auto downloads = DownloadProgressView::Install(std::cout, ::isatty(STDOUT_FILENO) == 1);
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
     for (int frame = 0;; ++frame) {
@@ -231,6 +237,7 @@ int Run(const RunOptions& o) {
     world.Reset();  // destroys "GameManager": the dispatcher closes its tasks
     // The log writer is such a task: let it write the log's tail.
     ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
+    downloads->Uninstall();
     engine::PlayerPrefs::Close();
     if (levelHook) engine::LogStream::Instance().Unsubscribe(levelHook);
     if (exitCode != 0) return exitCode;
@@ -277,7 +284,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--fps", options->fps, "Fixed step of 1/F seconds per frame (default: real time)");
     run->add_option("--platform", options->platform, "android, ios, desktop or editor")
         ->check(CLI::IsMember({"android", "ios", "desktop", "editor"}));
-    run->add_option("--data-dir", options->dataDir, "Persistent data folder");
+    run->add_option("--data-dir", options->dataDir,
+                    "Persistent data folder (default: one per game under ~/.local/share/zeb/games)");
     run->add_option("--seed", options->seed, "Seed of the engine's random source");
     run->add_option("--server", options->server, "HOST:PORT of a game server (TCP) for the content to use");
     run->add_option("--kcp", options->kcp, "HOST:PORT of a game server (KCP) for the content to use");

@@ -4,6 +4,7 @@
 
 #include "core/TextFormat.h"
 #include "platform/catalog/Download.h"
+#include "platform/catalog/DownloadProgress.h"
 #include "platform/core/Debug.h"
 
 namespace ScriptKit {
@@ -27,20 +28,25 @@ void FileDownloadTask::Run() {
     }
     sw = std::chrono::steady_clock::now();
     std::int64_t received = 0;
+    engine::content::DownloadBatch batch(currDownFile, 1, -1);
     engine::content::DownloadRequest request;
     request.source = url_;
     request.targetPath = currDownFile;
     request.cancelled = [this] { return closed_.load(); };
     request.onBytes = [&](std::int64_t bytes) {
         received += bytes;
+        batch.AddBytes(bytes);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sw).count();
         raise_(NotiData("UpdateProgress", SpeedText(static_cast<double>(received), seconds)));
     };
     const engine::content::DownloadResult result = engine::content::DownloadToFile(request);
     if (!result.ok) {
+        batch.Finish(result.error);
         if (!closed_) engine::Debug::LogError("UpdateDownload failed: " + currDownFile + ": " + result.error);
         return;
     }
+    batch.FileDone();
+    batch.Finish();
     raise_(NotiData("UpdateDownload", currDownFile));
 }
 

@@ -12,6 +12,7 @@
 namespace ZebFramework {
 
 std::atomic<std::int32_t> AsynchronousClient::responseHeaderLen{8};
+std::atomic<std::int64_t> AsynchronousClient::connectTimeoutMs{10000};
 
 namespace {
 // The connection that received last, for the class-wide remainder, and the
@@ -36,19 +37,32 @@ AsynchronousClient::~AsynchronousClient() {
     }
 }
 
-bool AsynchronousClient::StartConnection(const std::string& ipString, int port) {
-    log().infoFormat("连接开始 {0}", {ipString});
+bool AsynchronousClient::StartConnection(const std::string& host, int port) {
+    log().infoFormat("连接开始 {0}", {host});
+    std::string refused;
+    if (socket || bClose)
+        refused = "a client serves one connection: make a new one";
+    else if (host.empty())
+        refused = "no host given";
+    else if (port < 1 || port > 65535)
+        refused = "port " + std::to_string(port) + " is out of range";
+    if (!refused.empty()) {
+        std::cout << refused << std::endl;
+        log().error("连接失败");
+        // A second connection is a caller's mistake; anything else is a
+        // failed connect, which the script learns of as a loss like any other.
+        if (!socket && !bClose) {
+            log().errorFormat("Connect to {0}:{1} failed: {2}", {host, port, refused});
+            socketState = ESocketState::GOSS_Closed;
+        }
+        return false;
+    }
     try {
-        if (socket || bClose) throw std::logic_error("a client serves one connection: make a new one");
-        asio::ip::address address = asio::ip::make_address(ipString);
-        if (port < 0 || port > 65535)
-            throw std::out_of_range("port " + std::to_string(port) + " is out of range");
-        asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-        auto connection = std::make_unique<TcpConnection>();
-        connection->Open(endpoint);
-        socket = std::move(connection);
+        socket = std::make_unique<TcpConnection>();
         socketState = ESocketState::GOSS_Connecting;
-        socket->socket().async_connect(endpoint, [this](const std::error_code& ec) { OnConnected(ec); });
+        host_ = host;
+        port_ = port;
+        socket->Post([this] { BeginConnect(); });
         socket->StartThread();
         workerThreadSend = std::thread([this] { SendWorker(); });
         workerThreadReceive = std::thread([this] { ReceiveWorker(); });
@@ -56,6 +70,8 @@ bool AsynchronousClient::StartConnection(const std::string& ipString, int port) 
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;
         log().error("连接失败");
+        log().errorFormat("Connect to {0}:{1} failed: {2}", {host, port, e.what()});
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
         return false;
     }
 }
@@ -189,6 +205,8 @@ void AsynchronousClient::CloseSocket() {
     socket->RunAndWait([&] {
         try {
             if (connected_) socket->socket().shutdown(asio::ip::tcp::socket::shutdown_both);
+            socket->resolver().cancel();
+            socket->deadline().cancel();
             socket->socket().close();
         } catch (const std::exception& e) {
             failure = e.what();
@@ -210,10 +228,7 @@ void AsynchronousClient::Shutdown() {
         RaiseStop();
     }
     StopWorkerThread();
-    socket->RunAndWait([this] {
-        std::error_code ignored;
-        socket->socket().close(ignored);
-    });
+    socket->RunAndWait([this] { socket->Abort(); });
     socket->Stop();
     socket.reset();
 }

@@ -64,10 +64,15 @@ class AsynchronousClient {
     AsynchronousClient(const AsynchronousClient&) = delete;
     AsynchronousClient& operator=(const AsynchronousClient&) = delete;
 
-    // Opens the connection to a literal IPv4 or IPv6 address (no name
-    // lookup) and starts the workers. False when the address, the port or
-    // the socket is unusable, or the client already had a connection.
-    bool StartConnection(const std::string& ipString, int port);
+    // Starts the workers and the connect to `host` (a name or a literal
+    // IPv4 or IPv6 address) and `port`. The name is looked up on the I/O
+    // thread, and the connect fails after connectTimeoutMs. A failed connect
+    // (no such name, refused, timed out) is logged with its reason and
+    // reported as a loss at the next tick. False, when the client already
+    // had a connection (nothing else happens), or when the host is empty,
+    // the port outside 1..65535 or the socket unusable (reported as a loss
+    // too).
+    bool StartConnection(const std::string& host, int port);
     // Queues the request whatever the state; false only if queueing failed.
     bool CallMethod(const RPCRequest& request);
     // Once per frame: reports a loss, or delivers the queued replies.
@@ -106,6 +111,8 @@ class AsynchronousClient {
 
     // Characters of the length header of each frame, for every client.
     static std::atomic<std::int32_t> responseHeaderLen;
+    // How long a connect (lookup included) may take, for every client.
+    static std::atomic<std::int64_t> connectTimeoutMs;
     // The undecoded remainder (an incomplete frame). Each connection keeps
     // its own; the class-wide value that scripts know reads the remainder of
     // the connection that received last (absent before any received), and
@@ -122,7 +129,9 @@ class AsynchronousClient {
     void ReceiveWorker();
     void ArmReceive();
     void IssueReceive();
+    void BeginConnect();
     void OnConnected(const std::error_code& ec);
+    void ConnectFailed(const std::string& reason);
     void OnReceive(const std::error_code& ec, std::size_t n);
     bool ConsumeChunk(std::size_t n, std::string& error);
     void KeepPending(const char* data, std::size_t size, bool append);
@@ -158,7 +167,9 @@ class AsynchronousClient {
     std::condition_variable wake_;
 
     // Completion-thread state.
-    bool connectFinished_ = false, connected_ = false, receiveArmed_ = false;
+    bool connectFinished_ = false, connected_ = false, receiveArmed_ = false, timedOut_ = false;
+    std::string host_;  // what StartConnection was given, for the log
+    int port_ = 0;
     std::unique_ptr<StateObject> stateObject_;
     ReplyDecoder decoder_;
     std::vector<ResponseMsg> decoded_;

@@ -48,6 +48,9 @@ void AsynchronousClient::SendWorker() {
 // Takes the queue as a batch, so the main thread never waits on a slow
 // socket to queue the next request; requests queued meanwhile go next pass.
 void AsynchronousClient::SendPass() {
+    // Requests wait while the connect is under way, and stay unsent when it
+    // failed: a send on the unconnected socket would report the loss again.
+    if (socketState.load() != ESocketState::GOSS_Connected) return;
     std::vector<RPCRequest> batch;
     {
         std::lock_guard lock(requestMutex);
@@ -110,16 +113,49 @@ void AsynchronousClient::ArmReceive() {
     if (connected_) IssueReceive();  // a failed connect was reported already
 }
 
+// Completion thread: the lookup, then the connect to each address found in
+// turn, both under one deadline.
+void AsynchronousClient::BeginConnect() {
+    if (bClose) return;
+    socket->deadline().expires_after(std::chrono::milliseconds(connectTimeoutMs.load()));
+    socket->deadline().async_wait([this](const std::error_code& ec) {
+        if (ec || connectFinished_) return;
+        timedOut_ = true;
+        socket->Abort();  // the pending lookup or connect completes as aborted
+    });
+    socket->resolver().async_resolve(
+        host_, std::to_string(port_), asio::ip::resolver_base::numeric_service,
+        [this](const std::error_code& ec, asio::ip::tcp::resolver::results_type results) {
+            if (bClose) return;
+            if (ec)
+                return ConnectFailed(timedOut_ ? "timed out" : "cannot resolve the host: " + ec.message());
+            asio::async_connect(
+                socket->socket(), results,
+                [this](const std::error_code& e, const asio::ip::tcp::endpoint&) { OnConnected(e); });
+        });
+}
+
+void AsynchronousClient::ConnectFailed(const std::string& reason) {
+    connectFinished_ = true;
+    socket->deadline().cancel();
+    log().debug("not connected");
+    std::string why = reason;
+    if (timedOut_) why = TextFormat::Format("timed out after {0} ms", {connectTimeoutMs.load()});
+    log().errorFormat("Connect to {0}:{1} failed: {2}", {host_, port_, why});
+    SetStateUnlessClosing(ESocketState::GOSS_Closed);
+}
+
 void AsynchronousClient::OnConnected(const std::error_code& ec) {
     log().debug("ConnectCallback");
-    connectFinished_ = true;
-    if (bClose) return;
-    if (ec) {
-        log().debug("not connected");
-        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+    if (bClose) {
+        connectFinished_ = true;
         return;
     }
+    if (ec) return ConnectFailed(ec.message());
+    connectFinished_ = true;
+    socket->deadline().cancel();
     try {
+        socket->SetNoDelay();
         std::string remote = EndPointText(socket->socket().remote_endpoint());
         std::cout << TextFormat::Format("Socket connected to {0}", {remote}) << std::endl;
         connected_ = true;

@@ -17,6 +17,7 @@
 namespace ZebFramework {
 
 std::atomic<std::int32_t> KCPClient::responseHeaderLen{8};
+std::atomic<std::int64_t> KCPClient::connectTimeoutMs{10000};
 
 namespace {
 
@@ -102,7 +103,17 @@ void KCPClient::Connect(const std::string& host, int port) {
     udpClient = std::move(link);
     kcp = std::move(session);
     stopping_ = false;
-    udpClient->Start([this](std::span<const std::uint8_t> datagram) { Input(datagram); });
+    host_ = host;
+    port_ = port;
+    heard_ = false;
+    firstSendMs_ = -1;
+    {
+        std::lock_guard lock(failureMutex_);
+        failure_.reset();
+        failureReported_ = false;
+    }
+    udpClient->Start([this](std::span<const std::uint8_t> datagram) { Input(datagram); },
+                     [this](const std::string& reason) { Fail(reason); });
     timerLoop_ = std::thread([this] { TimerLoop(); });
 }
 
@@ -125,16 +136,55 @@ void KCPClient::SendMessage(const RPCRequest& request) {
 
 void KCPClient::Output(std::span<const std::uint8_t> buffer, std::size_t avalidLength) {
     if (!udpClient) return;
+    if (firstSendMs_.load() < 0) firstSendMs_ = NowMs();
     udpClient->Send(buffer.first(std::min(avalidLength, buffer.size())));
+}
+
+// Timer loop: UDP has no connect, so a server that never answers is one
+// that is not there (a refused port only says so sooner).
+void KCPClient::WatchConnect(std::uint32_t now) {
+    const std::int64_t sent = firstSendMs_.load();
+    if (heard_.load() || sent < 0) return;
+    const std::int64_t waited = static_cast<std::uint32_t>(now - static_cast<std::uint32_t>(sent));
+    if (waited <= connectTimeoutMs.load()) return;
+    if (udpClient && udpClient->ReceiveErrors() > 0)
+        Fail(TextFormat::Format("refused: the port is unreachable (no answer within {0} ms)",
+                                {connectTimeoutMs.load()}));
+    else
+        Fail(TextFormat::Format("timed out: no answer within {0} ms", {connectTimeoutMs.load()}));
+}
+
+void KCPClient::Fail(const std::string& reason) {
+    std::lock_guard lock(failureMutex_);
+    if (!failure_ && !failureReported_) failure_ = reason;
+}
+
+void KCPClient::ReportFailure() {
+    std::string reason;
+    {
+        std::lock_guard lock(failureMutex_);
+        if (!failure_ || failureReported_) return;
+        reason = *failure_;
+        failureReported_ = true;
+    }
+    Log::Instance().errorFormat("[kcp]Connect to {0}:{1} failed: {2}", {host_, port_, reason});
+    if (!onFailureFunc.IsSet()) return;
+    try {
+        onFailureFunc(reason);
+    } catch (const std::exception& e) {
+        Log::Instance().errorFormat("[kcp]failure function error:{0}", {e.what()});
+    }
 }
 
 void KCPClient::TimerLoop() {
     try {
         while (!stopping_.load()) {
+            const std::uint32_t now = NowMs();
             {
                 std::lock_guard lock(kcpMutex_);
-                kcp->Update(NowMs());
+                kcp->Update(now);
             }
+            WatchConnect(now);
             std::unique_lock wait(stopMutex_);
             stopSignal_.wait_for(wait, kTick, [this] { return stopping_.load(); });
         }
@@ -144,12 +194,14 @@ void KCPClient::TimerLoop() {
 }
 
 void KCPClient::Input(std::span<const std::uint8_t> datagram) {
+    heard_ = true;  // the connected socket only takes the server's datagrams
     // Datagrams the session refuses (another conversation, garbage) leave it untouched.
     std::lock_guard lock(kcpMutex_);
     kcp->Input(datagram);
 }
 
 void KCPClient::Update() {
+    if (kcp) ReportFailure();
     std::size_t size = 0;
     // kcp is tested each turn: the script may close the client from its reply function.
     while (kcp && TakeMessage(message_, size)) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,9 +60,13 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     KCPClient& operator=(const KCPClient&) = delete;
 
     // Opens the UDP socket towards `host` (a name or an IPv4 address) and
-    // `port`, makes the KCP session and starts both loops. Throws when the
-    // name does not resolve, the port is out of range, the socket cannot be
-    // made, or the client is already connected (Close first).
+    // `port`, makes the KCP session and starts both loops; a name is looked
+    // up on the link's thread. Throws when the host is empty, the port is
+    // out of range, the socket cannot be made, or the client is already
+    // connected (Close first). A connect that fails later (the name does not
+    // resolve; nothing from the server within connectTimeoutMs of the first
+    // datagram sent, the port refused or silent) is logged with its reason
+    // and handed once to the failure function at the next Update.
     void Connect(const std::string& host, int port);
     // Hands the request text to the session as one message; nothing before
     // Connect or after Close. A request too large for one message (127
@@ -72,6 +77,8 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     // Stops both loops, releases the session and closes the socket.
     void Close();
     void SetOnSocketCallFunc(ReplyCallback f) { onSocketFunc = std::move(f); }
+    // function(reason) for a failed connect.
+    void SetOnFailureCallFunc(ExceptionCallback f) { onFailureFunc = std::move(f); }
 
     static std::string ReadGzip(std::string_view gzipstr, std::string_view encoding) {
         return ReplyDecoder::ReadGzip(gzipstr, encoding);
@@ -90,15 +97,24 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     const std::uint32_t conv;
     engine::Ref<ScriptKit::NetworkManager> networkMgr;
     ReplyCallback onSocketFunc;
+    ExceptionCallback onFailureFunc;
 
     // Characters of each reply's length header, for every client.
     static std::atomic<std::int32_t> responseHeaderLen;
+    // How long the server may stay silent after the first datagram sent
+    // before the connect counts as failed, for every client.
+    static std::atomic<std::int64_t> connectTimeoutMs;
 
   private:
     explicit KCPClient(std::uint32_t conversation);
 
     void TimerLoop();
     void Input(std::span<const std::uint8_t> datagram);
+    // Any thread: records the first failure of this connection.
+    void Fail(const std::string& reason);
+    // Main thread: logs a recorded failure and calls the failure function, once.
+    void ReportFailure();
+    void WatchConnect(std::uint32_t now);
     void StopLoops();
     void Release();
     // Takes the first complete message into `message` (with decoder padding
@@ -120,6 +136,15 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     ReplyDecoder decoder_;  // main thread
     std::string message_;   // the message being delivered
     KcpTraffic traffic_;    // main thread
+    // The connect's outcome: what the server sent, when the first datagram
+    // left, and the first failure until it is reported.
+    std::string host_;
+    int port_ = 0;
+    std::atomic<bool> heard_{false};
+    std::atomic<std::int64_t> firstSendMs_{-1};
+    std::mutex failureMutex_;
+    std::optional<std::string> failure_;
+    bool failureReported_ = false;  // guarded by failureMutex_
 };
 
 }  // namespace ZebFramework

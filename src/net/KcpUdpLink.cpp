@@ -8,36 +8,37 @@ namespace ZebFramework {
 
 using asio::ip::udp;
 
-namespace {
-
-udp::endpoint Resolve(asio::io_context& io, const std::string& host, int port) {
+KcpUdpLink::KcpUdpLink(const std::string& host, int port)
+    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), host_(host) {
+    if (host.empty()) throw std::invalid_argument("no host given");
     if (port < 1 || port > 65535)
         throw std::out_of_range("port " + std::to_string(port) + " is out of range");
-    udp::resolver resolver(io);
-    // IPv4 only: the socket is an IPv4 one, and the first address is taken.
-    udp::resolver::results_type results = resolver.resolve(udp::v4(), host, std::to_string(port));
-    return results.begin()->endpoint();
-}
-
-}  // namespace
-
-KcpUdpLink::KcpUdpLink(const std::string& host, int port) : work_(asio::make_work_guard(io_)), socket_(io_) {
-    remote_ = Resolve(io_, host, port);
+    service_ = std::to_string(port);
     socket_.open(udp::v4());
     socket_.bind(udp::endpoint(udp::v4(), 0));
-    socket_.connect(remote_);
     // A full send buffer drops the datagram rather than stalling the loop.
     socket_.non_blocking(true);
     local_ = socket_.local_endpoint();
+    std::error_code notLiteral;
+    asio::ip::address_v4 literal = asio::ip::make_address_v4(host, notLiteral);
+    if (!notLiteral) {
+        remote_ = udp::endpoint(literal, static_cast<unsigned short>(port));
+        socket_.connect(remote_);
+        ready_ = true;
+    }
 }
 
 KcpUdpLink::~KcpUdpLink() {
     Close();
 }
 
-void KcpUdpLink::Start(Receiver receiver) {
+void KcpUdpLink::Start(Receiver receiver, Failure onFailure) {
     receiver_ = std::move(receiver);
-    Receive();
+    onFailure_ = std::move(onFailure);
+    if (ready_)
+        Receive();
+    else
+        Resolve();
     thread_ = std::thread([this] {
         try {
             io_.run();
@@ -45,6 +46,27 @@ void KcpUdpLink::Start(Receiver receiver) {
             // A failing receiver ends the loop, quietly.
         }
     });
+}
+
+// IPv4 only: the socket is an IPv4 one, and the first address is taken.
+void KcpUdpLink::Resolve() {
+    resolver_.async_resolve(udp::v4(), host_, service_, udp::resolver::numeric_service,
+                            [this](const std::error_code& ec, udp::resolver::results_type results) {
+                                if (ec == asio::error::operation_aborted) return;
+                                std::error_code failed = ec;
+                                if (!failed && results.empty()) failed = asio::error::host_not_found;
+                                if (!failed) {
+                                    remote_ = results.begin()->endpoint();
+                                    socket_.connect(remote_, failed);
+                                }
+                                if (failed) {
+                                    if (onFailure_)
+                                        onFailure_("cannot resolve the host: " + failed.message());
+                                    return;
+                                }
+                                ready_ = true;
+                                Receive();
+                            });
 }
 
 void KcpUdpLink::Receive() {
@@ -68,6 +90,7 @@ void KcpUdpLink::Send(std::span<const std::uint8_t> datagram) {
 }
 
 void KcpUdpLink::SendNow(const std::uint8_t* data, std::size_t size) {
+    if (!ready_) return;  // the name is still being looked up, or did not resolve
     std::error_code ec;
     socket_.send(asio::buffer(data, size), 0, ec);
     if (ec)
@@ -83,6 +106,7 @@ void KcpUdpLink::Stop() {
 
 void KcpUdpLink::Close() {
     Stop();
+    resolver_.cancel();  // the loop has ended: safe from this thread
     std::error_code ignored;
     socket_.close(ignored);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // KcpUdpLink: the UDP side of the KCP client. One IPv4 socket on a
 // system-chosen local port, connected to the server, so only the server's
-// datagrams are received. Its receive loop runs on a thread of its own with
+// datagrams are received. A literal address is connected at once; a host
+// name is looked up on the link's thread when the loop starts (the caller
+// never waits for a name server), and datagrams sent before that are dropped
+// (the protocol above resends them). Its receive loop runs on a thread of its own with
 // an Asio context; every socket operation, sends included, runs on that
 // thread (Asio sockets are not safe across threads), so Send may be called
 // from any thread and never waits for the datagram to leave.
@@ -22,18 +25,23 @@ class KcpUdpLink {
   public:
     // Gets every datagram, on the receive thread; the bytes are valid during the call.
     using Receiver = std::function<void(std::span<const std::uint8_t> datagram)>;
+    // Told, on the link's thread, that `host` does not resolve.
+    using Failure = std::function<void(const std::string& reason)>;
 
-    // Resolves `host` (a name or an IPv4 address) and connects the socket to
-    // it. Throws std::system_error when the name does not resolve or the
-    // socket cannot be made, std::out_of_range for a port outside 1..65535.
+    // Makes the socket towards `host` (a name or an IPv4 address) and `port`.
+    // Throws std::system_error when the socket cannot be made,
+    // std::out_of_range for a port outside 1..65535, std::invalid_argument
+    // for an empty host.
     KcpUdpLink(const std::string& host, int port);
     // Stops the loop and closes the socket.
     ~KcpUdpLink();
     KcpUdpLink(const KcpUdpLink&) = delete;
     KcpUdpLink& operator=(const KcpUdpLink&) = delete;
 
-    // Starts the receive loop. Once only.
-    void Start(Receiver receiver);
+    // Starts the loop (after the lookup of a host name). Once only.
+    void Start(Receiver receiver, Failure onFailure = {});
+    // The socket is connected to the server (the name, if any, resolved).
+    bool Ready() const { return ready_.load(); }
     // Copies the datagram and queues it for sending; dropped when the socket
     // cannot take it at once (the protocol above resends what is lost).
     void Send(std::span<const std::uint8_t> datagram);
@@ -43,6 +51,7 @@ class KcpUdpLink {
     void Close();
 
     asio::ip::udp::endpoint LocalEndpoint() const { return local_; }
+    // Meaningful once Ready().
     asio::ip::udp::endpoint RemoteEndpoint() const { return remote_; }
     // Datagrams handed to the socket, and those it refused.
     std::uint64_t DatagramsSent() const { return sent_.load(); }
@@ -52,12 +61,17 @@ class KcpUdpLink {
 
   private:
     void Receive();
+    void Resolve();
     void SendNow(const std::uint8_t* data, std::size_t size);
 
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     asio::ip::udp::socket socket_;
+    asio::ip::udp::resolver resolver_;
+    std::string host_, service_;
     asio::ip::udp::endpoint local_, remote_;
+    std::atomic<bool> ready_{false};
+    Failure onFailure_;
     std::array<std::uint8_t, 65536> incoming_{};
     Receiver receiver_;
     std::thread thread_;

@@ -22,7 +22,8 @@ class SocketClient : public FrameClient, public std::enable_shared_from_this<Soc
     // "NetworkManager" is registered.
     static std::shared_ptr<SocketClient> New();
 
-    // `host` must be a literal address. Throws when there is no client.
+    // `host` is a name or a literal address; a failed connect reaches the
+    // loss function. Throws when there is no client.
     bool SendConnect(const std::string& host, int port);
     // False when there is no client.
     bool SendMessage(const RPCRequest& request);

@@ -4,21 +4,25 @@
 
 namespace ZebFramework {
 
-TcpConnection::TcpConnection() : work_(asio::make_work_guard(io_)), socket_(io_) {}
+TcpConnection::TcpConnection()
+    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), deadline_(io_) {}
 
 TcpConnection::~TcpConnection() {
     if (thread_.joinable()) {
-        RunAndWait([this] {
-            std::error_code ignored;
-            socket_.close(ignored);
-        });
+        RunAndWait([this] { Abort(); });
         Stop();
     }
 }
 
-void TcpConnection::Open(const asio::ip::tcp::endpoint& endpoint) {
-    socket_.open(endpoint.protocol());
+void TcpConnection::SetNoDelay() {
     socket_.set_option(asio::ip::tcp::no_delay(true));
+}
+
+void TcpConnection::Abort() {
+    resolver_.cancel();
+    deadline_.cancel();
+    std::error_code ignored;
+    socket_.close(ignored);
 }
 
 void TcpConnection::StartThread() {

@@ -18,10 +18,15 @@ class TcpConnection {
     TcpConnection& operator=(const TcpConnection&) = delete;
 
     asio::ip::tcp::socket& socket() { return socket_; }
+    // The connect's name lookup and deadline, used on the completion thread.
+    asio::ip::tcp::resolver& resolver() { return resolver_; }
+    asio::steady_timer& deadline() { return deadline_; }
 
-    // Opens a socket of the end point's family with no-delay on (small
-    // requests leave at once). Throws asio::system_error.
-    void Open(const asio::ip::tcp::endpoint& endpoint);
+    // Turns no-delay on (small requests leave at once). Throws asio::system_error.
+    void SetNoDelay();
+    // Cancels the lookup and the deadline and closes the socket, quietly.
+    // Completion thread.
+    void Abort();
     // Starts the completion thread; idempotent.
     void StartThread();
 
@@ -37,6 +42,8 @@ class TcpConnection {
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     asio::ip::tcp::socket socket_;
+    asio::ip::tcp::resolver resolver_;
+    asio::steady_timer deadline_;
     std::thread thread_;
 };
 

@@ -21,11 +21,14 @@ void BindKcpClient(Binder& b) {
     b.Class<K>("ZebFramework", "KCPClient", "JSON-RPC over KCP on UDP, one message per request and reply")
         .New([](std::uint32_t conv) { return K::New(conv); }, "New(conv): registers with the NetworkManager")
         .Method("Connect", &K::Connect,
-                "Connect(host, port): opens the socket, starts the timer and receive loops")
+                "Connect(host, port): opens the socket, starts the timer and receive loops; a host name "
+                "is looked up in the background")
         .Method("SendMessage", &K::SendMessage, "Sends an RPCRequest as one KCP message; nothing when closed")
         .Method("Update", &K::Update, "Delivers the complete replies")
         .Method("Close", &K::Close, "Stops the loops, releases the session and the socket")
         .Method("SetOnSocketCallFunc", &K::SetOnSocketCallFunc, "function(id, result) for every reply")
+        .Method("SetOnFailureCallFunc", &K::SetOnFailureCallFunc,
+                "function(reason), once, when the connect fails (no such host, refused, no answer)")
         .Static(
             "ReadGzip", [](const std::string& s, const std::string& e) { return K::ReadGzip(s, e); },
             "Base64, gunzip, then the named encoding")
@@ -39,8 +42,11 @@ void BindKcpClient(Binder& b) {
         .Property("networkMgr", [](const K& k) { return k.networkMgr.get(); })
         .StaticProperty(
             "responseHeaderLen", [] { return K::responseHeaderLen.load(); },
-            [](std::int32_t n) { K::responseHeaderLen.store(n); },
-            "Characters of each reply's length header");
+            [](std::int32_t n) { K::responseHeaderLen.store(n); }, "Characters of each reply's length header")
+        .StaticProperty(
+            "connectTimeoutMs", [] { return K::connectTimeoutMs.load(); },
+            [](std::int64_t ms) { K::connectTimeoutMs.store(ms); },
+            "How long the server may stay silent after the first datagram before the connect fails");
 }
 
 // The manager's KCP side lives here, where the client's type is known.

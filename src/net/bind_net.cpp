@@ -93,7 +93,8 @@ void BindAsynchronousClient(Binder& b) {
     using C = AsynchronousClient;
     b.Class<C>("ZebFramework", "AsynchronousClient", "One TCP connection carrying JSON-RPC")
         .New<>()
-        .Method("StartConnection", &C::StartConnection, "Connects to a literal IP address and port")
+        .Method("StartConnection", &C::StartConnection,
+                "Connects to a host name or IP address and port; a failed connect is reported as a loss")
         .Method(
             "CallMethod", [](C& c, const RPCRequest& r) { return c.CallMethod(r); }, "Queues a request")
         .Method(

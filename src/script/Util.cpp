@@ -132,9 +132,11 @@ std::int64_t Util::Long(double o) {
     return ToInteger<std::int64_t>(o, "Long");
 }
 
-float Util::Float(double o) {
+// Rounded as a double: a float result would show its own rounding to
+// scripts (1.23 as 1.2300000190735).
+double Util::Float(double o) {
     auto f = static_cast<float>(o);
-    return static_cast<float>(std::nearbyint(static_cast<double>(f) * 100.0) / 100.0);
+    return std::nearbyint(static_cast<double>(f) * 100.0) / 100.0;
 }
 
 int Util::Random(int min, int max) {

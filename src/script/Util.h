@@ -40,7 +40,7 @@ class Util {
     static std::int32_t Int(double o);
     static std::int64_t Long(double o);
     // To a 32-bit float, rounded to 2 decimal places.
-    static float Float(double o);
+    static double Float(double o);
 
     // [min, max) for integers, [min, max] for floats; the engine's random source.
     static int Random(int min, int max);

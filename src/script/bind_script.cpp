@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "log/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
@@ -194,36 +196,95 @@ void BindUtil(Binder& b) {
         .StaticProperty("IsWifi", &U::IsWifi);
 }
 
+// Scripts may pass nil where a name or a path belongs: the helpers never
+// raise, so a nil name is the member's logged failure and its empty result.
+using Name = std::optional<std::string>;
+
+template <class Result = void, class Body>
+Result WithName(const char* member, const Name& name, Body&& body) {
+    if (name) return body(*name);
+    ZebFramework::Log::Instance().errorFormat("{0} Fail()", {member});
+    if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
 void BindFileUtils(Binder& b) {
     using F = ZebFramework::FileUtils;
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    using Text = std::optional<std::string>;
     b.Class<F>("ZebFramework", "FileUtils", "File and folder helpers; failures are logged, never raised")
         .Static("ReadAllText",
-                [](const std::string& name, std::optional<bool> noMd5) {
-                    return F::ReadAllText(name, noMd5.value_or(false));
+                [](const Name& name, std::optional<bool> noMd5) {
+                    // An empty name is the helper's own logged failure.
+                    return F::ReadAllText(name.value_or(""), noMd5.value_or(false));
                 })
-        .Static("getFileContent", &F::getFileContent)
-        .Static("IsFileExists", &F::IsFileExists)
-        .Static("IsDirectoryExists", &F::IsDirectoryExists)
-        .Static("CreateDirectory", &F::CreateDirectory)
-        .Static("CopyDirectory", &F::CopyDirectory)
-        .Static("RemoveFile", &F::RemoveFile)
-        .Static("RemoveDirectory", &F::RemoveDirectory)
-        .Static("SetDirectoryAttributesNormal", &F::SetDirectoryAttributesNormal)
+        .Static("getFileContent",
+                [](const Name& path) {
+                    return WithName<Bytes>("getFileContent", path,
+                                           [](auto& p) { return F::getFileContent(p); });
+                })
+        .Static("IsFileExists",
+                [](const Name& path) {
+                    return WithName<bool>("IsFileExists", path, [](auto& p) { return F::IsFileExists(p); });
+                })
+        .Static("IsDirectoryExists",
+                [](const Name& path) {
+                    return WithName<bool>("IsDirectoryExists", path,
+                                          [](auto& p) { return F::IsDirectoryExists(p); });
+                })
+        .Static("CreateDirectory",
+                [](const Name& path) {
+                    WithName("CreateDirectory", path, [](auto& p) { F::CreateDirectory(p); });
+                })
+        .Static("CopyDirectory",
+                [](const Name& src, const Name& des, std::optional<bool> iscover) {
+                    WithName("CopyDirectory", src, [&](auto& s) {
+                        WithName("CopyDirectory", des,
+                                 [&](auto& d) { F::CopyDirectory(s, d, iscover.value_or(false)); });
+                    });
+                })
+        .Static("RemoveFile",
+                [](const Name& path) { WithName("RemoveFile", path, [](auto& p) { F::RemoveFile(p); }); })
+        .Static("RemoveDirectory",
+                [](const Name& path, std::optional<bool> recursive) {
+                    WithName("RemoveDirectory", path,
+                             [&](auto& p) { F::RemoveDirectory(p, recursive.value_or(false)); });
+                })
+        .Static("SetDirectoryAttributesNormal",
+                [](const Name& directory) {
+                    WithName("SetDirectoryAttributesNormal", directory,
+                             [](auto& d) { F::SetDirectoryAttributesNormal(d); });
+                })
         .Static("GetAndroidJavaObject", &F::GetAndroidJavaObject)
-        .Static("Md5Path", &F::Md5Path)
-        .Static("GetFilePath",
-                [](const std::string& name, std::optional<bool> noMd5) {
-                    return F::GetFilePath(name, noMd5.value_or(false));
+        .Static("Md5Path",
+                [](const Name& source, const Name& ext) {
+                    return WithName<Text>("Md5Path", source,
+                                          [&](auto& s) -> Text { return F::Md5Path(s, ext.value_or("")); });
                 })
-        .Static("GetFileName", &F::GetFileName)
-        .Static("GetLuaFilePath", &F::GetLuaFilePath)
+        .Static("GetFilePath",
+                [](const Name& name, std::optional<bool> noMd5) {
+                    return WithName<Text>("GetFilePath", name,
+                                          [&](auto& n) { return F::GetFilePath(n, noMd5.value_or(false)); });
+                })
+        .Static("GetFileName",
+                [](const Name& name, std::optional<bool> keepExt) {
+                    return WithName<Text>("GetFileName", name, [&](auto& n) -> Text {
+                        return F::GetFileName(n, keepExt.value_or(false));
+                    });
+                })
+        .Static("GetLuaFilePath",
+                [](const Name& name) {
+                    return WithName<Text>("GetLuaFilePath", name,
+                                          [](auto& n) { return F::GetLuaFilePath(n); });
+                })
         .Static("AddSearchPath",
-                [](const std::string& path, std::optional<bool> front) {
-                    F::AddSearchPath(path, front.value_or(false));
+                [](const Name& path, std::optional<bool> front) {
+                    WithName("AddSearchPath", path,
+                             [&](auto& p) { F::AddSearchPath(p, front.value_or(false)); });
                 })
         .Static("AddLuaSearchPath",
-                [](const std::string& path, std::optional<bool> front) {
-                    F::AddLuaSearchPath(path, front.value_or(false));
+                [](const Name& path, std::optional<bool> front) {
+                    WithName("AddLuaSearchPath", path,
+                             [&](auto& p) { F::AddLuaSearchPath(p, front.value_or(false)); });
                 })
         .Static("ClearPathCache", &F::ClearPathCache)
         .StaticField("m_isUseLuaJit32", &F::m_isUseLuaJit32);

@@ -198,23 +198,87 @@ TEST_F(AsynchronousClientTest, ARequestedCloseDropsEverythingAndIsNoLoss) {
 }
 
 TEST_F(AsynchronousClientTest, ClosingWithoutASocketOnlySaysSo) {
+    AsynchronousClient client;
+    client.HandleCloseConnection();
+    EXPECT_EQ(console.Count("HandleCloseConnection fail 1.0", engine::LogType::Error), 1u);
+    EXPECT_EQ(console.Count("HandleCloseConnection fail", engine::LogType::Log), 1u);
+    EXPECT_EQ(client.SocketState(), ESocketState::GOSS_None);
+    EXPECT_FALSE(client.IsClosed());
+}
+
+// A host name is looked up, and requests queued while the connect is under
+// way leave once it is made.
+TEST_F(AsynchronousClientTest, AHostNameConnectsAndEarlyRequestsWait) {
+    ProbeClient c;
+    ASSERT_TRUE(c->StartConnection("localhost", port()));
+    c.Send(1, "ClientRPC.Echo");
+    ASSERT_TRUE(c.TickUntilReplies(1));
+    EXPECT_EQ(c.replies[0], Reply(1, "[]"));
+    EXPECT_EQ(c->MySocket()->RemoteEndPoint, "127.0.0.1:" + std::to_string(port()));
+    EXPECT_EQ(c.closeCalls, 0);
+    c->HandleCloseConnection();
+}
+
+// Whatever stops a connect, the script hears of it once, as a loss, and the
+// log says why; requests queued meanwhile are not sent.
+TEST_F(AsynchronousClientTest, EveryFailedConnectReachesTheLossFunctionOnce) {
+    const unsigned short closed = zebtest::ClosedPort();
     struct Case {
-        const char* address;
+        std::string host;
         int port;
-    } cases[] = {{nullptr, 0}, {"not-an-address", 1}, {"localhost", 1}, {"127.0.0.1", 70000}};
+        bool started;
+        const char* reason;
+    } cases[] = {
+        {"127.0.0.1", closed, true, "refused"},
+        {"localhost", closed, true, "refused"},
+        {"nosuchhost.invalid", 4000, true, "cannot resolve the host"},
+        {"127.0.0.1", 70000, false, "port 70000 is out of range"},
+        {"", 4000, false, "no host given"},
+    };
     for (const Case& k : cases) {
         console.Clear();
-        AsynchronousClient client;
-        if (k.address) {
-            EXPECT_FALSE(client.StartConnection(k.address, k.port)) << k.address;
-            EXPECT_EQ(console.Count("连接失败", engine::LogType::Error), 1u);
-        }
-        client.HandleCloseConnection();
-        EXPECT_EQ(console.Count("HandleCloseConnection fail 1.0", engine::LogType::Error), 1u);
-        EXPECT_EQ(console.Count("HandleCloseConnection fail", engine::LogType::Log), 1u);
-        EXPECT_EQ(client.SocketState(), ESocketState::GOSS_None);
-        EXPECT_FALSE(client.IsClosed());
+        ProbeClient c;
+        EXPECT_EQ(c->StartConnection(k.host, k.port), k.started) << k.host;
+        c.Send(1, "ClientRPC.Echo");
+        ASSERT_TRUE(c.TickUntil([&] { return c.closeCalls > 0; })) << k.host;
+        for (int i = 0; i < 5; ++i) c->Tick();
+        EXPECT_EQ(c.closeCalls, 1) << k.host;
+        EXPECT_EQ(c->SocketState(), ESocketState::GOSS_None) << k.host;
+        const std::string failed = "Connect to " + k.host + ":" + std::to_string(k.port) + " failed: ";
+        EXPECT_EQ(console.Count(failed, engine::LogType::Error), 1u) << k.host;
+        EXPECT_EQ(console.Count(k.reason, engine::LogType::Error), 1u) << k.host;
+        if (k.started) c->HandleCloseConnection();
     }
+}
+
+// A listener whose accept queue is full drops new connection requests, so
+// the connect hangs until the client's deadline ends it.
+TEST_F(AsynchronousClientTest, AConnectThatHangsTimesOut) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor full(io, {asio::ip::make_address("127.0.0.1"), 0});
+    full.listen(0);  // room for one connection that nobody accepts
+    asio::ip::tcp::socket first(io);
+    first.connect(full.local_endpoint());
+    const std::int64_t timeout = AsynchronousClient::connectTimeoutMs.load();
+    AsynchronousClient::connectTimeoutMs = 300;
+    ProbeClient c;
+    ASSERT_TRUE(c->StartConnection("localhost", full.local_endpoint().port()));
+    EXPECT_TRUE(c.TickUntil([&] { return c.closeCalls > 0; }));
+    AsynchronousClient::connectTimeoutMs = timeout;
+    EXPECT_EQ(c.closeCalls, 1);
+    EXPECT_EQ(console.Count("failed: timed out after 300 ms", engine::LogType::Error), 1u);
+    c->HandleCloseConnection();
+}
+
+// A second connection on one client is the caller's mistake, not a loss.
+TEST_F(AsynchronousClientTest, AClientServesOneConnection) {
+    ProbeClient c;
+    c.Connect(port());
+    EXPECT_FALSE(c->StartConnection("127.0.0.1", port()));
+    for (int i = 0; i < 3; ++i) c->Tick();
+    EXPECT_EQ(c->SocketState(), ESocketState::GOSS_Connected);
+    EXPECT_EQ(c.closeCalls, 0);
+    c->HandleCloseConnection();
 }
 
 // A server that writes the moment it accepts: the first receive must not

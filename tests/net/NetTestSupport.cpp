@@ -50,8 +50,8 @@ ProbeClient::ProbeClient() : client(std::make_shared<ZebFramework::AsynchronousC
     }));
 }
 
-void ProbeClient::Connect(unsigned short port) {
-    ASSERT_TRUE(client->StartConnection("127.0.0.1", port));
+void ProbeClient::Connect(unsigned short port, const std::string& host) {
+    ASSERT_TRUE(client->StartConnection(host, port));
     ASSERT_TRUE(
         TickUntil([&] { return client->SocketState() == ZebFramework::ESocketState::GOSS_Connected; }));
 }

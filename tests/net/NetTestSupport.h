@@ -62,7 +62,7 @@ class ProbeClient {
     ZebFramework::AsynchronousClient* operator->() { return client.get(); }
 
     // StartConnection, then ticks until connected.
-    void Connect(unsigned short port);
+    void Connect(unsigned short port, const std::string& host = "127.0.0.1");
     void Send(std::uint32_t id, const std::string& method, const std::string& params = {});
     // Ticks (once per loop turn) until the condition holds; false on timeout.
     template <class Condition>

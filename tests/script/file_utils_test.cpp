@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/lua/LuaState.h"
 #include "platform/system/Application.h"
 #include "script/FileUtils.h"
+#include "script/bind_script.h"
 #include "support/ConsoleCapture.h"
 #include "support/FakeAndroidActivity.h"
 #include "support/TestEnvironment.h"
@@ -79,6 +81,31 @@ TEST_F(FileUtilsTest, FailedReadsGiveNothingAndAnErrorRecord) {
 
     EXPECT_FALSE(FileUtils::ReadAllText(""));
     EXPECT_EQ(console.Count("]ReadAllText Fail()", LogType::Error), 1u);
+}
+
+// Scripts pass nil for a name as readily as a missing string: every member
+// logs its failure and answers nothing or false, none raises.
+TEST_F(FileUtilsTest, ScriptMembersTakeNilNamesWithoutRaising) {
+    engine::lua::LuaState lua;
+    ScriptKit::BindScript(lua.binder());
+    EXPECT_NO_THROW(lua.DoString(R"(
+        local F = ZebFramework.FileUtils
+        assert(F.ReadAllText(nil) == nil and F.ReadAllText() == nil)
+        assert(F.getFileContent(nil) == nil)
+        assert(F.IsFileExists(nil) == false and F.IsDirectoryExists(nil) == false)
+        assert(F.GetFilePath(nil) == nil and F.GetFileName(nil) == nil and F.Md5Path(nil, ".x") == nil)
+        assert(F.GetLuaFilePath(nil) == nil)
+        F.CreateDirectory(nil)
+        F.CopyDirectory(nil, nil)
+        F.RemoveFile(nil)
+        F.RemoveDirectory(nil)
+        F.SetDirectoryAttributesNormal(nil)
+        F.AddSearchPath(nil)
+        F.AddLuaSearchPath(nil)
+    )"));
+    EXPECT_EQ(console.Count("]ReadAllText Fail()", LogType::Error), 2u);
+    EXPECT_EQ(console.Count("]AddSearchPath Fail()", LogType::Error), 1u);
+    EXPECT_TRUE(FileUtils::searchPaths.empty() || FileUtils::searchPaths.front() != "");
 }
 
 TEST_F(FileUtilsTest, CreateAndRemoveFoldersAndFiles) {

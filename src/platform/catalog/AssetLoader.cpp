@@ -8,6 +8,7 @@
 #include "platform/catalog/ContentRuntime.h"
 #include "platform/catalog/DataAssets.h"
 #include "platform/catalog/Download.h"
+#include "platform/catalog/DownloadProgress.h"
 #include "platform/catalog/FileIo.h"
 #include "platform/catalog/Location.h"
 #include "platform/catalog/ObjectTree.h"
@@ -36,13 +37,26 @@ namespace {
 std::optional<std::string> ReadEntry(const EntrySource& s, BundleCache& cache,
                                      std::shared_ptr<BundleArchive>& archive, std::string* error) {
     if (!s.filePath.empty()) return ReadWholeFile(s.filePath, error);
+    std::size_t missing = 0;
+    std::int64_t bytes = 0;
     for (const BundleSource& b : s.bundles) {
-        if (b.url.empty()) continue;
-        DownloadResult r = FetchBundle(b);
-        if (!r.ok) {
-            *error = "download failed: " + r.error;
-            return std::nullopt;
+        if (b.url.empty()) continue;  // shipped or cached
+        ++missing;
+        bytes += b.size;
+    }
+    if (missing > 0) {
+        DownloadBatch batch("bundles of \"" + s.key + "\"", missing, bytes);
+        for (const BundleSource& b : s.bundles) {
+            if (b.url.empty()) continue;
+            DownloadResult r = FetchBundle(b, [&](std::int64_t n) { batch.AddBytes(n); });
+            if (!r.ok) {
+                *error = "download failed: " + r.error;
+                batch.Finish(r.error);
+                return std::nullopt;
+            }
+            batch.FileDone();
         }
+        batch.Finish();
     }
     archive = cache.Open(s.bundles.front().path, error);
     if (!archive) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "platform/catalog/FileIo.h"
 #include "platform/catalog/JsonTree.h"
 #include "platform/catalog/Sha256.h"
+#include "platform/system/Application.h"
 
 namespace fs = std::filesystem;
 
@@ -221,6 +222,14 @@ ContentBuildReport BuildContent(const ContentBuildOptions& given) {
         !WriteFileAtomic((out / kSettingsFileName).string(), MakeSettings(o.version, o.remoteUrl).Serialize(),
                          &report.error))
         return report;
+    // The game's identity stays beside the built content, so a run of the
+    // built root is the same game as a run of its source.
+    const fs::path identity = fs::path(o.sourceFolder) / Application::kGameFileName;
+    if (std::error_code ec; fs::is_regular_file(identity, ec)) {
+        std::optional<std::string> text = ReadWholeFile(identity.string(), &report.error);
+        if (!text || !WriteFileAtomic((out / Application::kGameFileName).string(), *text, &report.error))
+            return report;
+    }
     report.ok = true;
     report.entries = catalog.entries.size();
     report.bundles = catalog.bundles.size();

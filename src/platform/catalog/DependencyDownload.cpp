@@ -2,6 +2,7 @@
 
 #include "platform/catalog/AssetLoader.h"
 #include "platform/catalog/ContentRuntime.h"
+#include "platform/catalog/DownloadProgress.h"
 #include "platform/catalog/WorkQueue.h"
 
 namespace engine::content {
@@ -17,8 +18,9 @@ std::vector<BundleSource> ToFetch(const EntrySource& source) {
 
 // Background: fetches each bundle, advancing the operation's counters.
 void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<BundleSource>& todo,
-              std::size_t ready, std::size_t all) {
+              std::size_t ready, std::size_t all, const std::string& key, std::int64_t bytes) {
     std::string failure;
+    DownloadBatch batch("bundles of \"" + key + "\"", todo.size(), bytes);
     for (std::size_t i = 0; i < todo.size() && failure.empty(); ++i) {
         std::int64_t got = 0;
         const double size = static_cast<double>(todo[i].size > 0 ? todo[i].size : 1);
@@ -27,9 +29,14 @@ void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<Bu
             op->AddDownloaded(n);
             op->SetProgress(
                 static_cast<float>((static_cast<double>(ready + i) + got / size) / static_cast<double>(all)));
+            batch.AddBytes(n);
         });
-        if (!r.ok) failure = r.error;
+        if (!r.ok)
+            failure = r.error;
+        else
+            batch.FileDone();
     }
+    batch.Finish(failure);
     WorkQueue::Instance().PostToMain([op, failure] {
         if (failure.empty())
             op->Succeed();
@@ -67,14 +74,16 @@ std::shared_ptr<SizeOperation> GetDownloadSize(const std::string& key) {
 
 std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) {
     auto op = std::make_shared<DownloadOperation>("download dependencies of \"" + key + "\"");
-    WhenResolved(op, key,
-                 [op](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
-                     op->SetTotalBytes(bytes);
-                     if (todo.empty()) return op->Succeed();
-                     const std::size_t all = source.bundles.size(), ready = all - todo.size();
-                     WorkQueue::Instance().Submit([op, todo, ready, all] { FetchAll(op, todo, ready, all); },
-                                                  0, Lane::Network);
-                 });
+    WhenResolved(
+        op, key,
+        [op, key](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
+            op->SetTotalBytes(bytes);
+            if (todo.empty()) return op->Succeed();
+            const std::size_t all = source.bundles.size(), ready = all - todo.size();
+            WorkQueue::Instance().Submit(
+                [op, todo, ready, all, key, bytes] { FetchAll(op, todo, ready, all, key, bytes); }, 0,
+                Lane::Network);
+        });
     return op;
 }
 

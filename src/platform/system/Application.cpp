@@ -1,5 +1,9 @@
 #include "platform/system/Application.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +28,28 @@ std::string Application::DefaultDataRoot() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zeb";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/zeb";
     return (std::filesystem::temp_directory_path() / "zeb").string();
+}
+
+std::string Application::FolderIdentifier(const std::string& contentFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(fs::absolute(contentFolder, ec), ec);
+    if (!folder.has_filename()) folder = folder.parent_path();  // "game/" is "game"
+    // FNV-1a: small and stable across runs and machines.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : folder.generic_string()) hash = (hash ^ c) * 1099511628211ull;
+    std::string name;
+    for (unsigned char c : folder.filename().string())
+        name += std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '_';
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front()))) name = "game_" + name;
+    name.resize(std::min<std::size_t>(name.size(), 48));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return "local." + name + "_" + hex;
+}
+
+std::string Application::GameDataPath(const std::string& identifier) {
+    return DefaultDataRoot() + "/games/" + identifier;
 }
 
 void Application::Configure(ApplicationSettings s) {

@@ -63,6 +63,19 @@ class Application {
     // The user's data folder: $XDG_DATA_HOME/zeb or ~/.local/share/zeb.
     static std::string DefaultDataRoot();
 
+    // The identifier of a game that declares none: made from its content
+    // folder, the same for the same folder however it is spelled, different
+    // for two folders: "local.<folder name>_<16 hex digits of FNV-1a of the
+    // canonical path>" (the name in lower case, other characters as '_').
+    static std::string FolderIdentifier(const std::string& contentFolder);
+    // The default persistent data folder of the game with this identifier:
+    // DefaultDataRoot()/games/<identifier>, so games never share settings.
+    // The identifier must be a plain name (no '/', not "." or "..").
+    static std::string GameDataPath(const std::string& identifier);
+    // The file a game declares itself in (name, identifier, version), at the
+    // top of its content folder.
+    static constexpr const char* kGameFileName = "game.json";
+
   private:
     static inline bool quitRequested_ = false;
     static inline int exitCode_ = 0;

@@ -89,7 +89,7 @@ TEST_F(KcpClientTest, SendingWhileClosedDoesNothingAndCloseTwiceFails) {
 TEST_F(KcpClientTest, ConnectErrorsReachTheCaller) {
     EXPECT_THROW(client->Connect("127.0.0.1", 0), std::out_of_range);
     EXPECT_THROW(client->Connect("127.0.0.1", 70000), std::out_of_range);
-    EXPECT_THROW(client->Connect("no.such.host.invalid", 4000), std::system_error);
+    EXPECT_THROW(client->Connect("", 4000), std::invalid_argument);
     EXPECT_FALSE(client->IsConnected());
 
     // A host name resolves; a second Connect without a Close is refused and
@@ -102,6 +102,46 @@ TEST_F(KcpClientTest, ConnectErrorsReachTheCaller) {
     Send(5, "ClientRPC.Echo");
     ASSERT_TRUE(FramesUntilReplies(1));
     EXPECT_EQ(replies[0].first, 5u);
+    EXPECT_EQ(console.Count("[kcp]Connect to", engine::LogType::Error), 0u);
+}
+
+// A connect that cannot work reaches the failure function once, with the
+// reason, and the log says it; Close then Connect starts afresh.
+TEST_F(KcpClientTest, AFailedConnectReachesTheFailureFunctionOnce) {
+    unsigned short closed = 0;
+    {
+        asio::io_context io;
+        asio::ip::udp::socket probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+        closed = probe.local_endpoint().port();
+    }
+    const std::int64_t timeout = ZebFramework::KCPClient::connectTimeoutMs.load();
+    ZebFramework::KCPClient::connectTimeoutMs = 300;  // nothing will ever answer
+    struct Case {
+        std::string host;
+        unsigned short port;
+        const char* reason;
+    } cases[] = {
+        {"nosuchhost.invalid", 4000, "cannot resolve the host"},
+        {"127.0.0.1", closed, "refused"},
+        {"localhost", closed, "refused"},
+    };
+    for (const Case& k : cases) {
+        console.Clear();
+        std::vector<std::string> failures;
+        client->SetOnFailureCallFunc(
+            ZebFramework::ExceptionCallback([&](const std::string& reason) { failures.push_back(reason); }));
+        EXPECT_NO_THROW(client->Connect(k.host, k.port)) << k.host;
+        Send(1, "ClientRPC.Echo");
+        ASSERT_TRUE(FramesUntil([&] { return !failures.empty(); })) << k.host;
+        for (int i = 0; i < 5; ++i) manager->Update();
+        ASSERT_EQ(failures.size(), 1u) << k.host;
+        EXPECT_NE(failures[0].find(k.reason), std::string::npos) << failures[0];
+        const std::string logged = "[kcp]Connect to " + k.host + ":" + std::to_string(k.port) + " failed: ";
+        EXPECT_EQ(console.Count(logged + k.reason, engine::LogType::Error), 1u) << k.host;
+        EXPECT_TRUE(replies.empty());
+        client->Close();
+    }
+    ZebFramework::KCPClient::connectTimeoutMs = timeout;
 }
 
 TEST_F(KcpClientTest, ANewClientReplacesTheRegisteredOne) {

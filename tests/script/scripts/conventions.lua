@@ -75,7 +75,9 @@ local Util = ScriptKit.Util
 assert(Util.Uid("hero_12_7") == "7" and Util.Uid("hero") == "hero" and Util.Uid("hero_") == "")
 assert(Util.Int(2.5) == 2 and Util.Int(3.5) == 4 and Util.Int("7") == 7, "Int rounds halves to even")
 assert(not pcall(Util.Int, 1e12), "Int out of range is an error")
-assert(math.abs(Util.Float(2.345) - 2.35) < 1e-6, "Float rounds to 2 places")
+-- The decimal itself, not the nearest float shown as a double.
+assert(Util.Float(1.23456) == 1.23 and tostring(Util.Float(1.23456)) == "1.23", "Float gives the rounded decimal")
+assert(Util.Float(2.345) == 2.35 and Util.Float(-0.004) == 0 and Util.Float(7) == 7, "Float rounds to 2 places")
 assert(Util.md5("") == "d41d8cd98f00b204e9800998ecf8427e")
 assert(Util.md5("Main.lua") .. ".vornel" == ZebFramework.FileUtils.Md5Path("Main.lua", ".vornel"))
 for _ = 1, 20 do

@@ -27,6 +27,10 @@ function KcpLogin.Start(address)
             client:SendMessage(ZebFramework.RPCRequest.New(HELLO_ID, "ClientRPC.Hello", hello))
         end
     end)
+    client:SetOnFailureCallFunc(function(reason)
+        session.failed = reason
+        log:warn("KcpLogin: cannot reach " .. address .. ": " .. tostring(reason))
+    end)
     client:Connect(host, tonumber(port))
     local login = cjson.encode({ Account = "sample-kcp", Token = "sample-token", Version = Application.version })
     client:SendMessage(ZebFramework.RPCRequest.New(LOGIN_ID, "ClientRPC.Login", login))

@@ -34,7 +34,9 @@ function Login.Start(address)
             socket:SendMessage(ZebFramework.RPCRequest.New(HELLO_ID, "ClientRPC.Hello", hello))
         end
     end)
+    -- Also called when the connect fails (no such host, refused, timed out).
     socket:SetSocketUnaskedCloseCallFunc(function()
+        session.lost = true
         log:warn("Login: the connection to " .. address .. " was lost")
     end)
 
