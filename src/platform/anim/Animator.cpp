@@ -103,7 +103,7 @@ void Animator::set_runtimeAnimatorController(RuntimeAnimatorController* controll
                 if (auto b = StateMachineBehaviour::Create(type))
                     behaviours_.push_back({static_cast<int>(i), static_cast<int>(s), std::move(b)});
                 else
-                    Debug::LogError("Animator \"" + name() + "\": state machine behaviour \"" + type +
+                    Debug::LogError("Animator \"" + (gameObject() ? gameObject()->name() : name()) + "\": state machine behaviour \"" + type +
                                     "\" is not a registered type");
             }
     }
@@ -185,7 +185,7 @@ bool Animator::Resolve(int hash, int layer, int& outLayer, int& outState) const 
             return true;
         }
     }
-    Debug::LogWarning("Animator \"" + name() + "\": state could not be found (hash " + std::to_string(hash) + ")");
+    Debug::LogWarning("Animator \"" + (gameObject() ? gameObject()->name() : name()) + "\": state could not be found (hash " + std::to_string(hash) + ")");
     return false;
 }
 
