@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "platform/anim/PlayableDirector.h"
@@ -55,6 +56,10 @@ std::map<std::string, StateMachineBehaviour::Factory, std::less<>>& Factories() 
 double LengthOf(const AnimatorState& s) {
     return s.length > 0 ? s.length : 1;
 }
+
+// State changes kept for TakeStateChanges; beyond them the oldest go,
+// since nobody may be reading them.
+constexpr std::size_t kMaxChanges = 64;
 
 }  // namespace
 
@@ -118,6 +123,7 @@ int Animator::FindParam(std::string_view name) const {
 }
 
 void Animator::SetParam(std::string_view name, AnimatorControllerParameterType type, double value) {
+    ++paramsVersion_;
     int i = FindParam(name);
     if (i >= 0)
         params_[static_cast<std::size_t>(i)].value = value;
@@ -151,6 +157,7 @@ void Animator::SetTrigger(std::string_view name) {
 }
 void Animator::ResetTrigger(std::string_view name) {
     if (int i = FindParam(name); i >= 0) params_[static_cast<std::size_t>(i)].value = 0;
+    ++paramsVersion_;
 }
 
 std::string Animator::GetLayerName(int layer) const {
@@ -240,10 +247,12 @@ void Animator::Enter(int layer, int state, double startTime) {
     run.state = state;
     run.time = startTime;
     run.fresh = true;
+    run.checkedVersion = kUnchecked;
     run.next = -1;
     run.fade = run.fadeDuration = 0;
     if (state < 0) return;
-    changes_.push_back(run.data->name + "." + run.data->states[static_cast<std::size_t>(state)].name);
+    if (changes_.size() >= kMaxChanges) changes_.erase(changes_.begin(), changes_.begin() + kMaxChanges / 2);
+    changes_.emplace_back(layer, state);
     Queue(Call::Enter, layer, state, 0);
 }
 
@@ -266,35 +275,18 @@ void Animator::CompleteFade(LayerRun& run, int layer) {
     run.fresh = run.nextFresh;
     run.next = -1;
     run.fade = run.fadeDuration = 0;
-    changes_.push_back(run.data->name + "." + run.data->states[static_cast<std::size_t>(run.state)].name);
+    run.checkedVersion = kUnchecked;
+    if (changes_.size() >= kMaxChanges) changes_.erase(changes_.begin(), changes_.begin() + kMaxChanges / 2);
+    changes_.emplace_back(layer, run.state);
 }
 
 bool Animator::ConditionsHold(const AnimatorStateTransition& t) const {
-    for (auto& c : t.conditions) {
-        if (c.parameterIndex < 0 || c.parameterIndex >= static_cast<int>(params_.size())) return false;
-        double v = params_[static_cast<std::size_t>(c.parameterIndex)].value;
-        bool ok = false;
-        switch (c.mode) {
-            case AnimatorConditionMode::If:
-                ok = v != 0;
-                break;
-            case AnimatorConditionMode::IfNot:
-                ok = v == 0;
-                break;
-            case AnimatorConditionMode::Greater:
-                ok = v > c.threshold;
-                break;
-            case AnimatorConditionMode::Less:
-                ok = v < c.threshold;
-                break;
-            case AnimatorConditionMode::Equals:
-                ok = v == c.threshold;
-                break;
-            case AnimatorConditionMode::NotEqual:
-                ok = v != c.threshold;
-                break;
-        }
-        if (!ok) return false;
+    const std::size_t count = params_.size();
+    for (const AnimatorCondition& c : t.conditions) {
+        if (static_cast<std::size_t>(c.parameterIndex) >= count) return false;  // also -1
+        const double v = params_[static_cast<std::size_t>(c.parameterIndex)].value;
+        const unsigned side = (v < c.limit ? 1u : 0u) | (v == c.limit ? 2u : 0u) | (v > c.limit ? 4u : 0u);
+        if (!(side & c.accepts)) return false;
     }
     return true;
 }
@@ -304,6 +296,7 @@ void Animator::ConsumeTriggers(const AnimatorStateTransition& t) {
         if (c.parameterIndex >= 0 && c.parameterIndex < static_cast<int>(params_.size())) {
             Param& p = params_[static_cast<std::size_t>(c.parameterIndex)];
             if (p.type == AnimatorControllerParameterType::Trigger) p.value = 0;
+            ++paramsVersion_;
         }
 }
 
@@ -312,9 +305,12 @@ bool Animator::TryTransitions(LayerRun& run, int layer, const std::vector<int>& 
         const AnimatorStateTransition& t = run.data->transitions[static_cast<std::size_t>(index)];
         if (t.toIndex < 0) continue;
         if (t.from.empty() && t.toIndex == run.state) continue;  // any-state never re-enters its target
-        if (t.exitTime >= 0 && normalized < t.exitTime) continue;
         if (t.exitTime < 0 && t.conditions.empty()) continue;
         if (!ConditionsHold(t)) continue;
+        if (t.exitTime >= 0 && normalized < t.exitTime) {
+            run.waitUntil = std::min(run.waitUntil, t.exitTime);
+            continue;
+        }
         ConsumeTriggers(t);
         BeginFade(layer, t.toIndex, t.duration);
         return true;
@@ -343,23 +339,26 @@ void Animator::Advance(float dt) {
         if (run.state < 0) continue;
         const int layer = static_cast<int>(i);
         const AnimatorState& s = run.data->states[static_cast<std::size_t>(run.state)];
-        const double length = LengthOf(s);
-        const double before = run.time / length;
+        const double before = run.time;
         run.time += step * s.speed;
-        const double normalized = run.time / length;
-        if (!s.events.empty()) CollectEvents(s, before, normalized, run.fresh);
+        const double normalized = run.time * s.inverseLength;
+        if (!s.events.empty()) CollectEvents(s, before * s.inverseLength, normalized, run.fresh);
         run.fresh = false;
         if (!behaviours_.empty()) Queue(Call::Update, layer, run.state, static_cast<float>(normalized));
         if (run.next >= 0) {
             const AnimatorState& n = run.data->states[static_cast<std::size_t>(run.next)];
-            const double nextBefore = run.nextTime / LengthOf(n);
+            const double nextBefore = run.nextTime;
             run.nextTime += step * n.speed;
-            if (!n.events.empty()) CollectEvents(n, nextBefore, run.nextTime / LengthOf(n), run.nextFresh);
+            if (!n.events.empty())
+                CollectEvents(n, nextBefore * n.inverseLength, run.nextTime * n.inverseLength, run.nextFresh);
             run.nextFresh = false;
             run.fade += step;
             if (run.fade >= run.fadeDuration) CompleteFade(run, layer);
             continue;
         }
+        if (run.checkedVersion == paramsVersion_ && normalized < run.waitUntil) continue;
+        run.checkedVersion = paramsVersion_;
+        run.waitUntil = std::numeric_limits<double>::infinity();
         if (!TryTransitions(run, layer, run.data->anyStateTransitions, normalized))
             TryTransitions(run, layer, s.transitions, normalized);
     }
@@ -446,7 +445,15 @@ bool Animator::AddStateMachineBehaviour(int layer, std::string_view state, std::
 }
 
 std::vector<std::string> Animator::TakeStateChanges() {
-    return std::exchange(changes_, {});
+    std::vector<std::string> names;
+    if (changes_.empty()) return names;
+    for (auto [layer, state] : changes_) {
+        if (layer >= layerCount()) continue;
+        const auto* data = layers_[static_cast<std::size_t>(layer)].data;
+        names.push_back(data->name + "." + data->states[static_cast<std::size_t>(state)].name);
+    }
+    changes_.clear();
+    return names;
 }
 
 }  // namespace engine

@@ -106,7 +106,13 @@ class Animator : public Behaviour {
         double nextTime = 0;
         bool nextFresh = false;
         double fade = 0, fadeDuration = 0;
+        // Transitions need no new check until a parameter changes or the
+        // normalised time reaches waitUntil (an exit time whose conditions
+        // already hold).
+        std::uint64_t checkedVersion = kUnchecked;
+        double waitUntil = 0;
     };
+    static constexpr std::uint64_t kUnchecked = ~std::uint64_t(0);
     struct OwnedBehaviour {
         int layer, state;
         std::unique_ptr<StateMachineBehaviour> behaviour;
@@ -135,8 +141,9 @@ class Animator : public Behaviour {
 
     Ref<RuntimeAnimatorController> controller_;
     std::vector<Param> params_;
+    std::uint64_t paramsVersion_ = 0;  // bumped by every parameter change
     std::vector<LayerRun> layers_;
-    std::vector<std::string> changes_;
+    std::vector<std::pair<int, int>> changes_;  // layer, state
     std::vector<OwnedBehaviour> behaviours_;
     std::vector<PendingCall> calls_;
     std::vector<AnimationEvent> events_;

@@ -61,6 +61,7 @@ void RuntimeAnimatorController::Resolve() {
             AnimatorState& s = layer.states[i];
             s.nameHash = AnimatorNameHash(s.name);
             s.fullPathHash = AnimatorNameHash(layer.name + "." + s.name);
+            s.inverseLength = s.length > 0 ? 1 / s.length : 1;
             s.transitions.clear();
             if (layer.IndexOf(s.name) != static_cast<int>(i)) fault("state \"" + s.name + "\" is named twice" + where);
         }
@@ -77,6 +78,27 @@ void RuntimeAnimatorController::Resolve() {
                 auto p = std::find_if(parameters_.begin(), parameters_.end(),
                                       [&](const AnimatorControllerParameter& q) { return q.name == c.parameter; });
                 c.parameterIndex = p == parameters_.end() ? -1 : static_cast<int>(p - parameters_.begin());
+                constexpr unsigned char below = 1, equal = 2, above = 4;
+                switch (c.mode) {
+                    case AnimatorConditionMode::If:
+                        c.accepts = below | above, c.limit = 0;
+                        break;
+                    case AnimatorConditionMode::IfNot:
+                        c.accepts = equal, c.limit = 0;
+                        break;
+                    case AnimatorConditionMode::Greater:
+                        c.accepts = above, c.limit = c.threshold;
+                        break;
+                    case AnimatorConditionMode::Less:
+                        c.accepts = below, c.limit = c.threshold;
+                        break;
+                    case AnimatorConditionMode::Equals:
+                        c.accepts = equal, c.limit = c.threshold;
+                        break;
+                    case AnimatorConditionMode::NotEqual:
+                        c.accepts = below | above, c.limit = c.threshold;
+                        break;
+                }
                 if (c.parameterIndex < 0) fault("condition on unknown parameter \"" + c.parameter + "\"" + where);
             }
             if (t.from.empty()) {

@@ -30,6 +30,11 @@ struct AnimatorCondition {
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     double threshold = 0;
     int parameterIndex = -1;  // resolved by the controller; -1: unknown, never holds
+    // Resolved by the controller: the mode as the comparisons that satisfy
+    // it (1: value below, 2: equal, 4: above) against `limit`, so a check
+    // needs no branch on the mode.
+    unsigned char accepts = 0;
+    double limit = 0;
 };
 
 struct AnimatorStateTransition {
@@ -65,6 +70,7 @@ struct AnimatorState {
     // Resolved by the controller.
     int nameHash = 0;               // hash of "<state>"
     int fullPathHash = 0;           // hash of "<layer>.<state>"
+    double inverseLength = 1;       // 1 / length (1 for a length of 0)
     std::vector<int> transitions;   // indexes of the layer's transitions from this state
 };
 
