@@ -28,7 +28,8 @@ constexpr float kFrame = 1.0f / 60;
 // float, and an any-state trigger; the second layer the same, lighter.
 AnimatorControllerLayer Ring(const std::string& name, double weight) {
     AnimatorControllerLayer layer{name, "S0", weight, {}, {}};
-    for (int i = 0; i < 4; ++i) layer.states.push_back({"S" + std::to_string(i), "m", 1, 0.5 + 0.25 * i, true});
+    for (int i = 0; i < 4; ++i)
+        layer.states.push_back({"S" + std::to_string(i), "m", 1, 0.5 + 0.25 * i, true});
     for (int i = 0; i < 4; ++i) {
         const std::string from = "S" + std::to_string(i), to = "S" + std::to_string((i + 1) % 4);
         layer.transitions.push_back({from, "S0", 0, -1, {{"speed", AnimatorConditionMode::Less, -1}}});
@@ -65,10 +66,10 @@ double SecondsPerRun(F&& f, double minSeconds) {
 
 void BM_AnimatorFrame(benchmark::State& state) {
     World::Instance().Reset();
-    RuntimeAnimatorController controller(
-        "Bench",
-        {{"speed", AnimatorControllerParameterType::Float, 0}, {"hit", AnimatorControllerParameterType::Trigger, 0}},
-        {Ring("Base Layer", 1), Ring("Upper", 0.5)});
+    RuntimeAnimatorController controller("Bench",
+                                         {{"speed", AnimatorControllerParameterType::Float, 0},
+                                          {"hit", AnimatorControllerParameterType::Trigger, 0}},
+                                         {Ring("Base Layer", 1), Ring("Upper", 0.5)});
     std::vector<Animator*> animators;
     for (int i = 0; i < kAnimators; ++i) {
         auto* a = GameObject::Create("A")->AddComponent<Animator>();

@@ -14,28 +14,32 @@ void AnimatorExtension::SetTrigger(engine::Animator* animator, const std::string
                                    const std::string& targetStateName, Fn onTrigger, Fn onPlayEnd) {
     if (!animator) return;
     animator->SetTrigger(paramName);
-    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger), std::move(onPlayEnd));
+    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger),
+                                             std::move(onPlayEnd));
 }
 
 void AnimatorExtension::SetBool(engine::Animator* animator, const std::string& paramName, bool paramValue,
                                 const std::string& targetStateName, Fn onTrigger, Fn onPlayEnd) {
     if (!animator) return;
     animator->SetBool(paramName, paramValue);
-    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger), std::move(onPlayEnd));
+    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger),
+                                             std::move(onPlayEnd));
 }
 
 void AnimatorExtension::SetFloat(engine::Animator* animator, const std::string& paramName, float paramValue,
                                  const std::string& targetStateName, Fn onTrigger, Fn onPlayEnd) {
     if (!animator) return;
     animator->SetFloat(paramName, paramValue);
-    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger), std::move(onPlayEnd));
+    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger),
+                                             std::move(onPlayEnd));
 }
 
 void AnimatorExtension::SetInteger(engine::Animator* animator, const std::string& paramName, int paramValue,
                                    const std::string& targetStateName, Fn onTrigger, Fn onPlayEnd) {
     if (!animator) return;
     animator->SetInteger(paramName, paramValue);
-    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger), std::move(onPlayEnd));
+    AnimatorManager::I()->AddAnimatorChecker(animator, targetStateName, std::move(onTrigger),
+                                             std::move(onPlayEnd));
 }
 
 void AnimatorExtension::Play(engine::Animator* animator, const std::string& targetStateName, Fn onPlayEnd,

@@ -50,13 +50,15 @@ std::string AnimatorManager::KeyOf(engine::Animator* animator) {
 }
 
 void AnimatorManager::AddAnimatorChecker(engine::Animator* animator, const std::string& stateName,
-                                         engine::lua::LuaFunction onTrigger, engine::lua::LuaFunction onPlayEnd) {
+                                         engine::lua::LuaFunction onTrigger,
+                                         engine::lua::LuaFunction onPlayEnd) {
     if (!animator || (!onTrigger.IsSet() && !onPlayEnd.IsSet())) return;
     const std::string key = KeyOf(animator);
     checkerPools.erase(key);
     // Made before it is stored: its first check may call a script that
     // registers again for the same object, and that registration wins.
-    auto checker = std::make_shared<AnimatorChecker>(animator, stateName, std::move(onTrigger), std::move(onPlayEnd));
+    auto checker =
+        std::make_shared<AnimatorChecker>(animator, stateName, std::move(onTrigger), std::move(onPlayEnd));
     checkerPools.emplace(key, std::move(checker));
 }
 
@@ -73,7 +75,7 @@ AnimatorChecker* AnimatorManager::Find(engine::Animator* animator) {
 void AnimatorManager::Update() {
     if (checkerPools.empty()) return;
     std::vector<std::pair<std::string, std::shared_ptr<AnimatorChecker>>> snapshot(checkerPools.begin(),
-                                                                                  checkerPools.end());
+                                                                                   checkerPools.end());
     for (auto& [key, checker] : snapshot) {
         if (!checker->animator || checker->CheckTransition()) {
             // Only the checker of the snapshot: a script may have replaced it.

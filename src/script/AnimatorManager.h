@@ -17,8 +17,8 @@ class AnimatorChecker {
   public:
     // Stores the animator and functions, reads the current state and calls
     // onTrigger at once when it already is the target.
-    AnimatorChecker(engine::Animator* animator, const std::string& stateName, engine::lua::LuaFunction onTrigger,
-                    engine::lua::LuaFunction onPlayEnd);
+    AnimatorChecker(engine::Animator* animator, const std::string& stateName,
+                    engine::lua::LuaFunction onTrigger, engine::lua::LuaFunction onPlayEnd);
 
     // True when the checker has nothing left to call.
     bool CheckTransition();

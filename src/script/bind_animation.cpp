@@ -22,7 +22,8 @@ using engine::lua::LuaFunction;
 void BindAnimation(Binder& b) {
     b.Class<CallLuaPlayableAsset, engine::PlayableAsset>(
          "ZebFramework", "CallLuaPlayableAsset",
-         "A timeline clip that calls script functions (entries containing \"TimelineFunctions.\") when it starts")
+         "A timeline clip that calls script functions (entries containing \"TimelineFunctions.\") when it "
+         "starts")
         .New<>()
         .Field("args", &CallLuaPlayableAsset::args, "Method entries, each followed by its string arguments");
     using X = AnimatorExtension;
@@ -30,7 +31,8 @@ void BindAnimation(Binder& b) {
         .Static("SetTrigger", &X::SetTrigger,
                 "(animator, paramName, targetStateName, onTrigger, onPlayEnd): the target by its full path")
         .Static("SetBool", &X::SetBool, "(animator, paramName, value, targetStateName, onTrigger, onPlayEnd)")
-        .Static("SetFloat", &X::SetFloat, "(animator, paramName, value, targetStateName, onTrigger, onPlayEnd)")
+        .Static("SetFloat", &X::SetFloat,
+                "(animator, paramName, value, targetStateName, onTrigger, onPlayEnd)")
         .Static("SetInteger", &X::SetInteger,
                 "(animator, paramName, value, targetStateName, onTrigger, onPlayEnd)")
         .Static(
@@ -44,7 +46,8 @@ void BindAnimation(Binder& b) {
         .Static("ClearCallbacks", &X::ClearCallbacks, "Drops the object's checker");
     b.Class<AnimatorManager, engine::Behaviour>("ZebFramework", "AnimatorManager",
                                                 "Scans the animator checkers once per frame")
-        .StaticProperty("I", [] { return AnimatorManager::I(); }, "The singleton, made on first use")
+        .StaticProperty(
+            "I", [] { return AnimatorManager::I(); }, "The singleton, made on first use")
         .Method("AddAnimatorChecker", &AnimatorManager::AddAnimatorChecker,
                 "(animator, stateName, onTrigger, onPlayEnd)")
         .Method("RemoveAnimatorChecker", &AnimatorManager::RemoveAnimatorChecker);

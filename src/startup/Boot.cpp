@@ -53,8 +53,9 @@ void RegisterFrameworkTypes() {
     r.Register<ZebFramework::AnimatorEventComponent>("AnimatorEventComponent", "ZebFramework")
         .Base<engine::Behaviour>()
         .Message("ReceiveEvent", &ZebFramework::AnimatorEventComponent::ReceiveEvent);
-    engine::PlayableAsset::RegisterType("ZebFramework.CallLuaPlayableAsset",
-                                        [] { return std::make_unique<ZebFramework::CallLuaPlayableAsset>(); });
+    engine::PlayableAsset::RegisterType("ZebFramework.CallLuaPlayableAsset", [] {
+        return std::make_unique<ZebFramework::CallLuaPlayableAsset>();
+    });
     r.Register<PanelManager>("PanelManager", "ScriptKit").Base<::Manager>();
     r.Register<SoundManager>("SoundManager", "ScriptKit").Base<::Manager>();
     r.Register<TimerManager>("TimerManager", "ScriptKit").Base<::Manager>();

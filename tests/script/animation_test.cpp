@@ -28,7 +28,8 @@ TEST(CallLuaPlayableAsset, GroupsEntriesIntoCalls) {
         {{"x", "y"}, {}},
         {{}, {}},
         {{"lead", "TimelineFunctions.A", "1"}, {{"lead", "TimelineFunctions.A", "1"}}},
-        {{"Game.TimelineFunctions.Go", "TimelineFunctions.Go"}, {{"Game.TimelineFunctions.Go"}, {"TimelineFunctions.Go"}}},
+        {{"Game.TimelineFunctions.Go", "TimelineFunctions.Go"},
+         {{"Game.TimelineFunctions.Go"}, {"TimelineFunctions.Go"}}},
     };
     CallLuaPlayableAsset asset;
     for (const Case& c : cases) {
@@ -59,9 +60,11 @@ class AnimationBridge : public zebtest::ScriptHostTest {
                             {"A", "B", 0, -1, {{"flag", engine::AnimatorConditionMode::If, 0}}},
                             {"Target", "B", 0, 1.0, {}}};
         controller = std::make_unique<engine::RuntimeAnimatorController>(
-            "Hero", std::vector<engine::AnimatorControllerParameter>{{"go", engine::AnimatorControllerParameterType::Trigger},
-                                                                     {"skip", engine::AnimatorControllerParameterType::Trigger},
-                                                                     {"flag", engine::AnimatorControllerParameterType::Bool}},
+            "Hero",
+            std::vector<engine::AnimatorControllerParameter>{
+                {"go", engine::AnimatorControllerParameterType::Trigger},
+                {"skip", engine::AnimatorControllerParameterType::Trigger},
+                {"flag", engine::AnimatorControllerParameterType::Bool}},
             std::vector<engine::AnimatorControllerLayer>{base});
         animator = engine::GameObject::Create("Hero")->AddComponent<engine::Animator>();
         animator->set_runtimeAnimatorController(controller.get());
@@ -175,7 +178,8 @@ TEST_F(TimelineBridge, CallsOncePerStartAndNamesAnUnknownFunction) {
     director->Play();
     director->Advance(0.6f);
     EXPECT_EQ(Heard(), "say hello world");
-    EXPECT_EQ(zebtest::CountRecords(*log, "LuaFunction无法识别！！检查method！TimelineFunctions.Missing"), 1u);
+    EXPECT_EQ(zebtest::CountRecords(*log, "LuaFunction无法识别！！检查method！TimelineFunctions.Missing"),
+              1u);
     director->Play();  // already playing
     director->Advance(0.1f);
     EXPECT_EQ(Heard(), "say hello world");

@@ -108,11 +108,12 @@ void Animator::set_runtimeAnimatorController(RuntimeAnimatorController* controll
                 if (auto b = StateMachineBehaviour::Create(type))
                     behaviours_.push_back({static_cast<int>(i), static_cast<int>(s), std::move(b)});
                 else
-                    Debug::LogError("Animator \"" + (gameObject() ? gameObject()->name() : name()) + "\": state machine behaviour \"" + type +
-                                    "\" is not a registered type");
+                    Debug::LogError("Animator \"" + (gameObject() ? gameObject()->name() : name()) +
+                                    "\": state machine behaviour \"" + type + "\" is not a registered type");
             }
     }
-    for (std::size_t i = 0; i < layers_.size(); ++i) Enter(static_cast<int>(i), layers_[i].data->defaultIndex, 0);
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        Enter(static_cast<int>(i), layers_[i].data->defaultIndex, 0);
     Deliver();
 }
 
@@ -180,11 +181,13 @@ void Animator::SetLayerWeight(int layer, float weight) {
 }
 
 bool Animator::HasState(int layer, int hash) const {
-    return layer >= 0 && layer < layerCount() && layers_[static_cast<std::size_t>(layer)].data->IndexOfHash(hash) >= 0;
+    return layer >= 0 && layer < layerCount() &&
+           layers_[static_cast<std::size_t>(layer)].data->IndexOfHash(hash) >= 0;
 }
 
 bool Animator::Resolve(int hash, int layer, int& outLayer, int& outState) const {
-    for (int i = layer < 0 ? 0 : layer; i < (layer < 0 ? layerCount() : std::min(layer + 1, layerCount())); ++i) {
+    for (int i = layer < 0 ? 0 : layer; i < (layer < 0 ? layerCount() : std::min(layer + 1, layerCount()));
+         ++i) {
         int s = layers_[static_cast<std::size_t>(i)].data->IndexOfHash(hash);
         if (s >= 0) {
             outLayer = i;
@@ -192,7 +195,8 @@ bool Animator::Resolve(int hash, int layer, int& outLayer, int& outState) const 
             return true;
         }
     }
-    Debug::LogWarning("Animator \"" + (gameObject() ? gameObject()->name() : name()) + "\": state could not be found (hash " + std::to_string(hash) + ")");
+    Debug::LogWarning("Animator \"" + (gameObject() ? gameObject()->name() : name()) +
+                      "\": state could not be found (hash " + std::to_string(hash) + ")");
     return false;
 }
 
@@ -300,7 +304,8 @@ void Animator::ConsumeTriggers(const AnimatorStateTransition& t) {
         }
 }
 
-bool Animator::TryTransitions(LayerRun& run, int layer, const std::vector<int>& candidates, double normalized) {
+bool Animator::TryTransitions(LayerRun& run, int layer, const std::vector<int>& candidates,
+                              double normalized) {
     for (int index : candidates) {
         const AnimatorStateTransition& t = run.data->transitions[static_cast<std::size_t>(index)];
         if (t.toIndex < 0) continue;
@@ -328,7 +333,8 @@ void Animator::CollectEvents(const AnimatorState& s, double from, double to, boo
             continue;
         }
         double k = std::max(0.0, inclusive ? std::ceil(from - e.time) : std::floor(from - e.time) + 1);
-        for (int n = 0; k + e.time <= to && n < 64; k += 1, ++n) events_.push_back(e);  // 64: a huge step still ends
+        for (int n = 0; k + e.time <= to && n < 64; k += 1, ++n)
+            events_.push_back(e);  // 64: a huge step still ends
     }
 }
 
@@ -436,7 +442,8 @@ bool Animator::IsInTransition(int layer) const {
     return layer >= 0 && layer < layerCount() && layers_[static_cast<std::size_t>(layer)].next >= 0;
 }
 
-bool Animator::AddStateMachineBehaviour(int layer, std::string_view state, std::unique_ptr<StateMachineBehaviour> b) {
+bool Animator::AddStateMachineBehaviour(int layer, std::string_view state,
+                                        std::unique_ptr<StateMachineBehaviour> b) {
     if (!b || layer < 0 || layer >= layerCount()) return false;
     int s = layers_[static_cast<std::size_t>(layer)].data->IndexOfHash(StringToHash(state));
     if (s < 0) return false;

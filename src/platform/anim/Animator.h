@@ -81,7 +81,8 @@ class Animator : public Behaviour {
 
     // A behaviour on a state ("State" or "Layer.State") of a layer, besides
     // those the controller names. False when there is no such state.
-    bool AddStateMachineBehaviour(int layer, std::string_view state, std::unique_ptr<StateMachineBehaviour> b);
+    bool AddStateMachineBehaviour(int layer, std::string_view state,
+                                  std::unique_ptr<StateMachineBehaviour> b);
 
     // Advances every layer; called by the animation phase (or by tests).
     void Advance(float dt);
@@ -100,7 +101,7 @@ class Animator : public Behaviour {
         const AnimatorControllerLayer* data = nullptr;
         float weight = 1;
         int state = -1;
-        double time = 0;  // seconds in the state
+        double time = 0;     // seconds in the state
         bool fresh = false;  // not advanced since entered: events at the start time fire
         int next = -1;
         double nextTime = 0;

@@ -63,9 +63,11 @@ void RuntimeAnimatorController::Resolve() {
             s.fullPathHash = AnimatorNameHash(layer.name + "." + s.name);
             s.inverseLength = s.length > 0 ? 1 / s.length : 1;
             s.transitions.clear();
-            if (layer.IndexOf(s.name) != static_cast<int>(i)) fault("state \"" + s.name + "\" is named twice" + where);
+            if (layer.IndexOf(s.name) != static_cast<int>(i))
+                fault("state \"" + s.name + "\" is named twice" + where);
         }
-        if (layer.defaultState.empty() && !layer.states.empty()) layer.defaultState = layer.states.front().name;
+        if (layer.defaultState.empty() && !layer.states.empty())
+            layer.defaultState = layer.states.front().name;
         layer.defaultIndex = layer.IndexOf(layer.defaultState);
         if (layer.defaultIndex < 0 && !layer.defaultState.empty())
             fault("default state \"" + layer.defaultState + "\" is not a state" + where);
@@ -75,8 +77,9 @@ void RuntimeAnimatorController::Resolve() {
             t.toIndex = layer.IndexOf(t.to);
             if (t.toIndex < 0) fault("transition to unknown state \"" + t.to + "\"" + where);
             for (auto& c : t.conditions) {
-                auto p = std::find_if(parameters_.begin(), parameters_.end(),
-                                      [&](const AnimatorControllerParameter& q) { return q.name == c.parameter; });
+                auto p =
+                    std::find_if(parameters_.begin(), parameters_.end(),
+                                 [&](const AnimatorControllerParameter& q) { return q.name == c.parameter; });
                 c.parameterIndex = p == parameters_.end() ? -1 : static_cast<int>(p - parameters_.begin());
                 constexpr unsigned char below = 1, equal = 2, above = 4;
                 switch (c.mode) {
@@ -99,7 +102,8 @@ void RuntimeAnimatorController::Resolve() {
                         c.accepts = below | above, c.limit = c.threshold;
                         break;
                 }
-                if (c.parameterIndex < 0) fault("condition on unknown parameter \"" + c.parameter + "\"" + where);
+                if (c.parameterIndex < 0)
+                    fault("condition on unknown parameter \"" + c.parameter + "\"" + where);
             }
             if (t.from.empty()) {
                 layer.anyStateTransitions.push_back(static_cast<int>(i));

@@ -68,10 +68,10 @@ struct AnimatorState {
     std::vector<AnimationEvent> events;
     std::vector<std::string> behaviours;  // StateMachineBehaviour type names
     // Resolved by the controller.
-    int nameHash = 0;               // hash of "<state>"
-    int fullPathHash = 0;           // hash of "<layer>.<state>"
-    double inverseLength = 1;       // 1 / length (1 for a length of 0)
-    std::vector<int> transitions;   // indexes of the layer's transitions from this state
+    int nameHash = 0;              // hash of "<state>"
+    int fullPathHash = 0;          // hash of "<layer>.<state>"
+    double inverseLength = 1;      // 1 / length (1 for a length of 0)
+    std::vector<int> transitions;  // indexes of the layer's transitions from this state
 };
 
 struct AnimatorControllerLayer {

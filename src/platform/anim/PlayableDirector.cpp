@@ -84,7 +84,8 @@ void PlayableDirector::EvaluateAt(double delta, bool playing) {
             r.behaviour->OnBehaviourPause(frame);
         }
         if (!self || i >= graph_.size()) return;  // a callback stopped the director
-        if (inside) r.behaviour->ProcessFrame(frame, GetGenericBinding(timeline()->GetOutputTracks()[r.track].name));
+        if (inside)
+            r.behaviour->ProcessFrame(frame, GetGenericBinding(timeline()->GetOutputTracks()[r.track].name));
     }
 }
 

@@ -96,8 +96,12 @@ std::unique_ptr<Object> MakeTimeline(const std::string& name, const JsonValue& d
         TrackAsset track{
             t.StringOr("name"), t.StringOr("type", "AnimationTrack"), t.BoolOr("muted", false), {}};
         for (const JsonValue& c : t.Items("clips")) {
-            TimelineClip clip{c.StringOr("name"),          c.NumberOr("start", 0),   c.NumberOr("duration", 0),
-                              c.StringOr("asset"),         c.NumberOr("blendIn", 0), c.NumberOr("blendOut", 0),
+            TimelineClip clip{c.StringOr("name"),
+                              c.NumberOr("start", 0),
+                              c.NumberOr("duration", 0),
+                              c.StringOr("asset"),
+                              c.NumberOr("blendIn", 0),
+                              c.NumberOr("blendOut", 0),
                               nullptr};
             if (const JsonValue* p = c.Find("playable")) {
                 const std::string type = p->StringOr("type");
@@ -107,7 +111,8 @@ std::unique_ptr<Object> MakeTimeline(const std::string& name, const JsonValue& d
                                              "\" has an unknown playable type \"" + type + "\"");
                 const auto& fields = p->AsObject();
                 for (std::size_t i = 0; i < fields.names.size(); ++i)
-                    if (fields.names[i] != "type" && !asset->SetField(fields.names[i], ToField(fields.values[i])))
+                    if (fields.names[i] != "type" &&
+                        !asset->SetField(fields.names[i], ToField(fields.values[i])))
                         return Refuse(error, "timeline \"" + name + "\": clip \"" + clip.displayName +
                                                  "\": " + type + " has no field \"" + fields.names[i] +
                                                  "\" of that kind");
@@ -123,11 +128,12 @@ std::unique_ptr<Object> MakeTimeline(const std::string& name, const JsonValue& d
 }
 
 AnimatorState MakeState(const JsonValue& s) {
-    AnimatorState state{s.StringOr("name"), s.StringOr("motion"), s.NumberOr("speed", 1), s.NumberOr("length", 1),
-                        s.BoolOr("loop", true)};
+    AnimatorState state{s.StringOr("name"), s.StringOr("motion"), s.NumberOr("speed", 1),
+                        s.NumberOr("length", 1), s.BoolOr("loop", true)};
     for (const JsonValue& e : s.Items("events"))
-        state.events.push_back({e.NumberOr("time", 0), e.StringOr("functionName"), e.StringOr("stringParameter"),
-                                e.NumberOr("floatParameter", 0), static_cast<int>(e.NumberOr("intParameter", 0))});
+        state.events.push_back({e.NumberOr("time", 0), e.StringOr("functionName"),
+                                e.StringOr("stringParameter"), e.NumberOr("floatParameter", 0),
+                                static_cast<int>(e.NumberOr("intParameter", 0))});
     for (const JsonValue& b : s.Items("behaviours")) state.behaviours.push_back(b.AsString());
     return state;
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/Animator.h"
-#include "platform/core/GameObject.h"
 #include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
@@ -63,7 +63,9 @@ namespace {
 struct LogCapture {
     LogCapture() {
         id = LogStream::Instance().Subscribe(
-            [this](const std::string& text, const std::string&, LogType type) { lines.push_back({type, text}); });
+            [this](const std::string& text, const std::string&, LogType type) {
+                lines.push_back({type, text});
+            });
     }
     ~LogCapture() { LogStream::Instance().Unsubscribe(id); }
     std::size_t Count(LogType type, const std::string& part) const {
@@ -89,9 +91,12 @@ class RecordingBehaviour : public StateMachineBehaviour {
         log_->push_back("enter " + i.stateName + " " + std::to_string(layer));
     }
     void OnStateUpdate(Animator&, const AnimatorStateInfo& i, int) override {
-        if (log_->empty() || log_->back() != "update " + i.stateName) log_->push_back("update " + i.stateName);
+        if (log_->empty() || log_->back() != "update " + i.stateName)
+            log_->push_back("update " + i.stateName);
     }
-    void OnStateExit(Animator&, const AnimatorStateInfo& i, int) override { log_->push_back("exit " + i.stateName); }
+    void OnStateExit(Animator&, const AnimatorStateInfo& i, int) override {
+        log_->push_back("exit " + i.stateName);
+    }
 
   private:
     std::vector<std::string>* log_;
@@ -112,7 +117,10 @@ class AnimatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         World::Instance().Reset();
-        TypeRegistry::Instance().Register<EventSink>("EventSink").Base<Behaviour>().Message("Hit", &EventSink::Hit);
+        TypeRegistry::Instance()
+            .Register<EventSink>("EventSink")
+            .Base<Behaviour>()
+            .Message("Hit", &EventSink::Hit);
         go = GameObject::Create("Hero");
         sink = go->AddComponent<EventSink>();
         animator = go->AddComponent<Animator>();
@@ -194,20 +202,24 @@ TEST_F(AnimatorTest, CrossFadeRunsBothStatesThenSwitches) {
     animator->Advance(0.25f);
     EXPECT_FALSE(animator->IsInTransition(0));
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Attack"));
-    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f) << "it ran during the fade";
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f)
+        << "it ran during the fade";
 }
 
 TEST_F(AnimatorTest, StateMachineBehavioursHearEnterUpdateExit) {
     std::vector<std::string> log;
-    StateMachineBehaviour::Register("Recorder", [&log] { return std::make_unique<RecordingBehaviour>(&log); });
+    StateMachineBehaviour::Register("Recorder",
+                                    [&log] { return std::make_unique<RecordingBehaviour>(&log); });
     AnimatorControllerLayer base{"Base Layer", "Idle", 1, {}, {}};
     base.states = {{"Idle", "idle", 1, 1, true}, {"Walk", "walk", 1, 1, true}};
     base.states[1].behaviours = {"Recorder"};
     base.transitions = {{"Walk", "Idle", 0, 1.0, {}}};
     RuntimeAnimatorController controller("C", {}, {base});
     animator->set_runtimeAnimatorController(&controller);
-    ASSERT_TRUE(animator->AddStateMachineBehaviour(0, "Base Layer.Idle", std::make_unique<RecordingBehaviour>(&log)));
-    EXPECT_FALSE(animator->AddStateMachineBehaviour(0, "Upper.Idle", std::make_unique<RecordingBehaviour>(&log)));
+    ASSERT_TRUE(
+        animator->AddStateMachineBehaviour(0, "Base Layer.Idle", std::make_unique<RecordingBehaviour>(&log)));
+    EXPECT_FALSE(
+        animator->AddStateMachineBehaviour(0, "Upper.Idle", std::make_unique<RecordingBehaviour>(&log)));
     animator->Play("Walk");
     animator->Advance(0.5f);
     animator->Advance(0.5f);  // exit time: back to Idle
@@ -236,6 +248,32 @@ TEST(AnimatorController, FaultsAreNamed) {
         a->Advance(2);
         EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
     }
+    World::Instance().Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnimatorTransitions, ExitTimeAndConditionsMeetInEitherOrder) {
+    World::Instance().Reset();
+    AnimatorControllerLayer base{"Base Layer", "A", 1, {{"A", "a", 1, 1, true}, {"B", "b", 1, 1, true}}, {}};
+    base.transitions = {{"A", "B", 0, 0.5, {{"ready", AnimatorConditionMode::If, 0}}},
+                        {"B", "A", 0, 0.5, {{"ready", AnimatorConditionMode::IfNot, 0}}}};
+    RuntimeAnimatorController controller("C", {{"ready", AnimatorControllerParameterType::Bool, 0}}, {base});
+    auto* a = GameObject::Create("A")->AddComponent<Animator>();
+    a->set_runtimeAnimatorController(&controller);
+    a->Advance(0.75f);  // past the exit time, condition false
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("A"));
+    a->SetBool("ready", true);
+    a->Advance(0.01f);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("B"))
+        << "the condition came true after the exit time";
+    a->SetBool("ready", false);  // condition first, exit time later
+    a->Advance(0.25f);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("B"));
+    a->Advance(0.25f);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("A"));
     World::Instance().Reset();
 }
 

@@ -12,7 +12,8 @@ namespace {
 // A clip asset whose behaviour writes what the director tells it.
 class Recorder : public PlayableAsset {
   public:
-    Recorder(std::string tag, std::vector<std::string>* log) : PlayableAsset(tag), tag_(std::move(tag)), log_(log) {}
+    Recorder(std::string tag, std::vector<std::string>* log)
+        : PlayableAsset(tag), tag_(std::move(tag)), log_(log) {}
     class Behaviour : public PlayableBehaviour {
       public:
         Behaviour(std::string tag, std::vector<std::string>* log) : tag_(std::move(tag)), log_(log) {}
@@ -72,7 +73,7 @@ TEST_F(TimelineTest, ClipsPlayAndPauseAsTheHeadMoves) {
     director->Pause();
     director->Advance(1);  // paused: the head stays
     EXPECT_DOUBLE_EQ(director->time(), 0.625);
-    director->Play();  // a new start plays the clip again
+    director->Play();      // a new start plays the clip again
     director->Advance(1);  // wrap None: stops and rewinds
     EXPECT_EQ(log, (std::vector<std::string>{"a play", "a pause", "b play", "b pause", "b play", "b pause",
                                              "a destroy", "b destroy"}));
@@ -119,7 +120,8 @@ TEST_F(TimelineTest, FrameLoopMovesTheHeadAtTheTimeScaleWithBindings) {
 TEST(TimelineAsset, NegativeLengthsAreNamed) {
     TrackAsset track{"Calls", "PlayableTrack", false, {{"Bad", 1, -0.5}}};
     TimelineAsset timeline("Intro", {track});
-    EXPECT_EQ(timeline.Check(), "timeline \"Intro\": clip \"Bad\" of track \"Calls\" has a negative duration");
+    EXPECT_EQ(timeline.Check(),
+              "timeline \"Intro\": clip \"Bad\" of track \"Calls\" has a negative duration");
     EXPECT_DOUBLE_EQ(timeline.duration(), 0) << "a faulty clip does not lengthen the timeline";
 }
 

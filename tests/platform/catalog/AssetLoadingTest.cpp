@@ -123,8 +123,9 @@ class AssetLoading : public ::testing::Test {
                   R"({"layers":[{"states":[{"name":"Idle"}],"transitions":[{"from":"Idle","to":"Run"}]}]})");
         WriteFile(src / "Assets/Res/Anim/Backwards.playable",
                   R"({"tracks":[{"name":"T","clips":[{"name":"c","start":1,"duration":-2}]}]})");
-        WriteFile(src / "Assets/Res/Anim/Strange.playable",
-                  R"({"tracks":[{"name":"T","clips":[{"name":"c","duration":1,"playable":{"type":"Nope"}}]}]})");
+        WriteFile(
+            src / "Assets/Res/Anim/Strange.playable",
+            R"({"tracks":[{"name":"T","clips":[{"name":"c","duration":1,"playable":{"type":"Nope"}}]}]})");
         ContentSandbox::Build(src, shipped, "1.0.0");
     }
 

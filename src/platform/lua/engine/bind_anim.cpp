@@ -14,7 +14,8 @@ namespace engine::lua {
 namespace {
 
 void BindAnimatorClasses(Binder& b) {
-    b.Class<RuntimeAnimatorController, Object>("", "RuntimeAnimatorController", "Layers, states and parameters")
+    b.Class<RuntimeAnimatorController, Object>("", "RuntimeAnimatorController",
+                                               "Layers, states and parameters")
         .Property("animationClips", &RuntimeAnimatorController::animationClips, "The motions' names");
     b.Class<AnimatorStateInfo>("", "AnimatorStateInfo", "A layer's current or next state")
         .Field("fullPathHash", &AnimatorStateInfo::fullPathHash, "Hash of \"<layer>.<state>\"")
@@ -30,7 +31,8 @@ void BindAnimatorClasses(Binder& b) {
     auto layerOf = [](OptInt layer) { return static_cast<int>(layer.value_or(-1)); };
     b.Class<A, Behaviour>("", "Animator", "Runs a controller's state machine; advances after routines")
         .Static("StringToHash", &A::StringToHash, "The engine's name hash")
-        .Property("runtimeAnimatorController", &A::runtimeAnimatorController, &A::set_runtimeAnimatorController)
+        .Property("runtimeAnimatorController", &A::runtimeAnimatorController,
+                  &A::set_runtimeAnimatorController)
         .Field("speed", &A::speed)
         .Property("layerCount", &A::layerCount)
         .Property("parameterCount", &A::parameterCount)
@@ -48,15 +50,20 @@ void BindAnimatorClasses(Binder& b) {
                 a.Play(state, layerOf(layer), t.value_or(0));
             },
             "(state, layer = -1, normalizedTime = 0): \"State\" or \"Layer.State\"; -1 finds the layer")
-        .Method("Play", [layerOf](A& a, std::int64_t hash, OptInt layer, OptFloat t) {
-            a.Play(static_cast<int>(hash), layerOf(layer), t.value_or(0));
-        })
+        .Method("Play",
+                [layerOf](A& a, std::int64_t hash, OptInt layer, OptFloat t) {
+                    a.Play(static_cast<int>(hash), layerOf(layer), t.value_or(0));
+                })
         .Method(
             "CrossFade",
-            [layerOf](A& a, const std::string& state, float d, OptInt layer) { a.CrossFade(state, d, layerOf(layer)); },
+            [layerOf](A& a, const std::string& state, float d, OptInt layer) {
+                a.CrossFade(state, d, layerOf(layer));
+            },
             "(state, normalizedDuration, layer = -1)")
-        .Method("CrossFade", [layerOf](A& a, std::int64_t hash, float d,
-                                       OptInt layer) { a.CrossFade(static_cast<int>(hash), d, layerOf(layer)); })
+        .Method("CrossFade",
+                [layerOf](A& a, std::int64_t hash, float d, OptInt layer) {
+                    a.CrossFade(static_cast<int>(hash), d, layerOf(layer));
+                })
         .Method(
             "CrossFadeInFixedTime",
             [layerOf](A& a, const std::string& state, float s, OptInt layer) {
@@ -94,9 +101,10 @@ void BindTimelineClasses(Binder& b) {
         .Field("playOnAwake", &D::playOnAwake)
         .Field("extrapolationMode", &D::extrapolationMode)
         .Method("Play", [](D& d) { d.Play(); })
-        .Method("Play", [](D& d, PlayableAsset* asset, std::optional<DirectorWrapMode> mode) {
-            d.Play(asset, mode.value_or(d.extrapolationMode));
-        })
+        .Method("Play",
+                [](D& d, PlayableAsset* asset, std::optional<DirectorWrapMode> mode) {
+                    d.Play(asset, mode.value_or(d.extrapolationMode));
+                })
         .Method("Pause", &D::Pause)
         .Method("Resume", &D::Resume)
         .Method("Stop", &D::Stop, "Pauses the clips, tears the graph down and rewinds")
