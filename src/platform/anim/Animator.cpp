@@ -94,7 +94,9 @@ void Animator::set_runtimeAnimatorController(RuntimeAnimatorController* controll
     params_.clear();
     layers_.clear();
     behaviours_.clear();
+    hasBehaviours_ = false;
     calls_.clear();
+    events_.clear();
     if (!controller) return;
     for (auto& p : controller->parameters()) params_.push_back({p.name, p.type, p.defaultValue});
     const auto& layers = controller->layers();
@@ -240,6 +242,7 @@ void Animator::Queue(Call call, int layer, int state, float normalizedTime) {
     for (const auto& b : behaviours_)
         if (b.layer == layer && b.state == state) {
             calls_.push_back({call, layer, state, normalizedTime});
+            pending_ = true;
             return;
         }
 }
@@ -268,7 +271,7 @@ void Animator::BeginFade(int layer, int state, double seconds) {
     run.nextTime = 0;
     run.nextFresh = true;
     run.fade = 0;
-    run.fadeDuration = seconds;
+    run.fadeDuration = static_cast<float>(seconds);
     Queue(Call::Enter, layer, state, 0);
 }
 
@@ -336,6 +339,7 @@ void Animator::CollectEvents(const AnimatorState& s, double from, double to, boo
         for (int n = 0; k + e.time <= to && n < 64; k += 1, ++n)
             events_.push_back(e);  // 64: a huge step still ends
     }
+    pending_ = pending_ || !events_.empty();
 }
 
 void Animator::Advance(float dt) {
@@ -350,7 +354,7 @@ void Animator::Advance(float dt) {
         const double normalized = run.time * s.inverseLength;
         if (!s.events.empty()) CollectEvents(s, before * s.inverseLength, normalized, run.fresh);
         run.fresh = false;
-        if (!behaviours_.empty()) Queue(Call::Update, layer, run.state, static_cast<float>(normalized));
+        if (hasBehaviours_) Queue(Call::Update, layer, run.state, static_cast<float>(normalized));
         if (run.next >= 0) {
             const AnimatorState& n = run.data->states[static_cast<std::size_t>(run.next)];
             const double nextBefore = run.nextTime;
@@ -358,7 +362,7 @@ void Animator::Advance(float dt) {
             if (!n.events.empty())
                 CollectEvents(n, nextBefore * n.inverseLength, run.nextTime * n.inverseLength, run.nextFresh);
             run.nextFresh = false;
-            run.fade += step;
+            run.fade += static_cast<float>(step);
             if (run.fade >= run.fadeDuration) CompleteFade(run, layer);
             continue;
         }
@@ -368,10 +372,11 @@ void Animator::Advance(float dt) {
         if (!TryTransitions(run, layer, run.data->anyStateTransitions, normalized))
             TryTransitions(run, layer, s.transitions, normalized);
     }
-    if (!events_.empty() || !calls_.empty()) Deliver();
+    if (pending_) Deliver();
 }
 
 void Animator::Deliver() {
+    pending_ = false;
     const std::uint64_t generation = generation_;
     Ref<Animator> self(this);
     auto calls = std::exchange(calls_, {});
@@ -448,6 +453,7 @@ bool Animator::AddStateMachineBehaviour(int layer, std::string_view state,
     int s = layers_[static_cast<std::size_t>(layer)].data->IndexOfHash(StringToHash(state));
     if (s < 0) return false;
     behaviours_.push_back({layer, s, std::move(b)});
+    hasBehaviours_ = true;
     return true;
 }
 

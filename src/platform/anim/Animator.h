@@ -29,12 +29,38 @@ struct AnimatorStateInfo {
 };
 
 class Animator : public Behaviour {
+  private:
+    static constexpr std::uint64_t kUnchecked = ~std::uint64_t(0);
+    // One layer's run, packed into a cache line.
+    struct LayerRun {
+        const AnimatorControllerLayer* data = nullptr;
+        double time = 0;  // seconds in the state
+        double nextTime = 0;
+        // Transitions need no new check until a parameter changes or the
+        // normalised time reaches waitUntil (an exit time whose conditions
+        // already hold).
+        double waitUntil = 0;
+        std::uint64_t checkedVersion = kUnchecked;
+        float weight = 1;
+        int state = -1;
+        int next = -1;  // the state faded to, or -1
+        float fade = 0, fadeDuration = 0;
+        bool fresh = false;  // not advanced since entered: events at the start time fire
+        bool nextFresh = false;
+    };
+    // What every frame step reads, first and together.
+    std::vector<LayerRun> layers_;
+    std::uint64_t paramsVersion_ = 0;  // bumped by every parameter change
+    bool hasBehaviours_ = false;
+    bool pending_ = false;  // events or behaviour calls wait for Deliver
+
   public:
+    float speed = 1;
+
     static int StringToHash(std::string_view name) { return AnimatorNameHash(name); }
 
     RuntimeAnimatorController* runtimeAnimatorController() const { return controller_.get(); }
     void set_runtimeAnimatorController(RuntimeAnimatorController* controller);
-    float speed = 1;
 
     // Parameters by name. A name the controller does not have is added with
     // the kind of its first setter (scripts may drive parameters no
@@ -97,23 +123,6 @@ class Animator : public Behaviour {
         AnimatorControllerParameterType type;
         double value;
     };
-    struct LayerRun {
-        const AnimatorControllerLayer* data = nullptr;
-        float weight = 1;
-        int state = -1;
-        double time = 0;     // seconds in the state
-        bool fresh = false;  // not advanced since entered: events at the start time fire
-        int next = -1;
-        double nextTime = 0;
-        bool nextFresh = false;
-        double fade = 0, fadeDuration = 0;
-        // Transitions need no new check until a parameter changes or the
-        // normalised time reaches waitUntil (an exit time whose conditions
-        // already hold).
-        std::uint64_t checkedVersion = kUnchecked;
-        double waitUntil = 0;
-    };
-    static constexpr std::uint64_t kUnchecked = ~std::uint64_t(0);
     struct OwnedBehaviour {
         int layer, state;
         std::unique_ptr<StateMachineBehaviour> behaviour;
@@ -142,8 +151,6 @@ class Animator : public Behaviour {
 
     Ref<RuntimeAnimatorController> controller_;
     std::vector<Param> params_;
-    std::uint64_t paramsVersion_ = 0;  // bumped by every parameter change
-    std::vector<LayerRun> layers_;
     std::vector<std::pair<int, int>> changes_;  // layer, state
     std::vector<OwnedBehaviour> behaviours_;
     std::vector<PendingCall> calls_;
