@@ -252,6 +252,7 @@ void Animator::Enter(int layer, int state, double startTime) {
     if (run.state >= 0) Queue(Call::Exit, layer, run.state, 0);
     if (run.next >= 0 && run.next != state) Queue(Call::Exit, layer, run.next, 0);
     run.state = state;
+    run.current = state < 0 ? nullptr : &run.data->states[static_cast<std::size_t>(state)];
     run.time = startTime;
     run.fresh = true;
     run.checkedVersion = kUnchecked;
@@ -278,6 +279,7 @@ void Animator::BeginFade(int layer, int state, double seconds) {
 void Animator::CompleteFade(LayerRun& run, int layer) {
     Queue(Call::Exit, layer, run.state, 0);
     run.state = run.next;
+    run.current = &run.data->states[static_cast<std::size_t>(run.state)];
     run.time = run.nextTime;
     run.fresh = run.nextFresh;
     run.next = -1;
@@ -346,9 +348,9 @@ void Animator::Advance(float dt) {
     const double step = static_cast<double>(dt) * speed;
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         LayerRun& run = layers_[i];
-        if (run.state < 0) continue;
+        if (!run.current) continue;
         const int layer = static_cast<int>(i);
-        const AnimatorState& s = run.data->states[static_cast<std::size_t>(run.state)];
+        const AnimatorState& s = *run.current;
         const double before = run.time;
         run.time += step * s.speed;
         const double normalized = run.time * s.inverseLength;

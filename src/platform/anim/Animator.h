@@ -3,6 +3,7 @@
 // transitions (conditions, exit time, cross-fade), full-path name hashes,
 // animation events and state machine behaviours. It advances in the
 // frame's animation phase.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +35,8 @@ class Animator : public Behaviour {
     // One layer's run, packed into a cache line.
     struct LayerRun {
         const AnimatorControllerLayer* data = nullptr;
-        double time = 0;  // seconds in the state
+        const AnimatorState* current = nullptr;  // data->states[state]
+        double time = 0;                         // seconds in the state
         double nextTime = 0;
         // Transitions need no new check until a parameter changes or the
         // normalised time reaches waitUntil (an exit time whose conditions
@@ -48,11 +50,38 @@ class Animator : public Behaviour {
         bool fresh = false;  // not advanced since entered: events at the start time fire
         bool nextFresh = false;
     };
+    // The runs of the first two layers live inside the animator, the rest
+    // on the heap: the frame step then reads one neighbourhood of memory.
+    class LayerRuns {
+      public:
+        std::size_t size() const { return size_; }
+        LayerRun& operator[](std::size_t i) { return i < kInline ? inline_[i] : extra_[i - kInline]; }
+        const LayerRun& operator[](std::size_t i) const {
+            return i < kInline ? inline_[i] : extra_[i - kInline];
+        }
+        void clear() {
+            size_ = 0;
+            extra_.clear();
+        }
+        void push_back(const LayerRun& run) {
+            if (size_ < kInline)
+                inline_[size_] = run;
+            else
+                extra_.push_back(run);
+            ++size_;
+        }
+
+      private:
+        static constexpr std::size_t kInline = 2;
+        std::size_t size_ = 0;
+        std::array<LayerRun, kInline> inline_{};
+        std::vector<LayerRun> extra_;
+    };
     // What every frame step reads, first and together.
-    std::vector<LayerRun> layers_;
     std::uint64_t paramsVersion_ = 0;  // bumped by every parameter change
     bool hasBehaviours_ = false;
     bool pending_ = false;  // events or behaviour calls wait for Deliver
+    LayerRuns layers_;
 
   public:
     float speed = 1;
