@@ -49,6 +49,7 @@ void BindResourceManager(Binder& b) {
         .Method("LoadFontAsync", &R::LoadFontAsync)
         .Method("LoadRenderTextureAsync", &R::LoadRenderTextureAsync)
         .Method("LoadPlayableAssetAsync", &R::LoadPlayableAssetAsync)
+        .Method("LoadRuntimeAnimatorControllerAsync", &R::LoadRuntimeAnimatorControllerAsync)
         .Method("LoadVideoClipAsync", &R::LoadVideoClipAsync)
         .Method("LoadTextContentSync", &R::LoadTextContentSync,
                 "Text of a key; raises an error when it is missing")

@@ -9,6 +9,7 @@
 #include "net/bind_kcp.h"
 #include "net/bind_net.h"
 #include "path/bind_path.h"
+#include "script/bind_animation.h"
 #include "script/bind_script.h"
 #include "startup/bind_startup.h"
 #include "world/bind_world.h"
@@ -20,6 +21,7 @@ void RegisterFrameworkBindings(engine::lua::Binder& binder) {
     BindCore(binder);
     ZebFramework::BindLog(binder);
     BindScript(binder);
+    ZebFramework::BindAnimation(binder);
     BindDevice(binder);
     ZebFramework::BindContent(binder);
     BindManagers(binder);

@@ -17,6 +17,9 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
+#include "script/AnimatorEventComponent.h"
+#include "script/AnimatorManager.h"
+#include "script/CallLuaPlayable.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaLooper.h"
 #include "script/LuaManager.h"
@@ -48,6 +51,13 @@ void RegisterFrameworkTypes() {
         .Base<::View>()
         .Message("OnEventListener", &LuaBehaviour::OnEventListener);
     r.Register<TriggerBehaviour>("TriggerBehaviour", "ScriptKit").Base<engine::Behaviour>();
+    r.Register<ZebFramework::AnimatorManager>("AnimatorManager", "ZebFramework").Base<engine::Behaviour>();
+    r.Register<ZebFramework::AnimatorEventComponent>("AnimatorEventComponent", "ZebFramework")
+        .Base<engine::Behaviour>()
+        .Message("ReceiveEvent", &ZebFramework::AnimatorEventComponent::ReceiveEvent);
+    engine::PlayableAsset::RegisterType("ZebFramework.CallLuaPlayableAsset", [] {
+        return std::make_unique<ZebFramework::CallLuaPlayableAsset>();
+    });
     r.Register<PanelManager>("PanelManager", "ScriptKit").Base<::Manager>();
     r.Register<SoundManager>("SoundManager", "ScriptKit").Base<::Manager>();
     r.Register<TimerManager>("TimerManager", "ScriptKit").Base<::Manager>();

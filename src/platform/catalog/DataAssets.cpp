@@ -75,25 +75,73 @@ std::unique_ptr<Object> MakeRenderTexture(const std::string& name, const JsonVal
     return rt;
 }
 
-std::unique_ptr<Object> MakeTimeline(const std::string& name, const JsonValue& doc) {
+// A JSON value as a field value of a clip asset (numbers, text, truth
+// values and arrays of them).
+FieldValue ToField(const JsonValue& v) {
+    if (v.IsBool()) return FieldValue(v.AsBool());
+    if (v.IsInt()) return FieldValue(v.AsInt());
+    if (v.IsNumber()) return FieldValue(v.AsNumber());
+    if (v.IsString()) return FieldValue(v.AsString());
+    if (v.IsArray()) {
+        FieldList list;
+        for (const JsonValue& e : v.AsArray()) list.push_back(ToField(e));
+        return FieldValue(std::move(list));
+    }
+    return {};
+}
+
+std::unique_ptr<Object> MakeTimeline(const std::string& name, const JsonValue& doc, std::string* error) {
     std::vector<TrackAsset> tracks;
     for (const JsonValue& t : doc.Items("tracks")) {
         TrackAsset track{
             t.StringOr("name"), t.StringOr("type", "AnimationTrack"), t.BoolOr("muted", false), {}};
-        for (const JsonValue& c : t.Items("clips"))
-            track.clips.push_back(
-                {c.StringOr("name"), c.NumberOr("start", 0), c.NumberOr("duration", 0), c.StringOr("asset")});
+        for (const JsonValue& c : t.Items("clips")) {
+            TimelineClip clip{c.StringOr("name"),
+                              c.NumberOr("start", 0),
+                              c.NumberOr("duration", 0),
+                              c.StringOr("asset"),
+                              c.NumberOr("blendIn", 0),
+                              c.NumberOr("blendOut", 0),
+                              nullptr};
+            if (const JsonValue* p = c.Find("playable")) {
+                const std::string type = p->StringOr("type");
+                std::shared_ptr<PlayableAsset> asset = PlayableAsset::CreateType(type);
+                if (!asset)
+                    return Refuse(error, "timeline \"" + name + "\": clip \"" + clip.displayName +
+                                             "\" has an unknown playable type \"" + type + "\"");
+                const auto& fields = p->AsObject();
+                for (std::size_t i = 0; i < fields.names.size(); ++i)
+                    if (fields.names[i] != "type" &&
+                        !asset->SetField(fields.names[i], ToField(fields.values[i])))
+                        return Refuse(error, "timeline \"" + name + "\": clip \"" + clip.displayName +
+                                                 "\": " + type + " has no field \"" + fields.names[i] +
+                                                 "\" of that kind");
+                clip.playable = std::move(asset);
+            }
+            track.clips.push_back(std::move(clip));
+        }
         tracks.push_back(std::move(track));
     }
-    return std::make_unique<TimelineAsset>(name, std::move(tracks), doc.NumberOr("duration", -1));
+    auto timeline = std::make_unique<TimelineAsset>(name, std::move(tracks), doc.NumberOr("duration", -1));
+    if (std::string why = timeline->Check(); !why.empty()) return Refuse(error, why);
+    return timeline;
+}
+
+AnimatorState MakeState(const JsonValue& s) {
+    AnimatorState state{s.StringOr("name"), s.StringOr("motion"), s.NumberOr("speed", 1),
+                        s.NumberOr("length", 1), s.BoolOr("loop", true)};
+    for (const JsonValue& e : s.Items("events"))
+        state.events.push_back({e.NumberOr("time", 0), e.StringOr("functionName"),
+                                e.StringOr("stringParameter"), e.NumberOr("floatParameter", 0),
+                                static_cast<int>(e.NumberOr("intParameter", 0))});
+    for (const JsonValue& b : s.Items("behaviours")) state.behaviours.push_back(b.AsString());
+    return state;
 }
 
 AnimatorControllerLayer MakeLayer(const JsonValue& l) {
     AnimatorControllerLayer layer{
         l.StringOr("name", "Base Layer"), l.StringOr("defaultState"), l.NumberOr("weight", 1), {}, {}};
-    for (const JsonValue& s : l.Items("states"))
-        layer.states.push_back({s.StringOr("name"), s.StringOr("motion"), s.NumberOr("speed", 1),
-                                s.NumberOr("length", 1), s.BoolOr("loop", true)});
+    for (const JsonValue& s : l.Items("states")) layer.states.push_back(MakeState(s));
     for (const JsonValue& t : l.Items("transitions")) {
         AnimatorStateTransition tr{t.StringOr("from"),
                                    t.StringOr("to"),
@@ -107,11 +155,10 @@ AnimatorControllerLayer MakeLayer(const JsonValue& l) {
                  c.NumberOr("threshold", 0)});
         layer.transitions.push_back(std::move(tr));
     }
-    if (layer.defaultState.empty() && !layer.states.empty()) layer.defaultState = layer.states.front().name;
     return layer;
 }
 
-std::unique_ptr<Object> MakeController(const std::string& name, const JsonValue& doc) {
+std::unique_ptr<Object> MakeController(const std::string& name, const JsonValue& doc, std::string* error) {
     std::vector<AnimatorControllerParameter> parameters;
     for (const JsonValue& p : doc.Items("parameters"))
         parameters.push_back(
@@ -121,7 +168,10 @@ std::unique_ptr<Object> MakeController(const std::string& name, const JsonValue&
                                                               : p.NumberOr("default", 0)});
     std::vector<AnimatorControllerLayer> layers;
     for (const JsonValue& l : doc.Items("layers")) layers.push_back(MakeLayer(l));
-    return std::make_unique<RuntimeAnimatorController>(name, std::move(parameters), std::move(layers));
+    auto controller =
+        std::make_unique<RuntimeAnimatorController>(name, std::move(parameters), std::move(layers));
+    if (!controller->error().empty()) return Refuse(error, controller->error());
+    return controller;
 }
 
 MaterialValue PropertyDefault(ShaderPropertyType type, const JsonValue* v) {
@@ -145,9 +195,9 @@ std::unique_ptr<Object> MakeDataAsset(AssetKind kind, const std::string& name, c
         case AssetKind::RenderTexture:
             return MakeRenderTexture(name, doc, error);
         case AssetKind::Timeline:
-            return MakeTimeline(name, doc);
+            return MakeTimeline(name, doc, error);
         case AssetKind::AnimatorController:
-            return MakeController(name, doc);
+            return MakeController(name, doc, error);
         default:
             return Refuse(error, "\"" + name + "\" is not a data asset kind");
     }

@@ -119,6 +119,13 @@ class AssetLoading : public ::testing::Test {
         WriteFile(src / "Assets/Res/Scenes/Battle.scene",
                   R"({"roots":[{"name":"Arena","components":[{"type":"Probe","fields":{"speed":7,)"
                   R"("icon":{"$asset":"Assets/Res/UI/icon.png"}}}]},{"name":"Sky"}]})");
+        WriteFile(src / "Assets/Res/Anim/Broken.controller",
+                  R"({"layers":[{"states":[{"name":"Idle"}],"transitions":[{"from":"Idle","to":"Run"}]}]})");
+        WriteFile(src / "Assets/Res/Anim/Backwards.playable",
+                  R"({"tracks":[{"name":"T","clips":[{"name":"c","start":1,"duration":-2}]}]})");
+        WriteFile(
+            src / "Assets/Res/Anim/Strange.playable",
+            R"({"tracks":[{"name":"T","clips":[{"name":"c","duration":1,"playable":{"type":"Nope"}}]}]})");
         ContentSandbox::Build(src, shipped, "1.0.0");
     }
 
@@ -298,6 +305,11 @@ TEST_F(AssetLoading, BadKeysAndBadBytesFailWithTheReason) {
         {"Assets/Res/Config/a.txt", AssetKind::Texture, "not a PNG or JPEG"},
         {"Assets/Res/Config/a.txt", AssetKind::Prefab, "not a JSON object"},
         {"Assets/Res/UI/icon.png", AssetKind::Audio, "not a RIFF/WAVE"},
+        {"Assets/Res/Anim/Broken.controller", AssetKind::AnimatorController,
+         "animator controller \"Broken\": transition to unknown state \"Run\" in layer \"Base Layer\""},
+        {"Assets/Res/Anim/Backwards.playable", AssetKind::Timeline,
+         "timeline \"Backwards\": clip \"c\" of track \"T\" has a negative duration"},
+        {"Assets/Res/Anim/Strange.playable", AssetKind::Timeline, "has an unknown playable type \"Nope\""},
     };
     for (const Case& c : cases) {
         auto op = LoadAssetAsync(c.key, c.kind);

@@ -35,3 +35,6 @@ local kcp = Application.GetLaunchOption("kcp")
 if kcp ~= "" then
     Game.kcp = require("KcpLogin").Start(kcp)
 end
+
+-- A timeline that calls a script function and an animator with an event.
+Game.anim = require("AnimDemo").Start(function(text) log:info(text) end)

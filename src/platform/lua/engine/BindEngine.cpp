@@ -1,5 +1,7 @@
 #include "platform/lua/engine/BindEngine.h"
 
+#include "platform/anim/Animator.h"
+#include "platform/anim/PlayableDirector.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics.h"
@@ -20,6 +22,8 @@ void RegisterEngineComponentTypes() {
     r.Register<BoxCollider2D>("BoxCollider2D").Base<Collider2D>();
     r.Register<CircleCollider2D>("CircleCollider2D").Base<Collider2D>();
     r.Register<Rigidbody2D>("Rigidbody2D").Base<Component>();
+    r.Register<Animator>("Animator").Base<Behaviour>();
+    r.Register<PlayableDirector>("PlayableDirector").Base<Behaviour>();
 }
 }  // namespace
 
@@ -31,6 +35,7 @@ void BindEngine(Binder& binder) {
     BindSystem(binder);
     BindPhysics(binder);
     BindAudio(binder);
+    BindAnimation(binder);
 }
 
 }  // namespace engine::lua

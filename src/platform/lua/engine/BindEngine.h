@@ -18,5 +18,6 @@ void BindRuntime(Binder& binder);    // Time, Debug, Random
 void BindSystem(Binder& binder);     // Application, RuntimePlatform, Screen, SleepTimeout, PlayerPrefs
 void BindPhysics(Binder& binder);    // Physics, Ray, RaycastHit, LayerMask, colliders, rigid bodies, 2D
 void BindAudio(Binder& binder);      // AudioClip, AudioSource
+void BindAnimation(Binder& binder);  // Animator, AnimatorStateInfo, PlayableDirector, timeline assets
 
 }  // namespace engine::lua
