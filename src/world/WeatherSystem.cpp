@@ -55,7 +55,8 @@ void ZebWeatherSystem::Awake() {
         Log::Instance().error(kNoProfile);
         set_enabled(false);
     } else {
-        if (cloudShadow && start->cloudShadowIntensity != -1 && start->cloudShadowColor != Color{1, 1, 1, 1}) {
+        if (cloudShadow && start->cloudShadowIntensity != -1 &&
+            start->cloudShadowColor != Color{1, 1, 1, 1}) {
             cloudShadow->shadowIntensity = start->cloudShadowIntensity;
             cloudShadow->shadowColor = start->cloudShadowColor;
             cloudShadow->Refresh();
@@ -83,8 +84,8 @@ void ZebWeatherSystem::Update() {
 void ZebWeatherSystem::SetLuaBehaviourFunc(const std::vector<std::string>& names,
                                            const std::vector<HourCallback>& funcs, std::string name) {
     for (std::size_t i = 0; i < funcs.size(); ++i) {
-        if (i >= names.size()) throw std::invalid_argument("SetLuaBehaviourFunc: no name for function " +
-                                                           std::to_string(i + 1));
+        if (i >= names.size())
+            throw std::invalid_argument("SetLuaBehaviourFunc: no name for function " + std::to_string(i + 1));
         if (!luaBehaviourFuncDic.emplace(names[i], funcs[i]).second)
             throw std::invalid_argument("SetLuaBehaviourFunc: " + names[i] + " is already added");
     }
@@ -131,7 +132,8 @@ void ZebWeatherSystem::Tick(float dt) {
         const bool drift = target->weatherId != 2;
         if (engine::ParticleSystem* fading = prevEffect.get()) {
             if (p < kThird) {
-                fading->emission.rateOverTime = LerpClamped(static_cast<float>(lightInfo->particleMax), 0, 3 * p);
+                fading->emission.rateOverTime =
+                    LerpClamped(static_cast<float>(lightInfo->particleMax), 0, 3 * p);
                 if (drift) Drift(*fading, look.wind);
             } else {
                 fading->emission.rateOverTime = 0;
@@ -228,7 +230,8 @@ ZebWeatherSystem::Look ZebWeatherSystem::Evaluate() const {
             look.wind = b->windSpeed;
         }
         look.shadowColor = LerpColor(look.shadowColor, b->cloudShadowColor, p);
-        look.cloudOpacity = std::clamp(LerpClamped(look.cloudOpacity, b->cloudOpacity.Evaluate(h), p), 0.0f, 1.0f);
+        look.cloudOpacity =
+            std::clamp(LerpClamped(look.cloudOpacity, b->cloudOpacity.Evaluate(h), p), 0.0f, 1.0f);
         look.skyColor = LerpColor(look.skyColor, b->skyColor.Evaluate(t), p);
         look.skylineColor = LerpColor(look.skylineColor, b->skylineColor.Evaluate(t), p);
         look.skyLinePower = LerpClamped(look.skyLinePower, b->skyLinePower.Evaluate(h), p);
@@ -271,8 +274,9 @@ void ZebWeatherSystem::RefreshWater() {
     const LightInfo* info = lightInfo.get();
     if (!info) return;
     if (waterAL.size() != info->waterNames.size()) {
-        Log::Instance().debugFormat("[weather]水面更新失败,原因:water材质球数量({0})和lightInfo({1})配置不一致",
-                                    {static_cast<int>(waterAL.size()), static_cast<int>(info->waterNames.size())});
+        Log::Instance().debugFormat(
+            "[weather]水面更新失败,原因:water材质球数量({0})和lightInfo({1})配置不一致",
+            {static_cast<int>(waterAL.size()), static_cast<int>(info->waterNames.size())});
         return;
     }
     const float t = m_TimeFloat;
@@ -339,7 +343,8 @@ LightInfo* ZebWeatherSystem::GetLightInfo(int id) const {
     return lightInfo.get();
 }
 
-void ZebWeatherSystem::TransitionWeather(int id, float length, float passed, engine::ParticleSystem* particle) {
+void ZebWeatherSystem::TransitionWeather(int id, float length, float passed,
+                                         engine::ParticleSystem* particle) {
     try {
         transitionLightInfo = GetLightInfo(id);
         transitionTime = passed;
@@ -392,7 +397,8 @@ void ZebWeatherSystem::RefreshWeatherEffect(int id, engine::ParticleSystem* part
         effect->transform()->SetParent(holder(), false);
         effect->emission.enabled = true;
         const LightInfo* info = GetLightInfo(id);
-        if (info && info->particleMax != 0) effect->emission.rateOverTime = static_cast<float>(info->particleMax);
+        if (info && info->particleMax != 0)
+            effect->emission.rateOverTime = static_cast<float>(info->particleMax);
         effect->emission.SetBursts({});
         if (info) Drift(*effect, info->windSpeed);
     } else if (effect) {

@@ -1,8 +1,8 @@
 #include "world/WorldTypes.h"
 
 #include "platform/core/TypeRegistry.h"
-#include "platform/render/LineRenderer.h"
 #include "platform/render/Lighting.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
 #include "world/CloudShadow.h"

@@ -308,7 +308,8 @@ TEST_F(WeatherTest, WaterRegistrationRefreshAndRestore) {
     EXPECT_EQ(pond->sharedMaterial->GetColor("_DepthGradientShallow"), kWhite);
 
     engine::World::Instance().SendApplicationQuit();
-    EXPECT_EQ(lake->sharedMaterial->GetColor("_DepthGradientShallow"), kWhite) << "the colour at registration";
+    EXPECT_EQ(lake->sharedMaterial->GetColor("_DepthGradientShallow"), kWhite)
+        << "the colour at registration";
     EXPECT_EQ(lake->sharedMaterial->GetColor("_DepthGradientDeep"), kBlack);
 }
 

@@ -85,10 +85,10 @@ class ParticleSystem : public Component {
     void RunBursts(float from, float to);
 
     std::vector<Particle> particles_;
-    float time_ = 0;              // seconds into the current cycle
-    float emitAccumulator_ = 0;   // fractional births carried to the next step
+    float time_ = 0;             // seconds into the current cycle
+    float emitAccumulator_ = 0;  // fractional births carried to the next step
     bool playing_ = false;
-    bool stopped_ = false;        // playing out without emitting
+    bool stopped_ = false;  // playing out without emitting
     bool paused_ = false;
 };
 

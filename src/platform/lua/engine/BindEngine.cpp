@@ -3,6 +3,9 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Lighting.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace engine::lua {
 
@@ -12,6 +15,9 @@ namespace {
 void RegisterEngineComponentTypes() {
     auto& r = TypeRegistry::Instance();
     r.Register<AudioSource>("AudioSource").Base<Behaviour>();
+    Light::RegisterType();
+    MeshRenderer::RegisterType();
+    ParticleSystem::RegisterType();
     r.Register<Collider>("Collider").Base<Component>();
     r.Register<BoxCollider>("BoxCollider").Base<Collider>();
     r.Register<SphereCollider>("SphereCollider").Base<Collider>();
@@ -31,6 +37,7 @@ void BindEngine(Binder& binder) {
     BindSystem(binder);
     BindPhysics(binder);
     BindAudio(binder);
+    BindRender(binder);
 }
 
 }  // namespace engine::lua
