@@ -36,7 +36,7 @@ Vector3 EulerFromQuaternion(Quaternion q) {
         z = 0;
     }
     auto wrap = [](float deg) {
-        deg = std::fmod(deg, 360.0f);
+        if (deg <= -360.0f || deg >= 360.0f) deg = std::fmod(deg, 360.0f);  // fmod leaves the rest as is
         if (deg < 0) deg += 360.0f;
         if (deg >= 359.9995f) deg = 0;
         return deg;
