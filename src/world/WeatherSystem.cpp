@@ -30,6 +30,15 @@ void CollectProfiles(const engine::GameObject* go, std::vector<LightInfo*>& out)
     for (engine::Transform* child : go->transform()->children()) CollectProfiles(child->gameObject(), out);
 }
 
+// Truncation toward zero that stays defined for any fraction a script set
+// (a float past the int range would be undefined to convert).
+int Truncate(float v) {
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    if (!(v > -kLimit)) return v != v ? 0 : -2147483520;
+    if (v > kLimit) return 2147483520;
+    return static_cast<int>(v);
+}
+
 void SwitchOff(engine::ParticleSystem& effect) {
     effect.emission.enabled = false;
     effect.emission.rateOverTime = 0;
@@ -103,8 +112,8 @@ void ZebWeatherSystem::Tick(float dt) {
     if (timeFlow) {
         m_TimeFloat += dt / 86400.0f * timeSpeeder;
         if (m_TimeFloat >= 1) m_TimeFloat = 0;  // no carry: the day starts again at 0
-        Hour = static_cast<int>(24 * m_TimeFloat);
-        Minute = static_cast<int>(24 * m_TimeFloat * 60) % 60;
+        Hour = Truncate(24 * m_TimeFloat);
+        Minute = Truncate(24 * m_TimeFloat * 60) % 60;
     }
     if (Hour != m_LastHour) {
         m_LastHour = Hour;

@@ -167,6 +167,9 @@ TEST_F(WeatherTest, HoursOutsideTheDayUseTheCurveEnds) {
     Frames(1);
     EXPECT_EQ(weather->Hour, -5);
     EXPECT_EQ(hours.back(), -5);
+    weather->SetDate(-2000000000, 0);  // far outside: the hour saturates, nothing undefined
+    Frames(1);
+    EXPECT_LT(weather->Hour, -1000000000);
 }
 
 TEST_F(WeatherTest, NineSecondTransitionByThirds) {
