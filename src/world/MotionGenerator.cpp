@@ -42,7 +42,7 @@ engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
     }
     const Keyframe& k0 = Keyframes_.front();
     if (IsExtrapolating() && DisableExtrapolation) return k0.Rotation;
-    return k0.Rotation * engine::QuaternionFromEuler(k0.AngularVelocity * PlaybackTime_);
+    return k0.Rotation * EulerRotation(k0.AngularVelocity * PlaybackTime_);
 }
 
 engine::Vector3 MotionGenerator::Velocity() const {
@@ -153,8 +153,35 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
             ExtrapolationRotationDrift_ = {1, 0, 0, 0};
         }
         PlaybackTime_ -= Keyframes_[1].InterpolationTime;
-        Keyframes_.erase(Keyframes_.begin());
+        Keyframes_.pop_front();
     }
+}
+
+void MotionGenerator::KeyframeRing::push_back(const Keyframe& k) {
+    if (size_ == capacity_) {
+        auto grown = std::make_unique<Keyframe[]>(capacity_ * 2);
+        for (std::size_t i = 0; i < size_; ++i) grown[i] = (*this)[i];
+        heap_ = std::move(grown);
+        capacity_ *= 2;
+        head_ = 0;
+    }
+    data()[(head_ + size_) & (capacity_ - 1)] = k;
+    ++size_;
+}
+
+std::vector<MotionGenerator::Keyframe> MotionGenerator::Keyframes() const {
+    std::vector<Keyframe> out;
+    out.reserve(Keyframes_.size());
+    for (std::size_t i = 0; i < Keyframes_.size(); ++i) out.push_back(Keyframes_[i]);
+    return out;
+}
+
+engine::Quaternion MotionGenerator::EulerRotation(engine::Vector3 degrees) const {
+    if (degrees != cachedEuler_) {
+        cachedEulerRotation_ = engine::QuaternionFromEuler(degrees);
+        cachedEuler_ = degrees;
+    }
+    return cachedEulerRotation_;
 }
 
 void MotionGenerator::ClearKF() {

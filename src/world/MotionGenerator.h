@@ -65,7 +65,8 @@ class MotionGenerator {
 
     float PlaybackTime() const { return PlaybackTime_; }
     float TimeDrift() const { return TimeDrift_; }
-    const std::vector<Keyframe>& Keyframes() const { return Keyframes_; }
+    // The buffered keyframes, oldest first (a copy).
+    std::vector<Keyframe> Keyframes() const;
     engine::Vector3 ExtrapolationPositionDrift() const { return ExtrapolationPositionDrift_; }
     engine::Quaternion ExtrapolationRotationDrift() const { return ExtrapolationRotationDrift_; }
 
@@ -81,6 +82,46 @@ class MotionGenerator {
     static float FormatEulerAngle180(float angle) { return angle > 180.0f ? angle - 360.0f : angle; }
 
   private:
+    // The keyframe buffer: a ring over a power-of-two capacity, kept inside
+    // the generator for the few keyframes a normal stream buffers (no heap
+    // block to chase per read) and moved to the heap only when it outgrows
+    // them. Taking the oldest moves nothing.
+    class KeyframeRing {
+      public:
+        KeyframeRing() = default;
+        KeyframeRing(const KeyframeRing&) = delete;
+        KeyframeRing& operator=(const KeyframeRing&) = delete;
+
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Keyframe& operator[](std::size_t i) { return data()[(head_ + i) & (capacity_ - 1)]; }
+        const Keyframe& operator[](std::size_t i) const { return data()[(head_ + i) & (capacity_ - 1)]; }
+        Keyframe& front() { return (*this)[0]; }
+        const Keyframe& front() const { return (*this)[0]; }
+        const Keyframe& back() const { return (*this)[size_ - 1]; }
+        void push_back(const Keyframe& k);
+        void pop_front() {
+            head_ = (head_ + 1) & (capacity_ - 1);
+            --size_;
+        }
+        void clear() { head_ = size_ = 0; }
+
+      private:
+        static constexpr std::size_t kInline = 4;
+        Keyframe* data() { return heap_ ? heap_.get() : inline_; }
+        const Keyframe* data() const { return heap_ ? heap_.get() : inline_; }
+
+        Keyframe inline_[kInline];
+        std::unique_ptr<Keyframe[]> heap_;
+        std::size_t capacity_ = kInline;
+        std::size_t head_ = 0;
+        std::size_t size_ = 0;
+    };
+
+    // QuaternionFromEuler of the last angle asked for, kept so that reads
+    // with the same angle (several per frame) do not rebuild it.
+    engine::Quaternion EulerRotation(engine::Vector3 degrees) const;
+
     struct Entry {
         SubscriptionId id;
         Subscriber fn;
@@ -89,7 +130,9 @@ class MotionGenerator {
 
     float PlaybackTime_ = 0;
     float TimeDrift_ = 0;
-    std::vector<Keyframe> Keyframes_;
+    KeyframeRing Keyframes_;
+    mutable engine::Vector3 cachedEuler_{0, 0, 0};
+    mutable engine::Quaternion cachedEulerRotation_{1, 0, 0, 0};
     engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
     engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
     std::atomic<std::shared_ptr<const List>> subscribers_;

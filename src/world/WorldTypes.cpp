@@ -1,15 +1,23 @@
 #include "world/WorldTypes.h"
 
 #include "platform/core/TypeRegistry.h"
+#include "platform/render/Lighting.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
+#include "world/CloudShadow.h"
 #include "world/LineComponent.h"
 #include "world/SceneUtilities.h"
+#include "world/WeatherSystem.h"
 #include "world/WorldData.h"
 
 namespace ZebFramework {
 
 void RegisterWorldTypes() {
     engine::LineRenderer::RegisterType();
+    engine::Light::RegisterType();
+    engine::MeshRenderer::RegisterType();
+    engine::ParticleSystem::RegisterType();
     auto& r = engine::TypeRegistry::Instance();
     if (r.Find(typeid(LineComponent))) return;  // a second registration would list each field twice
     r.Register<LineComponent>("LineComponent", "ZebFramework")
@@ -72,6 +80,32 @@ void RegisterWorldTypes() {
         .Base<engine::Behaviour>()
         .Field("type", &TriggerConst::type)
         .Field("param", &TriggerConst::param);
+    r.Register<LightInfo>("LightInfo", "ZebFramework")
+        .Base<engine::Behaviour>()
+        .Field("weatherId", &LightInfo::weatherId)
+        .Field("windSpeed", &LightInfo::windSpeed)
+        .Field("cloudShadowIntensity", &LightInfo::cloudShadowIntensity)
+        .Field("cloudShadowColor", &LightInfo::cloudShadowColor)
+        .Field("skyBoxRealTime", &LightInfo::skyBoxRealTime)
+        .Field("dayEffGo", &LightInfo::dayEffGo)
+        .Field("nightEffGo", &LightInfo::nightEffGo)
+        .Field("asset", &LightInfo::asset)
+        .Field("particleMax", &LightInfo::particleMax);
+    r.Register<ZebWeatherSystem>("ZebWeatherSystem", "ZebFramework")
+        .Base<engine::Behaviour>()
+        .Field("mainLight", &ZebWeatherSystem::mainLight)
+        .Field("heroLight", &ZebWeatherSystem::heroLight)
+        .Field("m_TimeFloat", &ZebWeatherSystem::m_TimeFloat)
+        .Field("timeSpeeder", &ZebWeatherSystem::timeSpeeder)
+        .Field("timeFlow", &ZebWeatherSystem::timeFlow)
+        .Field("scaler_wind2FxVel", &ZebWeatherSystem::scaler_wind2FxVel);
+    r.Register<CloudShadow>("CloudShadow")
+        .Base<engine::Behaviour>()
+        .Field("isTopDown", &CloudShadow::isTopDown)
+        .Field("cloudTiling", &CloudShadow::cloudTiling)
+        .Field("shadowColor", &CloudShadow::shadowColor)
+        .Field("shadowIntensity", &CloudShadow::shadowIntensity)
+        .Field("shadowDistanceRatio", &CloudShadow::shadowDistanceRatio);
 }
 
 }  // namespace ZebFramework

@@ -4,12 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/core/Time.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
 #include "world/LineComponent.h"
 #include "world/MotionGenerator.h"
 #include "world/SceneUtilities.h"
+#include "world/WeatherSystem.h"
 #include "world/WorldData.h"
 
 namespace ZebFramework {
@@ -166,12 +169,105 @@ void BindLayout(Binder& b) {
         .Field("param", &TriggerConst::param);
 }
 
+void BindWeather(Binder& b) {
+    b.Class<LightInfo, engine::Behaviour>(
+         "ZebFramework", "LightInfo",
+         "One weather's look over the day: gradients over 0..1, curves over hours")
+        .Field("weatherId", &LightInfo::weatherId, "0: clear sky")
+        .Field("lightColor", &LightInfo::lightColor)
+        .Field("heroLight", &LightInfo::heroLight)
+        .Field("intensity", &LightInfo::intensity)
+        .Field("ambientSkyColor", &LightInfo::ambientSkyColor)
+        .Field("ambientEquatorColor", &LightInfo::ambientEquatorColor)
+        .Field("ambientGroundColor", &LightInfo::ambientGroundColor)
+        .Field("waterNames", &LightInfo::waterNames, "Only its length is used")
+        .Field("waterDepthShallow", &LightInfo::waterDepthShallow)
+        .Field("waterDepthDeep", &LightInfo::waterDepthDeep)
+        .Field("windSpeed", &LightInfo::windSpeed)
+        .Field("cloudShadowIntensity", &LightInfo::cloudShadowIntensity)
+        .Field("cloudShadowColor", &LightInfo::cloudShadowColor)
+        .Field("cloudOpacity", &LightInfo::cloudOpacity)
+        .Field("skyBoxRealTime", &LightInfo::skyBoxRealTime)
+        .Field("skyColor", &LightInfo::skyColor)
+        .Field("skylineColor", &LightInfo::skylineColor)
+        .Field("skyLinePower", &LightInfo::skyLinePower)
+        .Field("dayEffGo", &LightInfo::dayEffGo)
+        .Field("nightEffGo", &LightInfo::nightEffGo)
+        .Field("dayNightTime", &LightInfo::dayNightTime, ">= 1: day objects; <= -1: night objects")
+        .Field("starIntensity", &LightInfo::starIntensity)
+        .Field("asset", &LightInfo::asset)
+        .Field("particleMax", &LightInfo::particleMax);
+    b.Class<CloudShadow, engine::Behaviour>("", "CloudShadow", "The cloud-shadow overlay the weather tints")
+        .Field("isTopDown", &CloudShadow::isTopDown)
+        .Field("cloudTexture", &CloudShadow::cloudTexture)
+        .Field("cloudTiling", &CloudShadow::cloudTiling)
+        .Field("shadowColor", &CloudShadow::shadowColor)
+        .Field("shadowIntensity", &CloudShadow::shadowIntensity)
+        .Field("shadowDistanceRatio", &CloudShadow::shadowDistanceRatio)
+        .Method("Refresh", &CloudShadow::Refresh,
+                "Writes texture, shadow factor and keyword to the material");
+    b.OnDemand(
+        "ZebFramework", "ZebWeatherSystem",
+        [](Binder& binder) {
+            using W = ZebWeatherSystem;
+            binder
+                .Class<W, engine::Behaviour>("ZebFramework", "ZebWeatherSystem",
+                                             "The game clock and the weather, turned into the scene's look")
+                .Method(
+                    "SetLuaBehaviourFunc",
+                    [](W& w, std::vector<std::string> names, std::vector<LuaFunction> funcs,
+                       std::string displayName) {
+                        std::vector<W::HourCallback> callbacks;
+                        for (LuaFunction& fn : funcs)
+                            callbacks.emplace_back([fn](double hour) {
+                                if (fn.IsCallable()) fn.Call(hour);
+                            });
+                        w.SetLuaBehaviourFunc(names, callbacks, std::move(displayName));
+                    },
+                    "(names, functions, displayName): \"HourlyUpdate\" is called with each new hour")
+                .Method("SetDate", &W::SetDate, "(hour, minute): the day fraction becomes hour / 24")
+                .Method("AddWaterRender", &W::AddWaterRender)
+                .Method("HourlyUpdate", &W::HourlyUpdate)
+                .Method("RefreshWater", &W::RefreshWater)
+                .Method("BindPlayerAndCamer", &W::BindPlayerAndCamer,
+                        "(transform, camera): the weather effects follow the player")
+                .Method("RebindPlayer", &W::RebindPlayer, "Does nothing")
+                .Method(
+                    "TransitionWeather",
+                    [](W& w, int id, float length, float passed, engine::ParticleSystem* particle) {
+                        w.TransitionWeather(id, length, passed, particle);
+                    },
+                    "(weatherId, seconds, secondsPassed[, particle]): blend into another weather")
+                .Method(
+                    "ChangeWeatherInstantly",
+                    [](W& w, int id, engine::ParticleSystem* particle) {
+                        w.ChangeWeatherInstantly(id, particle);
+                    },
+                    "(weatherId[, particle])")
+                .Method("IsTransition", &W::IsTransition)
+                .Method(
+                    "Update", [](W& w) { w.Tick(engine::Time::deltaTime()); },
+                    "The per-frame step, run once more now")
+                .Field("mainLight", &W::mainLight)
+                .Field("heroLight", &W::heroLight)
+                .Field("lightInfo", &W::lightInfo)
+                .Field("PlayerTransform", &W::PlayerTransform)
+                .Field("PlayerCamera", &W::PlayerCamera)
+                .Field("m_TimeFloat", &W::m_TimeFloat, "Day fraction, 0 <= t < 1")
+                .Field("timeSpeeder", &W::timeSpeeder, "1: a game day per 86400 s")
+                .Field("timeFlow", &W::timeFlow)
+                .Field("dateStr", &W::dateStr);
+        },
+        "The game clock and the weather");
+}
+
 }  // namespace
 
 void BindWorld(Binder& binder) {
     BindMotion(binder);
     BindScene(binder);
     BindLayout(binder);
+    BindWeather(binder);
 }
 
 }  // namespace ZebFramework

@@ -9,7 +9,9 @@
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/engine/BindEngine.h"
+#include "platform/render/Shader.h"
 #include "platform/system/FileRead.h"
+#include "world/WeatherSystem.h"
 #include "world/WorldData.h"
 #include "world/bind_world.h"
 
@@ -77,6 +79,46 @@ TEST_F(BindWorldTest, BoxCasterOnlyAfterRequire) {
     EXPECT_TRUE(Eval<bool>("ZebFramework.BoxCaster == nil"));
     Run("require('ZebFramework.BoxCaster')");
     EXPECT_FALSE(Eval<bool>("ZebFramework.BoxCaster == nil"));
+}
+
+TEST_F(BindWorldTest, ScriptsDriveTheWeatherAndHearTheHours) {
+    auto* root = engine::GameObject::Create("Weather");
+    auto* rain = engine::GameObject::Create("Rain");
+    rain->transform()->SetParent(root->transform());
+    rain->AddComponent<ZebFramework::LightInfo>();
+    auto* sunny = engine::GameObject::Create("Sunny");
+    sunny->transform()->SetParent(root->transform());
+    sunny->AddComponent<ZebFramework::LightInfo>();
+    EXPECT_TRUE(Eval<bool>("ZebFramework.ZebWeatherSystem == nil")) << "on demand";
+    Run("require('ZebFramework.ZebWeatherSystem')");
+    engine::lua::PushValue(lua.Raw(), root->AddComponent<ZebFramework::ZebWeatherSystem>());
+    lua_setglobal(lua.Raw(), "weather");
+    Run(R"(
+        hours = {}
+        weather:SetLuaBehaviourFunc({'HourlyUpdate'}, {function(h) hours[#hours + 1] = h end}, 'sky')
+        weather.lightInfo.weatherId = 0
+        weather.lightInfo.windSpeed = Vector2.New(0.5, 0)
+        weather.lightInfo.intensity = AnimationCurve.Linear(0, 0, 24, 1)
+        rain = weather.lightInfo
+        weather.timeSpeeder = 3600 * 50 * 1.25  -- 1.25 hours a frame
+        weather:SetDate(6, 0)
+        weather:BindPlayerAndCamer(GameObject.New('player').transform, nil)
+        weather:TransitionWeather(0, 1, 0)
+        ok, err = pcall(function()
+            weather:SetLuaBehaviourFunc({'HourlyUpdate'}, {function() end}, 'again')
+        end)
+    )");
+    Frames(3);
+    EXPECT_EQ(Eval<int>("#hours"), 3);
+    EXPECT_EQ(Eval<int>("hours[1]"), 7);
+    EXPECT_FALSE(Eval<bool>("ok"));
+    EXPECT_TRUE(Eval<bool>("weather:IsTransition()"));
+    EXPECT_NEAR(Eval<double>("weather.m_TimeFloat"), 9.75 / 24, 1e-4);
+    EXPECT_EQ(Eval<int>("hours[3]"), 9);
+    EXPECT_NEAR(Eval<double>("rain.intensity:Evaluate(12)"), 0.5, 1e-6);
+    EXPECT_NEAR(Eval<double>("Shader.GetGlobalVector('_ZebCustomVector1').x"), 0.5, 1e-6);
+    EXPECT_EQ(Eval<int>("CloudShadow == nil and 1 or 0"), 0);
+    engine::Shader::ClearGlobals();
 }
 
 }  // namespace

@@ -36,6 +36,28 @@ TEST(MotionGeneratorTest, FirstKeyframeArrivesOneLatencyAhead) {
     EXPECT_FLOAT_EQ(tiny.Keyframes()[1].InterpolationTime, 0.01f) << "never below 0.01";
 }
 
+// A burst of keyframes outgrows the inline buffer after the oldest were
+// taken (the ring has wrapped): they stay in order and play through.
+TEST(MotionGeneratorTest, ABurstOfKeyframesKeepsItsOrder) {
+    MotionGenerator g(0.1f);
+    g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+    g.AddKeyframe(0.1f, Vector3(1, 0, 0), kIdentity);
+    g.UpdatePlayback(0.15f);  // takes the oldest two
+    for (int i = 2; i <= 11; ++i) g.AddKeyframe(0.1f, Vector3(static_cast<float>(i), 0, 0), kIdentity);
+    const std::vector<MotionGenerator::Keyframe> kf = g.Keyframes();
+    ASSERT_GE(kf.size(), 11u);
+    EXPECT_EQ(kf.back().Position.x, 11.0f);
+    for (std::size_t i = kf.size() - 10; i < kf.size(); ++i)
+        EXPECT_EQ(kf[i].Position.x - kf[i - 1].Position.x, 1.0f) << i;
+    EXPECT_EQ(g.LastReceivedKeyframe().Position.x, 11.0f);
+    EXPECT_EQ(g.CurrentKeyframe().Position.x, kf.front().Position.x);
+    g.ErrorCorrectionSpeed = 1000;  // let the offsets fade at once
+    g.TimeCorrectionSpeed = 0;
+    for (int i = 0; i < 25; ++i) g.UpdatePlayback(0.05f);  // past the 1.05 s buffered
+    EXPECT_EQ(g.Keyframes().size(), 1u);
+    EXPECT_EQ(g.CurrentKeyframe().Position.x, 11.0f);
+}
+
 TEST(MotionGeneratorTest, PlaysLinearlyBetweenKeyframesWithTheDerivedVelocity) {
     MotionGenerator g;
     g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);

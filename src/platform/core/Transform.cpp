@@ -10,11 +10,14 @@
 namespace engine {
 
 Quaternion QuaternionFromEuler(Vector3 d) {
-    Vector3 r = glm::radians(d);
-    Quaternion qx = glm::angleAxis(r.x, Vector3(1, 0, 0));
-    Quaternion qy = glm::angleAxis(r.y, Vector3(0, 1, 0));
-    Quaternion qz = glm::angleAxis(r.z, Vector3(0, 0, 1));
-    return qy * qx * qz;
+    // Y * X * Z. An axis with no turn is an exact identity factor: skipping
+    // it saves its sine and cosine and changes nothing in the product.
+    const Vector3 r = glm::radians(d);
+    Quaternion q(1, 0, 0, 0);
+    if (r.y != 0) q = glm::angleAxis(r.y, Vector3(0, 1, 0));
+    if (r.x != 0) q = q * glm::angleAxis(r.x, Vector3(1, 0, 0));
+    if (r.z != 0) q = q * glm::angleAxis(r.z, Vector3(0, 0, 1));
+    return q;
 }
 
 Vector3 EulerFromQuaternion(Quaternion q) {
@@ -33,7 +36,7 @@ Vector3 EulerFromQuaternion(Quaternion q) {
         z = 0;
     }
     auto wrap = [](float deg) {
-        deg = std::fmod(deg, 360.0f);
+        if (deg <= -360.0f || deg >= 360.0f) deg = std::fmod(deg, 360.0f);  // fmod leaves the rest as is
         if (deg < 0) deg += 360.0f;
         if (deg >= 359.9995f) deg = 0;
         return deg;

@@ -39,6 +39,16 @@ class Material : public Object {
     Vector4 GetVector(std::string_view name) const;
     void SetTexture(std::string_view name, Texture* value) { Set(name, Ref<Texture>(value)); }
     Texture* GetTexture(std::string_view name) const;
+    // The same by property id (Shader::PropertyToID); an unknown id names nothing.
+    bool HasProperty(int id) const { return HasProperty(Shader::IdToName(id)); }
+    void SetColor(int id, Color value) {
+        if (std::string n = Shader::IdToName(id); !n.empty()) SetColor(n, value);
+    }
+    Color GetColor(int id) const { return GetColor(Shader::IdToName(id)); }
+    void SetFloat(int id, float value) {
+        if (std::string n = Shader::IdToName(id); !n.empty()) SetFloat(n, value);
+    }
+    float GetFloat(int id) const { return GetFloat(Shader::IdToName(id)); }
     // "_Color" and "_MainTex", the engine's shorthand properties.
     Color color() const { return GetColor("_Color"); }
     void set_color(Color c) { SetColor("_Color", c); }

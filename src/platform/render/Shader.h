@@ -41,7 +41,28 @@ class Shader : public Object {
     int renderQueue() const { return renderQueue_; }
     bool isSupported() const { return true; }
 
+    // Property names as ids: the same name gives the same id for the whole
+    // run; ids are never 0 or negative.
+    static int PropertyToID(std::string_view name);
+    // The name of an id, or empty for one never given out.
+    static std::string IdToName(int id);
+
+    // Global properties, read by every shader that does not get the value
+    // from its material. Main thread only.
+    static void SetGlobalFloat(std::string_view name, float value) { SetGlobal(name, value); }
+    static float GetGlobalFloat(std::string_view name);
+    static void SetGlobalVector(std::string_view name, Vector4 value) { SetGlobal(name, value); }
+    static Vector4 GetGlobalVector(std::string_view name);
+    static void SetGlobalColor(std::string_view name, Color value) { SetGlobal(name, value); }
+    static Color GetGlobalColor(std::string_view name);
+    static bool HasGlobal(std::string_view name);
+    // Drops every global (tests and the end of a run).
+    static void ClearGlobals();
+
   private:
+    static void SetGlobal(std::string_view name, MaterialValue value);
+    static const MaterialValue* FindGlobal(std::string_view name);
+
     std::vector<ShaderProperty> properties_;
     int renderQueue_;
 };

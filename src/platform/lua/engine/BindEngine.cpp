@@ -5,6 +5,9 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Lighting.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace engine::lua {
 
@@ -14,6 +17,9 @@ namespace {
 void RegisterEngineComponentTypes() {
     auto& r = TypeRegistry::Instance();
     r.Register<AudioSource>("AudioSource").Base<Behaviour>();
+    Light::RegisterType();
+    MeshRenderer::RegisterType();
+    ParticleSystem::RegisterType();
     r.Register<Collider>("Collider").Base<Component>();
     r.Register<BoxCollider>("BoxCollider").Base<Collider>();
     r.Register<SphereCollider>("SphereCollider").Base<Collider>();
@@ -36,6 +42,7 @@ void BindEngine(Binder& binder) {
     BindPhysics(binder);
     BindAudio(binder);
     BindAnimation(binder);
+    BindRender(binder);
 }
 
 }  // namespace engine::lua

@@ -19,5 +19,7 @@ void BindSystem(Binder& binder);     // Application, RuntimePlatform, Screen, Sl
 void BindPhysics(Binder& binder);    // Physics, Ray, RaycastHit, LayerMask, colliders, rigid bodies, 2D
 void BindAudio(Binder& binder);      // AudioClip, AudioSource
 void BindAnimation(Binder& binder);  // Animator, AnimatorStateInfo, PlayableDirector, timeline assets
+void BindRender(Binder& binder);     // Gradient, AnimationCurve, Light, RenderSettings, Material, Shader,
+                                     // MeshRenderer, ParticleSystem
 
 }  // namespace engine::lua

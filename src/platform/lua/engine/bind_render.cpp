@@ -1,0 +1,121 @@
+// Lighting, materials, shader globals, gradients, curves and particle
+// systems for scripts: what the weather and day cycle drive.
+#include <optional>
+#include <string>
+
+#include "platform/core/Curves.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/engine/BindEngine.h"
+#include "platform/render/Lighting.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Shader.h"
+
+namespace engine::lua {
+
+namespace {
+
+void BindCurves(Binder& b) {
+    b.Class<Gradient>("", "Gradient", "Colour keys over 0..1, blended or stepped")
+        .New<>("Opaque white everywhere")
+        .Static("TwoColor", &Gradient::TwoColor, "(a, b): a at 0 blended to b at 1")
+        .Method(
+            "SetKeys",
+            [](Gradient& g, std::vector<Color> colors, std::vector<float> times) {
+                std::vector<GradientColorKey> colorKeys;
+                std::vector<GradientAlphaKey> alphaKeys;
+                for (std::size_t i = 0; i < colors.size() && i < times.size(); ++i) {
+                    colorKeys.push_back({colors[i], times[i]});
+                    alphaKeys.push_back({colors[i].a, times[i]});
+                }
+                g.SetKeys(std::move(colorKeys), std::move(alphaKeys));
+            },
+            "(colors, times): one key per pair, alpha from each colour")
+        .Method("Evaluate", &Gradient::Evaluate, "(time) -> Color");
+    b.Class<AnimationCurve>("", "AnimationCurve", "Keys with tangents, Hermite between, clamped ends")
+        .New<>("No keys: 0 everywhere")
+        .Static("Linear", &AnimationCurve::Linear, "(t0, v0, t1, v1)")
+        .Static("Constant", &AnimationCurve::Constant, "(t0, t1, value)")
+        .Method("AddKey", Sig<int(float, float)>(&AnimationCurve::AddKey), "(time, value) -> index")
+        .Method("Evaluate", &AnimationCurve::Evaluate)
+        .Property("length", [](const AnimationCurve& c) { return static_cast<int>(c.keys().size()); });
+}
+
+void BindLighting(Binder& b) {
+    b.Class<Light, Behaviour>("", "Light", "A light's colour and intensity")
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("range", &Light::range);
+    b.Class<RenderSettings>("", "RenderSettings", "Ambient colours and the skybox")
+        .StaticField("ambientSkyColor", &RenderSettings::ambientSkyColor)
+        .StaticField("ambientEquatorColor", &RenderSettings::ambientEquatorColor)
+        .StaticField("ambientGroundColor", &RenderSettings::ambientGroundColor)
+        .StaticField("ambientIntensity", &RenderSettings::ambientIntensity);
+    b.Class<Material, Object>("", "Material", "A shader's properties and keywords")
+        .Method("HasProperty", Sig<bool(std::string_view) const>(&Material::HasProperty))
+        .Method("GetFloat", Sig<float(std::string_view) const>(&Material::GetFloat))
+        .Method("SetFloat", Sig<void(std::string_view, float)>(&Material::SetFloat))
+        .Method("GetColor", Sig<Color(std::string_view) const>(&Material::GetColor))
+        .Method("SetColor", Sig<void(std::string_view, Color)>(&Material::SetColor))
+        .Method("GetVector", &Material::GetVector)
+        .Method("SetVector", &Material::SetVector)
+        .Method("EnableKeyword", &Material::EnableKeyword)
+        .Method("DisableKeyword", &Material::DisableKeyword)
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
+    b.Class<Shader, Object>("", "Shader", "Shaders by name, property ids and global properties")
+        .Static("Find", &Shader::Find)
+        .Static("PropertyToID", &Shader::PropertyToID)
+        .Static("SetGlobalFloat", &Shader::SetGlobalFloat)
+        .Static("GetGlobalFloat", &Shader::GetGlobalFloat)
+        .Static("SetGlobalVector", &Shader::SetGlobalVector)
+        .Static("GetGlobalVector", &Shader::GetGlobalVector)
+        .Static("SetGlobalColor", &Shader::SetGlobalColor)
+        .Static("GetGlobalColor", &Shader::GetGlobalColor);
+    b.Class<MeshRenderer, Component>("", "MeshRenderer", "Draws its object's mesh with a material")
+        .Field("enabled", &MeshRenderer::enabled)
+        .Field("sharedMaterial", &MeshRenderer::sharedMaterial)
+        .Property(
+            "material", [](MeshRenderer& r) { return r.material(); }, "Its own copy, made on first use");
+}
+
+void BindParticles(Binder& b) {
+    using P = ParticleSystem;
+    b.Class<P, Component>("", "ParticleSystem", "Particles by rate and bursts, stepped every frame")
+        .Method("Play", &P::Play)
+        .Method(
+            "Stop", [](P& p, std::optional<bool> clear) { p.Stop(clear.value_or(false)); },
+            "([clear]): stops emitting; clear drops the particles too")
+        .Method("Clear", &P::Clear)
+        .Method("Emit", &P::Emit, "(count) at once")
+        .Method("Simulate", &P::Simulate, "(seconds)")
+        .Property("isPlaying", &P::isPlaying)
+        .Property("isEmitting", &P::isEmitting)
+        .Property("particleCount", &P::particleCount)
+        .Property(
+            "emissionEnabled", [](const P& p) { return p.emission.enabled; },
+            [](P& p, bool on) { p.emission.enabled = on; })
+        .Property(
+            "emissionRate", [](const P& p) { return p.emission.rateOverTime; },
+            [](P& p, float rate) { p.emission.rateOverTime = rate; }, "Particles per second")
+        .Method(
+            "AddBurst",
+            [](P& p, float time, int count) {
+                p.emission.bursts.push_back({time, count});
+            },
+            "(time, count): count particles at that time of each cycle")
+        .Method("ClearBursts", [](P& p) { p.emission.SetBursts({}); })
+        .Property("burstCount", [](const P& p) { return p.emission.burstCount(); })
+        .Property(
+            "lifetimeVelocity", [](const P& p) { return p.LifetimeVelocityWorld(); },
+            "Velocity over lifetime in world space (zero when off)");
+}
+
+}  // namespace
+
+void BindRender(Binder& binder) {
+    BindCurves(binder);
+    BindLighting(binder);
+    BindParticles(binder);
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,95 @@
+#pragma once
+// A particle system as the host simulates it: particles born at the object
+// by the emission rate and by bursts, moved by their start velocity plus the
+// velocity over lifetime, and dropped when their life ends. The frame loop
+// steps every playing system on an active object once per frame (after the
+// updates), so code that sets rates in Update sees them take effect that
+// frame. Nothing is drawn.
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace engine {
+
+enum class ParticleSystemSimulationSpace { Local = 0, World = 1 };
+
+struct ParticleBurst {
+    float time = 0;  // seconds into each cycle
+    int count = 0;
+    int cycleCount = 1;
+    float repeatInterval = 0.01f;
+};
+
+struct Particle {
+    Vector3 position{0, 0, 0};
+    Vector3 velocity{0, 0, 0};  // the start velocity; velocity over lifetime adds to it
+    float remainingLifetime = 0;
+    float startLifetime = 0;
+};
+
+class ParticleSystem : public Component {
+  public:
+    static const char* StaticTypeName() { return "ParticleSystem"; }
+    static void RegisterType();
+
+    struct MainModule {
+        float duration = 5;
+        bool loop = true;
+        float startLifetime = 5;
+        float startSpeed = 5;  // along the object's forward
+        int maxParticles = 1000;
+        bool playOnAwake = true;
+    } main;
+
+    struct EmissionModule {
+        bool enabled = true;
+        float rateOverTime = 10;  // particles per second
+        std::vector<ParticleBurst> bursts;
+        int burstCount() const { return static_cast<int>(bursts.size()); }
+        void SetBursts(std::vector<ParticleBurst> list) { bursts = std::move(list); }
+    } emission;
+
+    // A constant velocity added over each particle's life, in the given space
+    // (Local turns it with the object).
+    struct VelocityOverLifetimeModule {
+        bool enabled = false;
+        ParticleSystemSimulationSpace space = ParticleSystemSimulationSpace::Local;
+        float x = 0, y = 0, z = 0;
+    } velocityOverLifetime;
+
+    void Awake() override;
+
+    void Play();
+    // Stops emitting; the particles alive play out. clear: drop them too.
+    void Stop(bool clear = false);
+    void Pause() { paused_ = true; }
+    void Clear() { particles_.clear(); }
+    bool isPlaying() const { return playing_ && !paused_; }
+    bool isEmitting() const { return playing_ && !stopped_; }
+    bool isStopped() const { return !playing_ && particles_.empty(); }
+
+    // Emits count particles at once, playing or not.
+    void Emit(int count);
+    // Advances by dt seconds: births, movement, deaths.
+    void Simulate(float dt);
+
+    float time() const { return time_; }
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+    const std::vector<Particle>& particles() const { return particles_; }
+    // The velocity over lifetime in world space, as it moves particles now.
+    Vector3 LifetimeVelocityWorld() const;
+
+  private:
+    void Emitted(int count);
+    void RunBursts(float from, float to);
+
+    std::vector<Particle> particles_;
+    float time_ = 0;             // seconds into the current cycle
+    float emitAccumulator_ = 0;  // fractional births carried to the next step
+    bool playing_ = false;
+    bool stopped_ = false;  // playing out without emitting
+    bool paused_ = false;
+};
+
+}  // namespace engine
