@@ -21,7 +21,8 @@ bool HasScriptExtension(std::string_view name) {
 }
 
 std::string ChunkName(std::string_view name) {
-    std::string chunk = "@" + std::string(name);
+    std::string chunk = "@";  // appended: "@" + std::string(name) trips GCC 12's false -Wrestrict at -O3
+    chunk += name;
     if (!HasScriptExtension(name)) chunk += ".lua";
     return chunk;
 }
