@@ -210,7 +210,8 @@ Comparison Compare(const Scenario& s, bool diagonal) {
 void BM_FindPath(benchmark::State& state, const Scenario* s, bool diagonal) {
     static std::map<std::pair<const Scenario*, bool>, Comparison> measured;
     auto found = measured.find({s, diagonal});
-    if (found == measured.end()) found = measured.emplace(std::pair{s, diagonal}, Compare(*s, diagonal)).first;
+    if (found == measured.end())
+        found = measured.emplace(std::pair{s, diagonal}, Compare(*s, diagonal)).first;
     const Comparison& c = found->second;
     if (!c.error.empty()) {
         state.SkipWithError(c.error.c_str());
