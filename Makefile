@@ -1,9 +1,11 @@
 # The two commands: `make run` and `make test`. Both work on a fresh Debian
 # machine: they install what is missing, configure, build and run.
 PRESET ?= default
-BUILD  := build
+# The presets' binary folders: build for default, build/<preset> for the others.
+BUILD  := $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 JOBS   ?= $(shell nproc)
 RUN_ARGS ?= --seconds 4
+BENCH_ARGS ?=
 
 .PHONY: run test build configure bootstrap bench clean format
 
@@ -23,7 +25,7 @@ test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+	@python3 scripts/bench --build $(BUILD) $(BENCH_ARGS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

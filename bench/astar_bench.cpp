@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -169,42 +170,65 @@ double SecondsPerRun(F&& f, double minSeconds) {
     return best;
 }
 
-void BM_FindPath(benchmark::State& state, const Scenario* s, bool diagonal) {
-    AStarSearch check(s->grid, s->start, s->goal, diagonal);
+// The side-by-side timings of one query. Measured once per query: Google
+// Benchmark calls BM_FindPath several times while it sizes the loop, and the
+// list scan alone takes seconds on the big grids.
+struct Comparison {
+    std::string error;
+    double listSeconds = 0, bfsSeconds = 0, fastSeconds = 0, steps = 0, bfsNodes = 0;
+};
+
+Comparison Compare(const Scenario& s, bool diagonal) {
+    Comparison c;
+    AStarSearch check(s.grid, s.start, s.goal, diagonal);
     while (check.SearchStep() == SearchState::SEARCHING) {
     }
     std::vector<Vec3di> path;
     for (auto p = check.GetSolutionStart(); p; p = check.GetSolutionNext()) path.push_back(p->pos);
     astar_baseline::Result literal;
-    const double listSeconds = SecondsPerRun(
-        [&] { literal = astar_baseline::FindPath(*s->grid, s->start, s->goal, diagonal); }, 0.5);
+    c.listSeconds =
+        SecondsPerRun([&] { literal = astar_baseline::FindPath(*s.grid, s.start, s.goal, diagonal); }, 0.5);
     if (check.GetState() != SearchState::SUCCEEDED || literal.state != astar_baseline::State::SUCCEEDED ||
         literal.path != path || literal.steps != check.GetStepCount()) {
-        state.SkipWithError("FindPath and the list-scanning search disagree");
-        return;
+        c.error = "FindPath and the list-scanning search disagree";
+        return c;
     }
     BfsResult bfs;
-    const double bfsSeconds =
-        SecondsPerRun([&] { bfs = BreadthFirst(*s->grid, s->start, s->goal, diagonal); }, 0.3);
+    c.bfsSeconds = SecondsPerRun([&] { bfs = BreadthFirst(*s.grid, s.start, s.goal, diagonal); }, 0.3);
     if (bfs.path.empty()) {
-        state.SkipWithError("breadth-first search found no path");
+        c.error = "breadth-first search found no path";
+        return c;
+    }
+    std::vector<Vec3di> solution;
+    c.fastSeconds =
+        SecondsPerRun([&] { AStarSearch::FindPath(s.grid, s.start, s.goal, solution, diagonal); }, 0.3);
+    c.steps = check.GetStepCount();
+    c.bfsNodes = static_cast<double>(bfs.expanded);
+    return c;
+}
+
+void BM_FindPath(benchmark::State& state, const Scenario* s, bool diagonal) {
+    static std::map<std::pair<const Scenario*, bool>, Comparison> measured;
+    auto found = measured.find({s, diagonal});
+    if (found == measured.end())
+        found = measured.emplace(std::pair{s, diagonal}, Compare(*s, diagonal)).first;
+    const Comparison& c = found->second;
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
         return;
     }
     std::vector<Vec3di> solution;
-    const auto findPath = [&] { AStarSearch::FindPath(s->grid, s->start, s->goal, solution, diagonal); };
-    const double fastSeconds = SecondsPerRun(findPath, 0.3);
     for (auto _ : state) {
-        findPath();
+        AStarSearch::FindPath(s->grid, s->start, s->goal, solution, diagonal);
         benchmark::DoNotOptimize(solution.data());
     }
-    const double steps = check.GetStepCount(), bfsNodes = static_cast<double>(bfs.expanded);
-    state.counters["steps"] = steps;
-    state.counters["bfs_nodes"] = bfsNodes;
-    state.counters["speedup_vs_list"] = listSeconds / fastSeconds;
-    state.counters["cost_vs_bfs"] = fastSeconds / bfsSeconds;
-    state.counters["node_cost_vs_bfs"] = (fastSeconds / steps) / (bfsSeconds / bfsNodes);
-    state.counters["astar_nodes_per_s"] = steps / fastSeconds;
-    state.counters["bfs_nodes_per_s"] = bfsNodes / bfsSeconds;
+    state.counters["steps"] = c.steps;
+    state.counters["bfs_nodes"] = c.bfsNodes;
+    state.counters["speedup_vs_list"] = c.listSeconds / c.fastSeconds;
+    state.counters["cost_vs_bfs"] = c.fastSeconds / c.bfsSeconds;
+    state.counters["node_cost_vs_bfs"] = (c.fastSeconds / c.steps) / (c.bfsSeconds / c.bfsNodes);
+    state.counters["astar_nodes_per_s"] = c.steps / c.fastSeconds;
+    state.counters["bfs_nodes_per_s"] = c.bfsNodes / c.bfsSeconds;
 }
 
 }  // namespace
@@ -215,8 +239,7 @@ int main(int argc, char** argv) {
         for (const bool diagonal : {false, true}) {
             const std::string name = "FindPath/" + s.name + (diagonal ? "/8-connected" : "/4-connected");
             benchmark::RegisterBenchmark(name.c_str(), BM_FindPath, &s, diagonal)
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.2);
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
             std::string name = "KcpRoundTrips/loss:" + std::to_string(static_cast<int>(loss * 100)) +
                                "%/inflight:" + std::to_string(inflight);
             benchmark::RegisterBenchmark(name.c_str(), BM_KcpRoundTrips, loss, inflight)
-                ->Iterations(inflight == 1 ? 500 : 10000)
+                // Enough replies for a p99; at 30 % loss these take about 15 s.
+                ->Iterations(inflight == 1 ? 300 : 4000)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         }

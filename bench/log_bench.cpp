@@ -109,8 +109,9 @@ void BM_AppenderProducers(benchmark::State& state) {
     state.counters["vs_baseline"] = ratios / runs;
 }
 
-BENCHMARK(BM_BaselineOneWritePerLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AppenderProducers)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The figures are means over the iterations, so these keep their own minimum time.
+BENCHMARK(BM_BaselineOneWritePerLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_AppenderProducers)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

@@ -147,8 +147,7 @@ int main(int argc, char** argv) {
     for (const Size& s : sizes)
         benchmark::RegisterBenchmark((std::string("DecodeReplies/") + s.name).c_str(), BM_DecodeReplies,
                                      s.body, s.frames)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.3);
+            ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

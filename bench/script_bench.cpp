@@ -8,10 +8,9 @@
 //     luaL_checkudata, the usual raw binding of the same method);
 //   * pushing and reading a Vector3 vs pushing and reading three numbers,
 //     and vs the same table made and read with raw C API calls.
+// Each is a separate benchmark; scripts/bench divides their times.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <new>
 #include <string>
 
@@ -188,45 +187,6 @@ void BM_PushReadVector3(benchmark::State& st) {
 }
 BENCHMARK(BM_PushReadVector3);
 
-// Remembers each benchmark's time per item so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& r, const char* what, const char* subject, const char* baseline,
-                const char* target) {
-    auto s = r.times.find(subject);
-    auto b = r.times.find(baseline);
-    if (s == r.times.end() || b == r.times.end() || b->second <= 0) return;
-    std::printf("ratio %-46s %5.2fx %s\n", what, s->second / b->second, target);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "LuaFunction.Call / lua_pcall", "BM_LuaFunctionCall", "BM_RawPcall",
-               "(target <= 1.3)");
-    PrintRatio(reporter, "bound method / raw C function", "BM_ScriptCallsBoundMethod",
-               "BM_ScriptCallsRawCFunction", "(target <= 1.5)");
-    PrintRatio(reporter, "bound method, no properties / raw C function",
-               "BM_ScriptCallsBoundMethodNoProperties", "BM_ScriptCallsRawCFunction", "(target <= 1.5)");
-    PrintRatio(reporter, "bound method / raw luaL_checkudata wrapper", "BM_ScriptCallsBoundMethod",
-               "BM_ScriptCallsRawWrapper", "");
-    PrintRatio(reporter, "Vector3 push+read / three numbers", "BM_PushReadVector3", "BM_PushReadThreeNumbers",
-               "");
-    PrintRatio(reporter, "Vector3 push+read / raw C API table", "BM_PushReadVector3", "BM_PushReadRawTable",
-               "");
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

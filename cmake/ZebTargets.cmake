@@ -1,9 +1,9 @@
 include(GNUInstallDirs)
 
-# Warnings are errors in our own code; third-party headers come in as SYSTEM.
+# Warnings in our own code (errors with ZEB_WERROR); third-party headers come in as SYSTEM.
 add_library(zeb_warnings INTERFACE)
 target_compile_options(zeb_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+  -Wall -Wextra -Wpedantic -Wno-missing-field-initializers $<$<BOOL:${ZEB_WERROR}>:-Werror>)
 
 add_library(zeb_sanitize INTERFACE)
 if(ZEB_SANITIZE STREQUAL "address")

@@ -6,11 +6,13 @@ namespace ZebFramework {
 
 std::string RPCRequest::Envelope() const {
     // The braces stay outside the format text, where they would read as
-    // placeholders.
-    return "{" +
-           TextFormat::Format("\"id\": {0}, \"method\": \"{1}\", \"params\": [{2}]",
-                              {Id, Method, JsonParams}) +
-           "}";
+    // placeholders. Appended, not "{" + ...: GCC 12 at -O3 reports a false
+    // -Wrestrict on prepending to a temporary string.
+    std::string envelope = "{";
+    envelope +=
+        TextFormat::Format("\"id\": {0}, \"method\": \"{1}\", \"params\": [{2}]", {Id, Method, JsonParams});
+    envelope += "}";
+    return envelope;
 }
 
 }  // namespace ZebFramework

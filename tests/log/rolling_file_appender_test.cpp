@@ -235,8 +235,9 @@ TEST_F(AppenderTest, ProducersThatLogWhileItClosesAreSafe) {
     std::vector<std::thread> producers;
     for (int t = 0; t < 4; ++t)
         producers.emplace_back([&, t] {
-            for (int i = 0; go && i < 20000; ++i)
-                appender->Log(Record("p" + std::to_string(t) + " " + std::to_string(i)));
+            // Appended: "p" + std::to_string(t) trips GCC 12's false -Wrestrict at -O3.
+            const std::string prefix = std::string("p").append(std::to_string(t)).append(" ");
+            for (int i = 0; go && i < 20000; ++i) appender->Log(Record(prefix + std::to_string(i)));
         });
     ASSERT_TRUE(zeb::test::Await([&] { return fs::file_size(GameLog()) > 3; }));
     appender->Close();

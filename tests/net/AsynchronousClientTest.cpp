@@ -41,7 +41,10 @@ std::string Escaped(const std::string& json) {
 // Params of Test.Raw: the given chunks, each one write.
 std::string RawChunks(const std::vector<std::string>& chunks) {
     std::string list;
-    for (const std::string& c : chunks) list += (list.empty() ? "" : ",") + Quoted(Escaped(c));
+    for (const std::string& c : chunks) {
+        if (!list.empty()) list += ',';
+        list += Quoted(Escaped(c));
+    }
     return "{\"chunks\":[" + list + "],\"pauseMs\":30}";
 }
 
@@ -364,7 +367,7 @@ TEST_F(AsynchronousClientTest, PlainBodiesWithAnyCharacter) {
         // Cut inside the two-byte, the four-byte and the three-byte character.
         c.Send(2, "Test.Split", "{\"result\":" + Quoted(text) + ",\"at\":[40,46,51],\"pauseMs\":15}");
         ASSERT_TRUE(c.TickUntilReplies(2));
-        EXPECT_EQ(c.replies[0], Reply(1, "[" + Quoted(text) + "]"));
+        EXPECT_EQ(c.replies[0], Reply(1, "[\"" + text + "\"]"));
         EXPECT_EQ(c.replies[1], Reply(2, text));
     }
     ZebFramework::ZebConst::GZipCompress = true;

@@ -53,8 +53,14 @@ std::optional<DecodedAsset> Document(std::string_view key, std::string_view byte
     std::string why;
     auto doc = JsonValue::Parse(bytes, &why);
     if (!doc || !doc->IsObject()) {
-        if (error)
-            *error = "\"" + std::string(key) + "\" is not a JSON object" + (why.empty() ? "" : ": " + why);
+        if (error) {
+            // Built by appending in a local: "\"" + std::string(key) trips GCC 12's
+            // false -Wrestrict at -O3.
+            std::string message = "\"";
+            message.append(key).append("\" is not a JSON object");
+            if (!why.empty()) message.append(": ").append(why);
+            *error = std::move(message);
+        }
         return std::nullopt;
     }
     DecodedAsset out;

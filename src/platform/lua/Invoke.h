@@ -312,8 +312,14 @@ class FnCandidate final : public Candidate {
     lua_CFunction Direct() const override { return &DirectThunk<FnCandidate>; }
 
     std::string Signature() const override {
-        std::string result = detail::ResultName<R>();
-        return "(" + detail::ArgNames(Params{}) + ")" + (result.empty() ? "" : " -> " + result);
+        // Appended, not "(" + ...: GCC 12 at -O3 reports a false -Wrestrict on
+        // prepending to a temporary string.
+        std::string signature = "(";
+        signature += detail::ArgNames(Params{});
+        signature += ")";
+        if (std::string result = detail::ResultName<R>(); !result.empty())
+            signature.append(" -> ").append(result);
+        return signature;
     }
 
   private:

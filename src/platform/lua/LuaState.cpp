@@ -122,8 +122,10 @@ int LuaState::Loader(lua_State* L) {
 }
 
 std::string LuaState::ChunkName(std::string_view name) const {
-    if (chunkNamer_) return "@" + chunkNamer_(name);
-    std::string chunk = "@" + std::string(name);
+    // Appended: "@" + std::string(...) trips GCC 12's false -Wrestrict at -O3.
+    std::string chunk = "@";
+    if (chunkNamer_) return chunk += chunkNamer_(name);
+    chunk += name;
     if (!HasScriptExtension(name)) chunk += ".lua";
     return chunk;
 }

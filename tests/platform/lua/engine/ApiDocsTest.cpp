@@ -35,7 +35,8 @@ TEST(EngineApiDocs, ReferenceMatchesTheRegistrations) {
     std::size_t marker = page.find(kMarker);
     ASSERT_NE(marker, std::string::npos) << kDoc << " lacks its marker line";
     std::size_t body = page.find('\n', marker) + 1;
-    std::string generated = "\n" + GeneratedReference();
+    std::string generated = "\n";  // appended: "\n" + a temporary trips GCC 12's false -Wrestrict at -O3
+    generated += GeneratedReference();
     if (std::getenv("ZEB_UPDATE_API_DOCS")) {
         std::ofstream(kDoc, std::ios::binary) << page.substr(0, body) << generated;
         return;
