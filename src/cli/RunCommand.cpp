@@ -20,7 +20,9 @@
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
+#include "platform/system/Input.h"
 #include "platform/system/PlayerPrefs.h"
+#include "platform/system/Screen.h"
 #include "script/LuaManager.h"
 #include "script/Util.h"
 #include "startup/Bindings.h"
@@ -46,7 +48,39 @@ struct RunOptions {
     bool allowExecuteCommand = false;
     std::string server;
     std::string kcp;
+    std::string screen = "1280x720";
+    std::string inputFile;
 };
+
+// "WIDTHxHEIGHT", each 1..16384 pixels.
+bool ParseScreenSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        std::size_t usedW = 0, usedH = 0;
+        std::string w = text.substr(0, x), h = text.substr(x + 1);
+        width = std::stoi(w, &usedW);
+        height = std::stoi(h, &usedH);
+        return usedW == w.size() && usedH == h.size() && width > 0 && height > 0 && width <= 16384 &&
+               height <= 16384;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Queues the recorded input events of a file; false after saying why.
+bool QueueInputFile(const std::string& file) {
+    std::string why;
+    auto text = engine::ReadWholeFile(file, &why);
+    std::vector<engine::InputEvent> events;
+    if (!text || !engine::ParseInputEvents(*text, events, &why)) {
+        std::cerr << "zeb run: --input " << file << ": " << why << "\n";
+        return false;
+    }
+    engine::Input::Install();
+    for (auto& e : events) engine::Input::Enqueue(std::move(e));
+    return true;
+}
 
 // "debug".."fatal", or the level's number (-1: everything).
 std::optional<int> ParseLogLevel(const std::string& text) {
@@ -138,6 +172,14 @@ int Run(const RunOptions& o) {
                   << "\" (debug, info, warn, error, fatal or -1..4)\n";
         return 2;
     }
+    int screenWidth = 0, screenHeight = 0;
+    if (!ParseScreenSize(o.screen, screenWidth, screenHeight)) {
+        std::cerr << "zeb run: --screen wants WIDTHxHEIGHT in pixels (1..16384), got \"" << o.screen
+                  << "\"\n";
+        return 2;
+    }
+    engine::Screen::SetResolution(screenWidth, screenHeight);
+    if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
     ScriptKit::Util::executeCommandEnabled = o.allowExecuteCommand;
 
@@ -224,6 +266,9 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     run->add_option("--log-level", options->logLevel,
                     "Lowest log facade level: debug, info, warn, error, fatal");
+    run->add_option("--screen", options->screen, "Screen size WIDTHxHEIGHT in pixels (default 1280x720)");
+    run->add_option("--input", options->inputFile,
+                    "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->callback([options, &exitCode] { exitCode = Run(*options); });

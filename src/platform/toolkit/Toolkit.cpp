@@ -1,0 +1,63 @@
+#include "platform/toolkit/Toolkit.h"
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/EventSystem.h"
+#include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/RectTransform.h"
+
+namespace engine {
+
+void RegisterToolkitTypes() {
+    auto& r = TypeRegistry::Instance();
+    r.Register<RectTransform>("RectTransform")
+        .Base<Transform>()
+        .Property("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin)
+        .Property("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax)
+        .Property("pivot", &RectTransform::pivot, &RectTransform::set_pivot)
+        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta)
+        .Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition);
+    r.Register<Canvas>("Canvas")
+        .Base<Behaviour>()
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::set_sortingOrder);
+    r.Register<CanvasScaler>("CanvasScaler")
+        .Base<Behaviour>()
+        .Field("uiScaleMode", &CanvasScaler::uiScaleMode)
+        .Field("scaleFactor", &CanvasScaler::scaleFactor)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("screenMatchMode", &CanvasScaler::screenMatchMode)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+    r.Register<CanvasGroup>("CanvasGroup")
+        .Base<Behaviour>()
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::set_alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    r.Register<Graphic>("Graphic")
+        .Base<Behaviour>()
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget);
+    r.Register<Image>("Image")
+        .Base<Graphic>()
+        .Field("sprite", &Image::sprite)
+        .Field("type", &Image::type)
+        .Field("fillMethod", &Image::fillMethod)
+        .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount)
+        .Field("fillOrigin", &Image::fillOrigin)
+        .Field("fillClockwise", &Image::fillClockwise)
+        .Field("preserveAspect", &Image::preserveAspect);
+    r.Register<RawImage>("RawImage")
+        .Base<Graphic>()
+        .Field("texture", &RawImage::texture)
+        .Field("uvRect", &RawImage::uvRect);
+    r.Register<RectMask2D>("RectMask2D").Base<Behaviour>().Field("padding", &RectMask2D::padding);
+    r.Register<EventSystem>("EventSystem")
+        .Base<Behaviour>()
+        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
+    InstallToolkit();
+}
+
+}  // namespace engine

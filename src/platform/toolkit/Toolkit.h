@@ -1,0 +1,6 @@
+#pragma once
+// Registers the toolkit's component types with the type registry (so
+// scripts, prefabs and Instantiate name them) and installs its frame work.
+namespace engine {
+void RegisterToolkitTypes();
+}  // namespace engine
