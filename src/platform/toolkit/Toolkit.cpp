@@ -5,6 +5,8 @@
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/Graphic.h"
 #include "platform/toolkit/RectTransform.h"
+#include "platform/toolkit/ScrollRect.h"
+#include "platform/toolkit/Selectable.h"
 
 namespace engine {
 
@@ -57,6 +59,47 @@ void RegisterToolkitTypes() {
         .Base<Behaviour>()
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
+    r.Register<Selectable>("Selectable")
+        .Base<Behaviour>()
+        .Property("interactable", &Selectable::interactable, &Selectable::set_interactable)
+        .Field("targetGraphic", &Selectable::targetGraphic);
+    r.Register<Button>("Button").Base<Selectable>();
+    r.Register<Toggle>("Toggle")
+        .Base<Selectable>()
+        .Property("isOn", &Toggle::isOn, &Toggle::set_isOn)
+        .Field("graphic", &Toggle::graphic);
+    r.Register<ToggleGroup>("ToggleGroup")
+        .Base<Behaviour>()
+        .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
+    r.Register<Slider>("Slider")
+        .Base<Selectable>()
+        .Property("minValue", &Slider::minValue, &Slider::set_minValue)
+        .Property("maxValue", &Slider::maxValue, &Slider::set_maxValue)
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers)
+        .Property("value", &Slider::value, &Slider::set_value)
+        .Field("direction", &Slider::direction)
+        .Field("fillRect", &Slider::fillRect)
+        .Field("handleRect", &Slider::handleRect);
+    r.Register<Scrollbar>("Scrollbar")
+        .Base<Selectable>()
+        .Property("value", &Scrollbar::value, &Scrollbar::set_value)
+        .Property("size", &Scrollbar::size, &Scrollbar::set_size)
+        .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::set_numberOfSteps)
+        .Field("direction", &Scrollbar::direction)
+        .Field("handleRect", &Scrollbar::handleRect);
+    r.Register<ScrollRect>("ScrollRect")
+        .Base<Behaviour>()
+        .Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport)
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
+        .Field("movementType", &ScrollRect::movementType)
+        .Field("elasticity", &ScrollRect::elasticity)
+        .Field("inertia", &ScrollRect::inertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar);
     InstallToolkit();
 }
 
