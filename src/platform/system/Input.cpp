@@ -144,7 +144,52 @@ void Input::Install() {
     World::Instance().AddSystemHook(FramePhase::Input, [] { BeginFrame(Time::frameCount()); });
 }
 
+int InputSimulator::Next(int channel) {
+    int& cursor = cursors_[channel];
+    cursor = std::max(cursor, Time::frameCount() + 1);
+    return cursor++;
+}
+
+void InputSimulator::Pointer(InputEvent::Phase phase, Vector2 p, int pointer) {
+    InputEvent e;
+    e.phase = phase;
+    e.position = p;
+    e.pointer = std::clamp(pointer, 0, 63);
+    e.frame = Next(e.pointer);
+    Input::Enqueue(std::move(e));
+}
+
+void InputSimulator::Tap(Vector2 p, int pointer) {
+    Down(p, pointer);
+    Up(p, pointer);
+}
+
+void InputSimulator::Drag(Vector2 from, Vector2 to, int frames, int pointer) {
+    frames = std::clamp(frames, 1, 100000);
+    Down(from, pointer);
+    for (int i = 1; i <= frames; ++i) Move(from + (to - from) * (float(i) / float(frames)), pointer);
+    Up(to, pointer);
+}
+
+void InputSimulator::Scroll(Vector2 p, float delta) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Scroll;
+    e.position = p;
+    e.scroll = delta;
+    Input::Enqueue(std::move(e));
+}
+
+void InputSimulator::Key(const std::string& name, bool down) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = name;
+    e.down = down;
+    e.frame = Next(-1);
+    Input::Enqueue(std::move(e));
+}
+
 void Input::Reset() {
+    InputSimulator::Reset();
     touches_.clear();
     queue_.clear();
     mousePosition_ = scrollDelta_ = Vector2(0);

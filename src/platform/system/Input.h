@@ -85,6 +85,29 @@ class Input {
     static inline std::map<std::string, bool, std::less<>> keysDown_, keysUp_;
 };
 
+// Gestures for scripts and tests, queued one after another: each pointer
+// (and the keys) has its own cursor, so Tap then Tap makes two taps, a
+// frame apart each step. A call's first event lands no earlier than the
+// next frame's input phase.
+class InputSimulator {
+  public:
+    static void Down(Vector2 p, int pointer = 0) { Pointer(InputEvent::Phase::Down, p, pointer); }
+    static void Move(Vector2 p, int pointer = 0) { Pointer(InputEvent::Phase::Move, p, pointer); }
+    static void Up(Vector2 p, int pointer = 0) { Pointer(InputEvent::Phase::Up, p, pointer); }
+    static void Cancel(Vector2 p, int pointer = 0) { Pointer(InputEvent::Phase::Cancel, p, pointer); }
+    static void Tap(Vector2 p, int pointer = 0);
+    // Down at from, `frames` moves (at least 1) ending at to, then up.
+    static void Drag(Vector2 from, Vector2 to, int frames, int pointer = 0);
+    static void Scroll(Vector2 p, float delta);
+    static void Key(const std::string& name, bool down);
+    static void Reset() { cursors_.clear(); }
+
+  private:
+    static void Pointer(InputEvent::Phase phase, Vector2 p, int pointer);
+    static int Next(int channel);
+    static inline std::map<int, int> cursors_;
+};
+
 // Reads input events, one JSON object a line:
 //   {"frame": 12, "pointer": 0, "phase": "down", "x": 640, "y": 360}   (down, move, up, cancel)
 //   {"frame": 20, "scroll": -1, "x": 640, "y": 360}

@@ -120,8 +120,15 @@ std::vector<Canvas*> Canvas::SortedCanvases() {
 
 void Canvas::UpdateCanvases() {
     auto snapshot = Live();
-    for (auto& r : snapshot)
-        if (Canvas* c = r.get(); c && c->isActiveAndEnabled()) c->FitToScreen();
+    for (auto& r : snapshot) {
+        Canvas* c = r.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        // Scalers first, so a scaler set up this frame counts for its pointers.
+        if (auto* scaler = c->GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled())
+            scaler->Apply();
+        else
+            c->FitToScreen();
+    }
     LayoutRebuilder::RebuildDirty();
 }
 

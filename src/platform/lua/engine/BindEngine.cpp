@@ -31,6 +31,8 @@ void BindEngine(Binder& binder) {
     BindSystem(binder);
     BindPhysics(binder);
     BindAudio(binder);
+    BindInput(binder);
+    BindToolkit(binder);
 }
 
 }  // namespace engine::lua

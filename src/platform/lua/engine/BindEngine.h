@@ -18,5 +18,7 @@ void BindRuntime(Binder& binder);    // Time, Debug, Random
 void BindSystem(Binder& binder);     // Application, RuntimePlatform, Screen, SleepTimeout, PlayerPrefs
 void BindPhysics(Binder& binder);    // Physics, Ray, RaycastHit, LayerMask, colliders, rigid bodies, 2D
 void BindAudio(Binder& binder);      // AudioClip, AudioSource
+void BindInput(Binder& binder);      // Input, Touch, TouchPhase, InputSimulator
+void BindToolkit(Binder& binder);    // RectTransform, Canvas, graphics, EventSystem, widgets, UI events
 
 }  // namespace engine::lua

@@ -1,0 +1,294 @@
+// The interface toolkit for scripts: rectangles, canvases, graphics, the
+// event system and the widgets, under the engine's names. Widget events
+// (Button.onClick, Slider.onValueChanged, ...) are objects with
+// AddListener(fn) -> id, RemoveListener(id), RemoveAllListeners() and
+// Invoke(...); they read as unusable once their widget is destroyed.
+#include "platform/lua/engine/BindEngine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/lua/Binder.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/EventSystem.h"
+#include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/RectTransform.h"
+#include "platform/toolkit/ScrollRect.h"
+#include "platform/toolkit/Selectable.h"
+#include "platform/toolkit/Toolkit.h"
+
+namespace engine::lua {
+
+// Scripts reach the screen-point helpers through this name.
+struct RectTransformUtility {};
+
+namespace {
+
+// A widget's event as scripts hold it: the widget (weakly) and the event.
+template <class... A>
+struct EventHandle {
+    Ref<Component> owner;
+    UIEvent<A...>* event = nullptr;
+    UIEvent<A...>& Get() const {
+        if (!owner) throw ArgError("self: the event's widget was destroyed");
+        return *event;
+    }
+};
+
+template <class... A>
+void BindEventClass(Binder& b, const char* name, const char* doc) {
+    using H = EventHandle<A...>;
+    b.Class<H>("", name, doc)
+        .Method(
+            "AddListener",
+            [](H& h, LuaFunction fn) {
+                if (!fn.IsSet()) throw ArgError("argument 1: a function is needed");
+                return static_cast<double>(h.Get().AddListener([fn](A... args) { fn.Call(args...); }));
+            },
+            "Adds a function called on every Invoke; answers an id for RemoveListener")
+        .Method(
+            "RemoveListener", [](H& h, double id) { h.Get().RemoveListener(static_cast<std::uint64_t>(id)); },
+            "Removes the listener of that id (nothing when unknown)")
+        .Method("RemoveAllListeners", [](H& h) { h.Get().RemoveAllListeners(); })
+        .Method("GetListenerCount", [](H& h) { return h.Get().GetListenerCount(); })
+        .Method(
+            "Invoke", [](H& h, A... args) { h.Get().Invoke(args...); }, "Calls every listener now");
+}
+
+template <class W, class... A>
+std::shared_ptr<EventHandle<A...>> HandleOf(W& widget, UIEvent<A...> W::*member) {
+    return std::make_shared<EventHandle<A...>>(EventHandle<A...>{Ref<Component>(&widget), &(widget.*member)});
+}
+
+void BindEvents(Binder& b) {
+    BindEventClass<>(b, "UIEvent", "A widget event without arguments (Button.onClick)");
+    BindEventClass<bool>(b, "UIEventBool", "A widget event with a boolean (Toggle.onValueChanged)");
+    BindEventClass<float>(b, "UIEventFloat", "A widget event with a number (Slider.onValueChanged)");
+    BindEventClass<Vector2>(b, "UIEventVector2", "A widget event with a Vector2 (ScrollRect.onValueChanged)");
+}
+
+void BindRects(Binder& b) {
+    b.Enum<RectTransform::Axis>(
+        "", "RectTransformAxis",
+        {{"Horizontal", RectTransform::Axis::Horizontal}, {"Vertical", RectTransform::Axis::Vertical}});
+    b.Enum<RectTransform::Edge>("", "RectTransformEdge",
+                                {{"Left", RectTransform::Edge::Left},
+                                 {"Right", RectTransform::Edge::Right},
+                                 {"Top", RectTransform::Edge::Top},
+                                 {"Bottom", RectTransform::Edge::Bottom}});
+    b.Class<RectTransform, Transform>("", "RectTransform",
+                                      "A rectangle placed in its parent's by anchors, pivot and size; "
+                                      "screen-space canvases use pixels with the origin at the bottom left")
+        .Property("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin)
+        .Property("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax)
+        .Property("pivot", &RectTransform::pivot, &RectTransform::set_pivot)
+        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta,
+                  "Size beyond the anchors' span; NaN or infinite parts read as 0")
+        .Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition,
+                  "The pivot's offset from the anchors' reference point")
+        .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin)
+        .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax)
+        .Property("rect", &RectTransform::rect, "Local rectangle, relative to the pivot")
+        .Method(
+            "GetWorldCorners",
+            [](const RectTransform& rt) {
+                auto c = rt.GetWorldCorners();
+                return std::vector<Vector3>(c.begin(), c.end());
+            },
+            "Lower left, upper left, upper right, lower right (a table of 4 Vector3)")
+        .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors)
+        .Method("SetInsetAndSizeFromParentEdge", &RectTransform::SetInsetAndSizeFromParentEdge);
+    b.Class<RectTransformUtility>("", "RectTransformUtility", "Screen points and rectangles")
+        .Static(
+            "ScreenPointToLocalPointInRectangle",
+            [](const RectTransform& rt, Vector2 screen, std::optional<bool>) -> std::optional<Vector2> {
+                Vector2 local;
+                if (!ScreenPointToLocalPointInRectangle(rt, screen, local)) return std::nullopt;
+                return local;
+            },
+            "The local point, or nil when the rectangle's plane is edge-on (the camera argument is ignored)")
+        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen) {
+            return RectangleContainsScreenPoint(rt, screen);
+        });
+}
+
+void BindCanvases(Binder& b) {
+    b.Enum<RenderMode>("", "RenderMode",
+                       {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+                        {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
+                        {"WorldSpace", RenderMode::WorldSpace}});
+    b.Class<Canvas, Behaviour>("", "Canvas", "The root of an interface tree")
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Field("planeDistance", &Canvas::planeDistance)
+        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::set_sortingOrder,
+                  "Higher draws above and takes pointers first")
+        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
+        .Property("isRootCanvas", &Canvas::isRootCanvas)
+        .Property("rootCanvas", &Canvas::rootCanvas);
+    using S = CanvasScaler;
+    b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
+                         {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
+                          {"ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize}});
+    b.Enum<S::ScreenMatchMode>("", "CanvasScalerScreenMatchMode",
+                               {{"MatchWidthOrHeight", S::ScreenMatchMode::MatchWidthOrHeight},
+                                {"Expand", S::ScreenMatchMode::Expand},
+                                {"Shrink", S::ScreenMatchMode::Shrink}});
+    b.Class<S, Behaviour>("", "CanvasScaler", "Sets the root canvas's scale factor from the screen size")
+        .Field("uiScaleMode", &S::uiScaleMode)
+        .Field("scaleFactor", &S::scaleFactor)
+        .Field("referenceResolution", &S::referenceResolution)
+        .Field("screenMatchMode", &S::screenMatchMode)
+        .Field("matchWidthOrHeight", &S::matchWidthOrHeight, "0 width, 1 height, a log blend between");
+    b.Class<CanvasGroup, Behaviour>("", "CanvasGroup",
+                                    "Alpha, interactable and raycast blocking for a subtree")
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::set_alpha, "Clamped to 0..1")
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+}
+
+void BindGraphics(Binder& b) {
+    b.Class<Graphic, Behaviour>("", "Graphic", "A coloured rectangle a canvas draws")
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget, "Whether it catches pointers")
+        .Property("rectTransform", &Graphic::rectTransform)
+        .Property("canvas", &Graphic::canvas)
+        .Method("SetNativeSize", &Graphic::SetNativeSize);
+    b.Enum<Image::Type>("", "ImageType",
+                        {{"Simple", Image::Type::Simple},
+                         {"Sliced", Image::Type::Sliced},
+                         {"Tiled", Image::Type::Tiled},
+                         {"Filled", Image::Type::Filled}});
+    b.Enum<Image::FillMethod>("", "ImageFillMethod",
+                              {{"Horizontal", Image::FillMethod::Horizontal},
+                               {"Vertical", Image::FillMethod::Vertical},
+                               {"Radial90", Image::FillMethod::Radial90},
+                               {"Radial180", Image::FillMethod::Radial180},
+                               {"Radial360", Image::FillMethod::Radial360}});
+    b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
+        .Field("sprite", &Image::sprite)
+        .Field("type", &Image::type, "An ImageType value")
+        .Field("fillMethod", &Image::fillMethod, "An ImageFillMethod value")
+        .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount, "Clamped to 0..1")
+        .Field("fillOrigin", &Image::fillOrigin)
+        .Field("fillClockwise", &Image::fillClockwise)
+        .Field("fillCenter", &Image::fillCenter)
+        .Field("preserveAspect", &Image::preserveAspect);
+    b.Class<RawImage, Graphic>("", "RawImage", "A texture drawn with a UV rectangle")
+        .Field("texture", &RawImage::texture)
+        .Field("uvRect", &RawImage::uvRect);
+    b.Class<RectMask2D, Behaviour>("", "RectMask2D", "Clips drawing and pointers below it to its rectangle")
+        .Field("padding", &RectMask2D::padding, "Vector4 insets: left, bottom, right, top");
+}
+
+void BindEventSystem(Binder& b) {
+    b.Class<EventSystem, Behaviour>("", "EventSystem", "Routes touches, scroll and keys to interface objects")
+        .StaticProperty("current", &EventSystem::current)
+        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
+        .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
+        .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject)
+        .Method(
+            "IsPointerOverGameObject",
+            [](const EventSystem& es, std::optional<int> id) {
+                return es.IsPointerOverGameObject(id.value_or(0));
+            },
+            "Whether the pointer (default 0) is over an interface object")
+        .Method(
+            "RaycastAll",
+            [](const EventSystem& es, Vector2 p) {
+                std::vector<GameObject*> out;
+                for (auto& r : es.RaycastAll(p)) out.push_back(r.gameObject.get());
+                return out;
+            },
+            "The objects under a screen point, topmost first");
+}
+
+void BindWidgets(Binder& b) {
+    b.Class<Selectable, Behaviour>("", "Selectable", "A widget that takes pointers and the selection")
+        .Property("interactable", &Selectable::interactable, &Selectable::set_interactable)
+        .Method("IsInteractable", &Selectable::IsInteractable, "Its flag, and every CanvasGroup above it")
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .Method("Select", &Selectable::Select);
+    b.Class<Button, Selectable>("", "Button", "Clicks on release over itself (or on submit)")
+        .Property("onClick", [](Button& w) { return HandleOf(w, &Button::onClick); });
+    b.Class<Toggle, Selectable>("", "Toggle", "An on/off switch, optionally in a ToggleGroup")
+        .Property("isOn", &Toggle::isOn, &Toggle::set_isOn)
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
+        .Property("group", &Toggle::group, &Toggle::set_group)
+        .Field("graphic", &Toggle::graphic)
+        .Property("onValueChanged", [](Toggle& w) { return HandleOf(w, &Toggle::onValueChanged); });
+    b.Class<ToggleGroup, Behaviour>("", "ToggleGroup",
+                                    "At most one toggle on (exactly one unless allowSwitchOff)")
+        .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
+        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
+        .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
+        .Method("SetAllTogglesOff",
+                [](ToggleGroup& g, std::optional<bool> notify) { g.SetAllTogglesOff(notify.value_or(true)); })
+        .Method("EnsureValidState", &ToggleGroup::EnsureValidState);
+    b.Enum<SliderDirection>("", "SliderDirection",
+                            {{"LeftToRight", SliderDirection::LeftToRight},
+                             {"RightToLeft", SliderDirection::RightToLeft},
+                             {"BottomToTop", SliderDirection::BottomToTop},
+                             {"TopToBottom", SliderDirection::TopToBottom}});
+    b.Class<Slider, Selectable>("", "Slider", "A value between minValue and maxValue set by dragging")
+        .Property("minValue", &Slider::minValue, &Slider::set_minValue)
+        .Property("maxValue", &Slider::maxValue, &Slider::set_maxValue)
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers)
+        .Property("value", &Slider::value, &Slider::set_value, "Clamped; NaN is ignored")
+        .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
+        .Field("direction", &Slider::direction)
+        .Field("fillRect", &Slider::fillRect)
+        .Field("handleRect", &Slider::handleRect)
+        .Property("onValueChanged", [](Slider& w) { return HandleOf(w, &Slider::onValueChanged); });
+    b.Class<Scrollbar, Selectable>("", "Scrollbar", "A handle over a track, value 0..1")
+        .Property("value", &Scrollbar::value, &Scrollbar::set_value)
+        .Property("size", &Scrollbar::size, &Scrollbar::set_size)
+        .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::set_numberOfSteps)
+        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify)
+        .Field("direction", &Scrollbar::direction)
+        .Field("handleRect", &Scrollbar::handleRect)
+        .Property("onValueChanged", [](Scrollbar& w) { return HandleOf(w, &Scrollbar::onValueChanged); });
+    using M = ScrollRect::MovementType;
+    b.Enum<M>("", "ScrollRectMovementType",
+              {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}});
+    b.Class<ScrollRect, Behaviour>("", "ScrollRect", "Content dragged and scrolled inside a viewport")
+        .Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport, "Its own rectangle when nil")
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
+        .Field("movementType", &ScrollRect::movementType)
+        .Field("elasticity", &ScrollRect::elasticity)
+        .Field("inertia", &ScrollRect::inertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity)
+        .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition,
+                  "(0,0) bottom left of the content, (1,1) top right")
+        .Property("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
+                  &ScrollRect::set_horizontalNormalizedPosition)
+        .Property("verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
+                  &ScrollRect::set_verticalNormalizedPosition)
+        .Method("StopMovement", &ScrollRect::StopMovement)
+        .Property("onValueChanged", [](ScrollRect& w) { return HandleOf(w, &ScrollRect::onValueChanged); });
+}
+
+}  // namespace
+
+void BindToolkit(Binder& binder) {
+    RegisterToolkitTypes();
+    BindEvents(binder);
+    BindRects(binder);
+    BindCanvases(binder);
+    BindGraphics(binder);
+    BindEventSystem(binder);
+    BindWidgets(binder);
+}
+
+}  // namespace engine::lua
