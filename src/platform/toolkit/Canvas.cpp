@@ -118,7 +118,7 @@ std::vector<Canvas*> Canvas::SortedCanvases() {
     return out;
 }
 
-void Canvas::UpdateCanvases() {
+void Canvas::UpdateCanvases(bool layout) {
     auto snapshot = Live();
     for (auto& r : snapshot) {
         Canvas* c = r.get();
@@ -129,7 +129,7 @@ void Canvas::UpdateCanvases() {
         else
             c->FitToScreen();
     }
-    LayoutRebuilder::RebuildDirty();
+    if (layout) LayoutRebuilder::RebuildDirty();
 }
 
 // ---- scaler ----

@@ -49,9 +49,10 @@ class Canvas : public Behaviour {
 
     // Every enabled canvas that sorts on its own, topmost first.
     static std::vector<Canvas*> SortedCanvases();
-    // Fits every root canvas to the screen, then re-runs dirty layouts;
-    // the toolkit calls it before pointers are processed and before render.
-    static void UpdateCanvases();
+    // Fits every root canvas to the screen (applying scalers) and, with
+    // layout, runs the layout pass; the toolkit fits before pointers are
+    // processed and fits and lays out before render.
+    static void UpdateCanvases(bool layout = true);
 
   private:
     int sortingOrder_ = 0;

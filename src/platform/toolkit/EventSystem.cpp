@@ -334,7 +334,7 @@ void InstallToolkit() {
     installed = true;
     Input::Install();
     World::Instance().AddSystemHook(FramePhase::Input, [] {
-        Canvas::UpdateCanvases();
+        Canvas::UpdateCanvases(false);
         if (EventSystem* es = EventSystem::current()) es->Process();
     });
     World::Instance().AddSystemHook(FramePhase::AfterLateUpdate, [] { Canvas::UpdateCanvases(); });

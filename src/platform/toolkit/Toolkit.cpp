@@ -4,6 +4,7 @@
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/Layout.h"
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
 #include "platform/toolkit/Selectable.h"
@@ -100,6 +101,45 @@ void RegisterToolkitTypes() {
         .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
         .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
         .Field("verticalScrollbar", &ScrollRect::verticalScrollbar);
+    r.Register<LayoutElement>("LayoutElement")
+        .Base<Behaviour>()
+        .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+        .Field("minWidth", &LayoutElement::minWidthValue)
+        .Field("minHeight", &LayoutElement::minHeightValue)
+        .Field("preferredWidth", &LayoutElement::preferredWidthValue)
+        .Field("preferredHeight", &LayoutElement::preferredHeightValue)
+        .Field("flexibleWidth", &LayoutElement::flexibleWidthValue)
+        .Field("flexibleHeight", &LayoutElement::flexibleHeightValue)
+        .Field("layoutPriority", &LayoutElement::priority);
+    r.Register<LayoutGroup>("LayoutGroup")
+        .Base<Behaviour>()
+        .Field("childAlignment", &LayoutGroup::childAlignment);
+    r.Register<HorizontalOrVerticalLayoutGroup>("HorizontalOrVerticalLayoutGroup")
+        .Base<LayoutGroup>()
+        .Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing)
+        .Field("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::childForceExpandWidth)
+        .Field("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::childForceExpandHeight)
+        .Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::childControlWidth)
+        .Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight)
+        .Field("reverseArrangement", &HorizontalOrVerticalLayoutGroup::reverseArrangement);
+    r.Register<HorizontalLayoutGroup>("HorizontalLayoutGroup").Base<HorizontalOrVerticalLayoutGroup>();
+    r.Register<VerticalLayoutGroup>("VerticalLayoutGroup").Base<HorizontalOrVerticalLayoutGroup>();
+    r.Register<GridLayoutGroup>("GridLayoutGroup")
+        .Base<LayoutGroup>()
+        .Field("startCorner", &GridLayoutGroup::startCorner)
+        .Field("startAxis", &GridLayoutGroup::startAxis)
+        .Field("cellSize", &GridLayoutGroup::cellSize)
+        .Field("spacing", &GridLayoutGroup::spacing)
+        .Field("constraint", &GridLayoutGroup::constraint)
+        .Field("constraintCount", &GridLayoutGroup::constraintCount);
+    r.Register<ContentSizeFitter>("ContentSizeFitter")
+        .Base<Behaviour>()
+        .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
+        .Field("verticalFit", &ContentSizeFitter::verticalFit);
+    r.Register<AspectRatioFitter>("AspectRatioFitter")
+        .Base<Behaviour>()
+        .Field("aspectMode", &AspectRatioFitter::aspectMode)
+        .Field("aspectRatio", &AspectRatioFitter::aspectRatio);
     InstallToolkit();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/Layout.h"
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
 #include "platform/toolkit/Selectable.h"
@@ -279,6 +280,92 @@ void BindWidgets(Binder& b) {
         .Property("onValueChanged", [](ScrollRect& w) { return HandleOf(w, &ScrollRect::onValueChanged); });
 }
 
+void BindLayout(Binder& b) {
+    b.Enum<TextAnchor>("", "TextAnchor",
+                       {{"UpperLeft", TextAnchor::UpperLeft},
+                        {"UpperCenter", TextAnchor::UpperCenter},
+                        {"UpperRight", TextAnchor::UpperRight},
+                        {"MiddleLeft", TextAnchor::MiddleLeft},
+                        {"MiddleCenter", TextAnchor::MiddleCenter},
+                        {"MiddleRight", TextAnchor::MiddleRight},
+                        {"LowerLeft", TextAnchor::LowerLeft},
+                        {"LowerCenter", TextAnchor::LowerCenter},
+                        {"LowerRight", TextAnchor::LowerRight}});
+    b.Class<LayoutElement, Behaviour>("", "LayoutElement",
+                                      "Overrides an object's layout sizes; -1 leaves one to others")
+        .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+        .Field("minWidth", &LayoutElement::minWidthValue)
+        .Field("minHeight", &LayoutElement::minHeightValue)
+        .Field("preferredWidth", &LayoutElement::preferredWidthValue)
+        .Field("preferredHeight", &LayoutElement::preferredHeightValue)
+        .Field("flexibleWidth", &LayoutElement::flexibleWidthValue)
+        .Field("flexibleHeight", &LayoutElement::flexibleHeightValue)
+        .Field("layoutPriority", &LayoutElement::priority);
+    b.Class<LayoutGroup, Behaviour>("", "LayoutGroup", "Places its active children")
+        .Property(
+            "padding",
+            [](LayoutGroup& g) {
+                return Vector4(g.padding.left, g.padding.right, g.padding.top, g.padding.bottom);
+            },
+            [](LayoutGroup& g, Vector4 v) {
+                g.padding = {int(v.x), int(v.y), int(v.z), int(v.w)};
+            },
+            "Vector4(left, right, top, bottom) in whole units")
+        .Field("childAlignment", &LayoutGroup::childAlignment)
+        .Property("preferredWidth", [](LayoutGroup& g) { return g.preferredWidth(); })
+        .Property("preferredHeight", [](LayoutGroup& g) { return g.preferredHeight(); });
+    using HV = HorizontalOrVerticalLayoutGroup;
+    b.Class<HV, LayoutGroup>("", "HorizontalOrVerticalLayoutGroup", "A row or a column")
+        .Field("spacing", &HV::spacing)
+        .Field("childForceExpandWidth", &HV::childForceExpandWidth)
+        .Field("childForceExpandHeight", &HV::childForceExpandHeight)
+        .Field("childControlWidth", &HV::childControlWidth)
+        .Field("childControlHeight", &HV::childControlHeight)
+        .Field("reverseArrangement", &HV::reverseArrangement);
+    b.Class<HorizontalLayoutGroup, HV>("", "HorizontalLayoutGroup", "Children left to right");
+    b.Class<VerticalLayoutGroup, HV>("", "VerticalLayoutGroup", "Children top to bottom");
+    using G = GridLayoutGroup;
+    b.Enum<G::Corner>("", "GridLayoutGroupCorner",
+                      {{"UpperLeft", G::Corner::UpperLeft},
+                       {"UpperRight", G::Corner::UpperRight},
+                       {"LowerLeft", G::Corner::LowerLeft},
+                       {"LowerRight", G::Corner::LowerRight}});
+    b.Enum<G::Axis>("", "GridLayoutGroupAxis",
+                    {{"Horizontal", G::Axis::Horizontal}, {"Vertical", G::Axis::Vertical}});
+    b.Enum<G::Constraint>("", "GridLayoutGroupConstraint",
+                          {{"Flexible", G::Constraint::Flexible},
+                           {"FixedColumnCount", G::Constraint::FixedColumnCount},
+                           {"FixedRowCount", G::Constraint::FixedRowCount}});
+    b.Class<G, LayoutGroup>("", "GridLayoutGroup", "Cells of one size in rows and columns")
+        .Field("startCorner", &G::startCorner)
+        .Field("startAxis", &G::startAxis)
+        .Field("cellSize", &G::cellSize, "Negative parts act as 0")
+        .Field("spacing", &G::spacing, "Negative parts act as 0")
+        .Field("constraint", &G::constraint)
+        .Field("constraintCount", &G::constraintCount, "Below 1 acts as 1");
+    using F = ContentSizeFitter;
+    b.Enum<F::FitMode>("", "ContentSizeFitterFitMode",
+                       {{"Unconstrained", F::FitMode::Unconstrained},
+                        {"MinSize", F::FitMode::MinSize},
+                        {"PreferredSize", F::FitMode::PreferredSize}});
+    b.Class<F, Behaviour>("", "ContentSizeFitter", "Sizes the object to its layout's min or preferred size")
+        .Field("horizontalFit", &F::horizontalFit)
+        .Field("verticalFit", &F::verticalFit);
+    using A = AspectRatioFitter;
+    b.Enum<A::AspectMode>("", "AspectRatioFitterAspectMode",
+                          {{"None", A::AspectMode::None},
+                           {"WidthControlsHeight", A::AspectMode::WidthControlsHeight},
+                           {"HeightControlsWidth", A::AspectMode::HeightControlsWidth},
+                           {"FitInParent", A::AspectMode::FitInParent},
+                           {"EnvelopeParent", A::AspectMode::EnvelopeParent}});
+    b.Class<A, Behaviour>("", "AspectRatioFitter", "Keeps width over height")
+        .Field("aspectMode", &A::aspectMode)
+        .Field("aspectRatio", &A::aspectRatio, "Kept above 0");
+    b.Class<LayoutRebuilder>("", "LayoutRebuilder", "Runs layouts (they also run every frame before render)")
+        .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate)
+        .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild);
+}
+
 }  // namespace
 
 void BindToolkit(Binder& binder) {
@@ -289,6 +376,7 @@ void BindToolkit(Binder& binder) {
     BindGraphics(binder);
     BindEventSystem(binder);
     BindWidgets(binder);
+    BindLayout(binder);
 }
 
 }  // namespace engine::lua
