@@ -27,31 +27,67 @@ struct Walk {
     std::vector<RaycastResult>* out;
 };
 
+// Whether the point lies in the quad the corners make on screen (a ray
+// along z through the pixel hits the rectangle exactly then). An edge-on
+// rectangle has no area and is never hit.
+bool InQuad(const Vector3 c[4], Vector2 p) {
+    float sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        Vector2 a(c[i]), b(c[(i + 1) % 4]);
+        float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (cross == 0) continue;
+        if (sign == 0)
+            sign = cross;
+        else if ((cross > 0) != (sign > 0))
+            return false;
+    }
+    Vector2 e1 = Vector2(c[1]) - Vector2(c[0]), e2 = Vector2(c[3]) - Vector2(c[0]);
+    return std::abs(e1.x * e2.y - e1.y * e2.x) > 1e-9f;
+}
+
 // Depth first in sibling order (later draws on top); masks cut whole
-// subtrees, groups decide whether graphics below block.
-void Collect(Transform* t, Walk& w, bool blocks, bool isCanvasRoot) {
+// subtrees, groups decide whether graphics below block. The parent's world
+// matrix and rectangle come down the walk, so each object costs one matrix
+// product rather than a walk up its chain.
+void Collect(Transform* t, Walk& w, bool blocks, bool isCanvasRoot, const Matrix4x4& parentWorld,
+             const Rect& parentRect) {
     GameObject* go = t->gameObject();
     if (!go->activeSelf()) return;
-    if (!isCanvasRoot)
-        if (auto* c = go->GetComponent<Canvas>(); c && c->enabled() && c->overrideSorting) return;
+    auto* rt = dynamic_cast<RectTransform*>(t);
+    Graphic* graphic = nullptr;
     for (auto& comp : go->components()) {
         Component* c = comp.get();
-        if (auto* g = dynamic_cast<CanvasGroup*>(c); g && g->enabled() && !g->IsDestroyRequested())
-            blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-        else if (auto* m = dynamic_cast<RectMask2D*>(c); m && m->enabled() && !m->IsDestroyRequested())
-            if (!m->ScreenRect().Contains(w.point)) return;
+        if (c == t || c->IsDestroyRequested()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c)) {
+            if (!graphic && g->enabled() && g->raycastTarget) graphic = g;
+        } else if (auto* cg = dynamic_cast<CanvasGroup*>(c)) {
+            if (cg->enabled())
+                blocks = cg->ignoreParentGroups ? cg->blocksRaycasts : blocks && cg->blocksRaycasts;
+        } else if (auto* m = dynamic_cast<RectMask2D*>(c)) {
+            if (m->enabled() && !m->ScreenRect().Contains(w.point)) return;
+        } else if (auto* nested = dynamic_cast<Canvas*>(c)) {
+            if (!isCanvasRoot && nested->enabled() && nested->overrideSorting) return;
+        }
+    }
+    Matrix4x4 world = parentWorld;
+    Rect rect{};
+    if (rt) {
+        world = isCanvasRoot ? rt->localToWorldMatrix() : parentWorld * rt->LocalMatrix();
+        rect = isCanvasRoot ? rt->rect() : rt->RectIn(parentRect);
+    } else {
+        world = t->localToWorldMatrix();
     }
     ++w.depth;
-    if (blocks)
-        for (auto& comp : go->components()) {
-            auto* g = dynamic_cast<Graphic*>(comp.get());
-            if (!g || !g->enabled() || !g->raycastTarget || g->IsDestroyRequested()) continue;
-            if (!g->Raycast(w.point)) continue;
+    if (blocks && graphic && rt) {
+        Vector3 corners[4] = {Vector3(world * Vector4(rect.xMin(), rect.yMin(), 0, 1)),
+                              Vector3(world * Vector4(rect.xMin(), rect.yMax(), 0, 1)),
+                              Vector3(world * Vector4(rect.xMax(), rect.yMax(), 0, 1)),
+                              Vector3(world * Vector4(rect.xMax(), rect.yMin(), 0, 1))};
+        if (rect.width >= 0 && rect.height >= 0 && InQuad(corners, w.point))
             w.out->push_back(
-                RaycastResult{Ref<GameObject>(go), Ref<Graphic>(g), w.sortingOrder, w.depth, w.point});
-            break;
-        }
-    for (Transform* child : t->children()) Collect(child, w, blocks, false);
+                RaycastResult{Ref<GameObject>(go), Ref<Graphic>(graphic), w.sortingOrder, w.depth, w.point});
+    }
+    for (Transform* child : t->children()) Collect(child, w, blocks, false, world, rect);
 }
 
 bool IsLive(const Ref<GameObject>& go) {
@@ -86,7 +122,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
         GroupState above = canvas->transform()->parent()
                                ? GroupStateOf(*canvas->transform()->parent()->gameObject())
                                : GroupState{};
-        Collect(canvas->transform(), w, above.blocksRaycasts, true);
+        Collect(canvas->transform(), w, above.blocksRaycasts, true, Matrix4x4(1), Rect{});
         std::stable_sort(hits.begin(), hits.end(),
                          [](const RaycastResult& a, const RaycastResult& b) { return a.depth > b.depth; });
         all.insert(all.end(), hits.begin(), hits.end());

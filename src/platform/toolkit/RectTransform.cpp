@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/GameObject.h"
 
 namespace engine {
@@ -56,7 +58,15 @@ Rect RectTransform::ParentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    Rect parent = ParentRect();
+    return RectIn(ParentRect());
+}
+
+Matrix4x4 RectTransform::LocalMatrix() const {
+    return glm::translate(Matrix4x4(1), localPosition()) * glm::mat4_cast(localRotation()) *
+           glm::scale(Matrix4x4(1), localScale());
+}
+
+Rect RectTransform::RectIn(const Rect& parent) const {
     Vector2 size = Vector2(parent.width, parent.height) * (anchorMax_ - anchorMin_) + sizeDelta_;
     return Rect{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }

@@ -50,6 +50,11 @@ class RectTransform : public Transform {
 
     // Parent's rectangle (zero at the origin when the parent is no RectTransform).
     Rect ParentRect() const;
+    // The rectangle this would have in a parent rectangle of that size (walks
+    // over a tree pass the parent's rect down instead of recomputing it).
+    Rect RectIn(const Rect& parent) const;
+    // The local pose as a matrix (parent space from local space).
+    Matrix4x4 LocalMatrix() const;
 
     // Re-places this transform and its children after the parent's rectangle
     // changed. The setters and re-parenting call it; a driver (canvas, layout)
