@@ -8,6 +8,7 @@
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
 #include "platform/toolkit/Selectable.h"
+#include "platform/toolkit/Text.h"
 
 namespace engine {
 
@@ -140,6 +141,16 @@ void RegisterToolkitTypes() {
         .Base<Behaviour>()
         .Field("aspectMode", &AspectRatioFitter::aspectMode)
         .Field("aspectRatio", &AspectRatioFitter::aspectRatio);
+    r.Register<Text>("Text")
+        .Base<Graphic>()
+        .Property("text", &Text::text, &Text::set_text)
+        .Field("font", &Text::font)
+        .Property("fontSize", &Text::fontSize, &Text::set_fontSize)
+        .Field("alignment", &Text::alignment)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Property("lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing)
+        .Field("supportRichText", &Text::supportRichText);
     InstallToolkit();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
 #include "platform/toolkit/Selectable.h"
+#include "platform/toolkit/Text.h"
 #include "platform/toolkit/Toolkit.h"
 
 namespace engine::lua {
@@ -183,6 +184,52 @@ void BindGraphics(Binder& b) {
         .Field("uvRect", &RawImage::uvRect);
     b.Class<RectMask2D, Behaviour>("", "RectMask2D", "Clips drawing and pointers below it to its rectangle")
         .Field("padding", &RectMask2D::padding, "Vector4 insets: left, bottom, right, top");
+}
+
+void BindText(Binder& b) {
+    b.Enum<HorizontalWrapMode>(
+        "", "HorizontalWrapMode",
+        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+    b.Enum<VerticalWrapMode>(
+        "", "VerticalWrapMode",
+        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+    b.Class<Font, Object>("", "Font", "A TrueType or OpenType font with real glyph metrics")
+        .Property("fontSize", &Font::fontSize)
+        .Property("fontNames", [](const Font& f) { return f.fontNames(); })
+        .Method(
+            "HasCharacter",
+            [](const Font& f, double code) { return f.HasCharacter(static_cast<char32_t>(code)); },
+            "Whether the font itself has a glyph for the code point")
+        .Static(
+            "CreateDynamicFontFromOSFont",
+            [](const std::string& family, int size) -> Font* {
+                auto font = Font::CreateDynamicFontFromOSFont(family, size);
+                if (!font) return nullptr;
+                // Fonts made for scripts live for the run, as loaded assets do.
+                static std::vector<std::unique_ptr<Font>> kept;
+                if (Font* fallback = Font::Default()) font->AddFallback(fallback);
+                kept.push_back(std::move(font));
+                return kept.back().get();
+            },
+            "A system font by family name (fontconfig's closest match), or nil");
+    b.Class<Text, Graphic>("", "Text",
+                           "Text in a font, wrapped and aligned in its rectangle; rich-text colour tags")
+        .Property("text", &Text::text, &Text::set_text)
+        .Field("font", &Text::font, "nil: the default font (DejaVu Sans, Chinese from WenQuanYi Micro Hei)")
+        .Property("fontSize", &Text::fontSize, &Text::set_fontSize, "Pixels, kept to 1..1000")
+        .Field("alignment", &Text::alignment, "A TextAnchor value")
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Property("lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing)
+        .Field("supportRichText", &Text::supportRichText)
+        .Property(
+            "preferredWidth", [](const Text& t) { return t.preferredWidth(); }, "Widest line, unwrapped")
+        .Property(
+            "preferredHeight", [](const Text& t) { return t.preferredHeight(); }, "Wrapped at its width")
+        .Property("lineCount", [](const Text& t) { return t.Layout().lineCount; })
+        .Property(
+            "vertexCount", [](const Text& t) { return static_cast<int>(t.GetMesh().size()); },
+            "Six per visible character");
 }
 
 void BindEventSystem(Binder& b) {
@@ -374,6 +421,7 @@ void BindToolkit(Binder& binder) {
     BindRects(binder);
     BindCanvases(binder);
     BindGraphics(binder);
+    BindText(binder);
     BindEventSystem(binder);
     BindWidgets(binder);
     BindLayout(binder);

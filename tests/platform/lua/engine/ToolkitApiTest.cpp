@@ -36,6 +36,13 @@ TEST_F(ToolkitApiTest, ScriptBuildsACanvasAndClicksAButton) {
         rt.anchorMin, rt.anchorMax, rt.pivot = Vector2(0, 0), Vector2(0, 0), Vector2(0, 0)
         rt.sizeDelta = Vector2(100, 40)
         rt.anchoredPosition = Vector2(50, 50)      -- canvas units: pixels 100..300 x 100..180
+        local label = GameObject.New("Label"):AddComponent("Text")
+        label.transform:SetParent(rt, false)
+        label.text = "<color=red>确定</color>\nOK"
+        label.fontSize = 20
+        label.raycastTarget = false                -- a label passes pointers to the button
+        assert(label.vertexCount == 5 * 6 and label.lineCount == 2, label.vertexCount)
+        assert(label.preferredWidth > 30)
         local image = go:AddComponent("Image")
         image.color = Color(1, 0, 0, 1)
         button = go:AddComponent("Button")
