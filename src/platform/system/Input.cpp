@@ -36,6 +36,12 @@ bool Input::GetKeyUp(std::string_view key) {
     return keysUp_.find(key) != keysUp_.end();
 }
 
+std::vector<std::string> Input::keysDownThisFrame() {
+    std::vector<std::string> out;
+    for (auto& [k, v] : keysDown_) out.push_back(k);
+    return out;
+}
+
 void Input::Enqueue(InputEvent event, int afterFrames) {
     if (event.frame < 0) event.frame = Time::frameCount() + 1 + std::max(0, afterFrames);
     if (!std::isfinite(event.position.x)) event.position.x = 0;

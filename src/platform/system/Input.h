@@ -58,6 +58,8 @@ class Input {
     static bool GetKey(std::string_view key);
     static bool GetKeyDown(std::string_view key);
     static bool GetKeyUp(std::string_view key);
+    // Names of the keys pressed this frame, in name order.
+    static std::vector<std::string> keysDownThisFrame();
     static bool anyKey() { return !keysHeld_.empty() || !touches_.empty(); }
 
     // Queues an event (any time on the main thread). `afterFrames` delays it

@@ -339,7 +339,8 @@ void EventSystem::ProcessKeys() {
     data.selectedObject = selected;
     ExecuteEvents::Execute<IUpdateSelectedHandler>(
         selected, [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(data); });
-    if (!sendNavigationEvents || !selected_) return;
+    // A handler that used the keys (a focused input field) keeps them.
+    if (data.used || !sendNavigationEvents || !selected_) return;
     selected = selected_.get();
     auto anyDown = [](const std::vector<std::string>& keys) {
         return std::any_of(keys.begin(), keys.end(),

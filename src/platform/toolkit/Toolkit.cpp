@@ -4,6 +4,7 @@
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/InputWidgets.h"
 #include "platform/toolkit/Layout.h"
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
@@ -151,6 +152,21 @@ void RegisterToolkitTypes() {
         .Field("verticalOverflow", &Text::verticalOverflow)
         .Property("lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing)
         .Field("supportRichText", &Text::supportRichText);
+    r.Register<Dropdown>("Dropdown")
+        .Base<Selectable>()
+        .Field("template", &Dropdown::templateRect)
+        .Field("captionText", &Dropdown::captionText)
+        .Field("captionImage", &Dropdown::captionImage)
+        .Property("value", &Dropdown::value, &Dropdown::set_value);
+    r.Register<InputField>("InputField")
+        .Base<Selectable>()
+        .Property("text", &InputField::text, &InputField::set_text)
+        .Field("textComponent", &InputField::textComponent)
+        .Field("placeholder", &InputField::placeholder)
+        .Property("characterLimit", &InputField::characterLimit, &InputField::set_characterLimit)
+        .Field("contentType", &InputField::contentType)
+        .Field("lineType", &InputField::lineType)
+        .Field("readOnly", &InputField::readOnly);
     InstallToolkit();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/InputWidgets.h"
 #include "platform/toolkit/Layout.h"
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
@@ -69,6 +70,8 @@ void BindEvents(Binder& b) {
     BindEventClass<bool>(b, "UIEventBool", "A widget event with a boolean (Toggle.onValueChanged)");
     BindEventClass<float>(b, "UIEventFloat", "A widget event with a number (Slider.onValueChanged)");
     BindEventClass<Vector2>(b, "UIEventVector2", "A widget event with a Vector2 (ScrollRect.onValueChanged)");
+    BindEventClass<int>(b, "UIEventInt", "A widget event with a whole number (Dropdown.onValueChanged)");
+    BindEventClass<std::string>(b, "UIEventString", "A widget event with a string (InputField.onEndEdit)");
 }
 
 void BindRects(Binder& b) {
@@ -413,6 +416,61 @@ void BindLayout(Binder& b) {
         .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild);
 }
 
+void BindInputWidgets(Binder& b) {
+    b.Class<Dropdown, Selectable>("", "Dropdown", "A caption and a list of options shown on click")
+        .Property(
+            "options",
+            [](const Dropdown& d) {
+                std::vector<std::string> out;
+                for (auto& o : d.options) out.push_back(o.text);
+                return out;
+            },
+            [](Dropdown& d, std::vector<std::string> texts) {
+                d.options.clear();
+                d.AddOptions(texts);
+            },
+            "The options' texts (a table of strings)")
+        .Method("AddOptions", &Dropdown::AddOptions, "Appends options from a table of strings")
+        .Method("ClearOptions", &Dropdown::ClearOptions)
+        .Property("value", &Dropdown::value, &Dropdown::set_value, "0-based; clamped to the options")
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
+        .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Property("IsExpanded", &Dropdown::IsExpanded)
+        .Field("template", &Dropdown::templateRect, "An inactive rectangle with one item holding a Toggle")
+        .Field("captionText", &Dropdown::captionText)
+        .Field("captionImage", &Dropdown::captionImage)
+        .Property("onValueChanged", [](Dropdown& w) { return HandleOf(w, &Dropdown::onValueChanged); });
+    using F = InputField;
+    b.Enum<F::ContentType>("", "InputFieldContentType",
+                           {{"Standard", F::ContentType::Standard},
+                            {"IntegerNumber", F::ContentType::IntegerNumber},
+                            {"DecimalNumber", F::ContentType::DecimalNumber},
+                            {"Alphanumeric", F::ContentType::Alphanumeric},
+                            {"Password", F::ContentType::Password}});
+    b.Enum<F::LineType>("", "InputFieldLineType",
+                        {{"SingleLine", F::LineType::SingleLine},
+                         {"MultiLineSubmit", F::LineType::MultiLineSubmit},
+                         {"MultiLineNewline", F::LineType::MultiLineNewline}});
+    b.Class<F, Selectable>("", "InputField",
+                           "Text typed while focused (keys by name; one character types it)")
+        .Property("text", &F::text, &F::set_text)
+        .Method("SetTextWithoutNotify", &F::SetTextWithoutNotify)
+        .Field("textComponent", &F::textComponent)
+        .Field("placeholder", &F::placeholder)
+        .Property("characterLimit", &F::characterLimit, &F::set_characterLimit, "0: none")
+        .Field("contentType", &F::contentType)
+        .Field("lineType", &F::lineType)
+        .Field("readOnly", &F::readOnly)
+        .Property("isFocused", &F::isFocused)
+        .Method("ActivateInputField", &F::ActivateInputField)
+        .Method("DeactivateInputField", &F::DeactivateInputField)
+        .Property("onValueChanged", [](F& w) { return HandleOf(w, &F::onValueChanged); })
+        .Property("onEndEdit", [](F& w) { return HandleOf(w, &F::onEndEdit); })
+        .Property("onSubmit", [](F& w) { return HandleOf(w, &F::onSubmit); });
+}
+
 }  // namespace
 
 void BindToolkit(Binder& binder) {
@@ -425,6 +483,7 @@ void BindToolkit(Binder& binder) {
     BindEventSystem(binder);
     BindWidgets(binder);
     BindLayout(binder);
+    BindInputWidgets(binder);
 }
 
 }  // namespace engine::lua
