@@ -203,6 +203,18 @@ TEST_F(EventSystemTest, DragOfAParentTakesThePressFromTheChild) {
     EXPECT_EQ(clicks->clicks, 0);
 }
 
+// As in the engine: an object that is both pressed and dragged still gets
+// its click when the pointer comes up over it.
+TEST_F(EventSystemTest, DraggedPressedObjectStillClicksOverItself) {
+    Record(MakeGraphic("Both", canvas->transform(), {0, 0, 200, 200}));
+    Pointer(InputEvent::Phase::Down, 50, 50);
+    Pointer(InputEvent::Phase::Move, 90, 50, 0, 1);
+    Pointer(InputEvent::Phase::Up, 90, 50, 0, 2);
+    Frames(3);
+    EXPECT_EQ(Take(), (V{"Both:enter", "Both:down", "Both:init", "Both:begin", "Both:drag90", "Both:up",
+                         "Both:click", "Both:end", "Both:exit"}));
+}
+
 TEST_F(EventSystemTest, EnterAndExitStopAtTheCommonAncestor) {
     auto* panel = MakeGraphic("Panel", canvas->transform(), {0, 0, 400, 400});
     auto* a = MakeGraphic("A", panel->transform(), {0, 0, 100, 100});
