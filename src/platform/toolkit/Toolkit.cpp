@@ -14,6 +14,10 @@
 namespace engine {
 
 void RegisterToolkitTypes() {
+    // Once: a second registration would append the fields again.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& r = TypeRegistry::Instance();
     r.Register<RectTransform>("RectTransform")
         .Base<Transform>()
