@@ -112,7 +112,16 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
 std::string MatchFontFile(const std::string& family) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    static FcConfig* config = FcInitLoadConfigAndFonts();
+    static FcConfig* config = [] {
+        static FcConfig* c = FcInitLoadConfigAndFonts();
+        // Released at exit so leak checkers see fontconfig's caches freed.
+        if (c)
+            std::atexit([] {
+                FcConfigDestroy(c);
+                FcFini();
+            });
+        return c;
+    }();
     if (!config) return {};
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
     if (!pattern) return {};
