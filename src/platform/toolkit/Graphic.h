@@ -30,6 +30,8 @@ class Graphic : public Behaviour {
     bool raycastTarget = true;
 
     RectTransform* rectTransform() const;
+    // A graphic's object gets a RectTransform at once, as the engine requires.
+    void Awake() override { rectTransform(); }
     // The nearest enabled canvas up the chain, or null.
     Canvas* canvas() const;
 

@@ -90,6 +90,7 @@ class LayoutGroup : public Behaviour, public ILayoutElement, public ILayoutContr
     void CalculateLayoutInputHorizontal() override;
 
     RectTransform* rectTransform() const;
+    void Awake() override { rectTransform(); }
     // The children it lays out, in sibling order.
     const std::vector<RectTransform*>& rectChildren() const { return children_; }
 

@@ -283,6 +283,11 @@ void ScrollRect::ConnectScrollbars() {
     }
 }
 
+void ScrollRect::Awake() {
+    if (GameObject* go = gameObject(); go && !dynamic_cast<RectTransform*>(go->transform()))
+        go->AddComponent<RectTransform>();
+}
+
 void ScrollRect::OnEnable() {
     ConnectScrollbars();
 }

@@ -65,6 +65,7 @@ class ScrollRect : public Behaviour,
     void OnEndDrag(PointerEventData&) override;
     void OnScroll(PointerEventData&) override;
     void LateUpdate() override;
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -140,6 +140,11 @@ void Selectable::OnMove(AxisEventData& d) {
     }
 }
 
+void Selectable::Awake() {
+    if (GameObject* go = gameObject(); go && !dynamic_cast<RectTransform*>(go->transform()))
+        go->AddComponent<RectTransform>();
+}
+
 void Selectable::OnEnable() {
     std::erase_if(AllSelectables(), [this](const Ref<Selectable>& r) { return !r || r.get() == this; });
     AllSelectables().emplace_back(this);

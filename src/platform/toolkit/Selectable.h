@@ -57,6 +57,7 @@ class Selectable : public Behaviour,
     void OnDeselect(BaseEventData&) override;
     void OnMove(AxisEventData&) override;
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
 

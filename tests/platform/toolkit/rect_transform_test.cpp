@@ -219,3 +219,17 @@ TEST_F(ToolkitTest, InstantiateClonesRectTransforms) {
 
 }  // namespace
 }  // namespace toolkit_test
+
+namespace toolkit_test {
+namespace {
+
+TEST_F(ToolkitTest, InterfaceComponentsBringARectTransform) {
+    for (const char* type : {"Image", "Text", "Button", "ScrollRect", "VerticalLayoutGroup"}) {
+        auto* go = GameObject::Create(type);
+        ASSERT_NE(go->AddComponent(type), nullptr) << type;
+        EXPECT_NE(dynamic_cast<RectTransform*>(go->transform()), nullptr) << type;
+    }
+}
+
+}  // namespace
+}  // namespace toolkit_test
