@@ -83,7 +83,8 @@ void Collect(Transform* t, Walk& w, bool blocks, bool isCanvasRoot, const Matrix
                               Vector3(world * Vector4(rect.xMin(), rect.yMax(), 0, 1)),
                               Vector3(world * Vector4(rect.xMax(), rect.yMax(), 0, 1)),
                               Vector3(world * Vector4(rect.xMax(), rect.yMin(), 0, 1))};
-        if (rect.width >= 0 && rect.height >= 0 && InQuad(corners, w.point))
+        if (rect.width >= 0 && rect.height >= 0 && InQuad(corners, w.point) &&
+            graphic->PassesRaycastFilters(w.point))
             w.out->push_back(
                 RaycastResult{Ref<GameObject>(go), Ref<Graphic>(graphic), w.sortingOrder, w.depth, w.point});
     }

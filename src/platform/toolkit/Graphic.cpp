@@ -36,7 +36,24 @@ Canvas* Graphic::canvas() const {
 
 bool Graphic::Raycast(Vector2 screenPoint) const {
     RectTransform* rt = rectTransform();
-    return rt && RectangleContainsScreenPoint(*rt, screenPoint);
+    return rt && RectangleContainsScreenPoint(*rt, screenPoint) && PassesRaycastFilters(screenPoint);
+}
+
+bool Graphic::PassesRaycastFilters(Vector2 screenPoint) const {
+    for (Transform* t = transform(); t; t = t->parent()) {
+        GameObject* go = t->gameObject();
+        for (auto& c : go->components()) {
+            auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c.get());
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (filter && (!b || b->isActiveAndEnabled()) && !c->IsDestroyRequested() &&
+                !filter->IsRaycastLocationValid(screenPoint))
+                return false;
+        }
+        if (auto* canvas = go->GetComponent<Canvas>();
+            canvas && canvas->isActiveAndEnabled() && canvas->isRootCanvas())
+            break;
+    }
+    return true;
 }
 
 void Graphic::AddQuad(std::vector<UIVertex>& out, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,

@@ -22,6 +22,13 @@ struct UIVertex {
     Vector2 uv0{0, 0};
 };
 
+// A component that narrows where the graphics of its object and of the
+// objects below it catch pointers (a custom hit area, a pass-through).
+struct ICanvasRaycastFilter {
+    virtual ~ICanvasRaycastFilter() = default;
+    virtual bool IsRaycastLocationValid(Vector2 screenPoint) const = 0;
+};
+
 class Graphic : public Behaviour {
   public:
     const char* TypeName() const override { return "Graphic"; }
@@ -35,9 +42,13 @@ class Graphic : public Behaviour {
     // The nearest enabled canvas up the chain, or null.
     Canvas* canvas() const;
 
-    // Whether a screen point hits this graphic (its rectangle; images
-    // narrow it further). The event system has checked masks and groups.
-    virtual bool Raycast(Vector2 screenPoint) const;
+    // Whether a screen point hits this graphic: inside its rectangle and
+    // accepted by every enabled ICanvasRaycastFilter on it and above it up
+    // to its canvas (the event system does the same, without masks and
+    // groups, which it checks on its walk).
+    bool Raycast(Vector2 screenPoint) const;
+    // The filters' verdict alone.
+    bool PassesRaycastFilters(Vector2 screenPoint) const;
 
     // Builds the mesh; colours carry the graphic's colour.
     virtual void PopulateMesh(std::vector<UIVertex>& out) const;
@@ -76,8 +87,6 @@ class Image : public Graphic {
     bool fillClockwise = true;
     bool fillCenter = true;
     bool preserveAspect = false;
-    // Pixels whose sprite alpha is below this do not catch pointers (0: every pixel).
-    float alphaHitTestMinimumThreshold = 0;
 
     void PopulateMesh(std::vector<UIVertex>& out) const override;
     float preferredWidth() const override;

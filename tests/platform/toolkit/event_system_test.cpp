@@ -122,6 +122,24 @@ TEST_F(EventSystemTest, MasksAndGroupsFilterHits) {
     EXPECT_EQ(Names(es, {50, 50}), (V{"Inside"})) << "a group ignoring its parents blocks again";
 }
 
+// Lets pointers through its right half (a custom hit area).
+struct LeftHalfOnly : Behaviour, ICanvasRaycastFilter {
+    float split = 0;
+    bool IsRaycastLocationValid(Vector2 p) const override { return p.x < split; }
+};
+
+TEST_F(EventSystemTest, RaycastFiltersNarrowHitsBelowThem) {
+    auto* panel = MakeGraphic("Panel", canvas->transform(), {0, 0, 200, 100});
+    MakeGraphic("Child", panel->transform(), {0, 0, 200, 100});
+    auto* filter = panel->gameObject()->AddComponent<LeftHalfOnly>();
+    filter->split = 100;
+    EXPECT_EQ(Names(es, {50, 50}), (V{"Child", "Panel"}));
+    EXPECT_TRUE(Names(es, {150, 50}).empty()) << "the filter covers its children too";
+    EXPECT_FALSE(panel->Raycast({150, 50}));
+    filter->set_enabled(false);
+    EXPECT_EQ(Names(es, {150, 50}).size(), 2u);
+}
+
 TEST_F(EventSystemTest, TapRoutesDownUpClickToTheHandlersUpTheChain) {
     auto* button = MakeGraphic("Button", canvas->transform(), {100, 100, 200, 80});
     Record(button);
