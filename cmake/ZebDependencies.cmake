@@ -7,13 +7,19 @@ find_package(glm REQUIRED)
 find_package(ZXing REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(OpenSSL REQUIRED)
-pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
-pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
-pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-# Debian's cpp-httplib is a compiled library; its flags fix the class layout.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The pkg-config modules, as PREFIX=module: the installed package's config
+# (cmake/ZebConfig.cmake.in) finds the same list for the libraries a host
+# links. FREETYPE and FONTCONFIG: glyph metrics for interface text and the
+# system's fonts. Debian's cpp-httplib is a compiled library; its flags fix
+# the class layout.
+set(ZEB_PKG_MODULES LUAJIT=luajit LIBZIP=libzip CURL=libcurl SQLITE3=sqlite3 ZLIB=zlib
+  FREETYPE=freetype2 FONTCONFIG=fontconfig HTTPLIB=cpp-httplib)
+foreach(entry IN LISTS ZEB_PKG_MODULES)
+  string(REPLACE "=" ";" pair ${entry})
+  list(GET pair 0 prefix)
+  list(GET pair 1 module)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${module})
+endforeach()
 
 # lua-cjson ships a static archive only; its pkg-config file wants plain Lua 5.1.
 find_library(LUA_CJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)

@@ -23,7 +23,9 @@
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
+#include "platform/system/Input.h"
 #include "platform/system/PlayerPrefs.h"
+#include "platform/system/Screen.h"
 #include "script/LuaManager.h"
 #include "script/ScriptReloader.h"
 #include "script/Util.h"
@@ -52,7 +54,39 @@ struct RunOptions {
     std::string kcp;
     bool watch = false;
     bool failFast = false;
+    std::string screen = "1280x720";
+    std::string inputFile;
 };
+
+// "WIDTHxHEIGHT", each 1..16384 pixels.
+bool ParseScreenSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        std::size_t usedW = 0, usedH = 0;
+        std::string w = text.substr(0, x), h = text.substr(x + 1);
+        width = std::stoi(w, &usedW);
+        height = std::stoi(h, &usedH);
+        return usedW == w.size() && usedH == h.size() && width > 0 && height > 0 && width <= 16384 &&
+               height <= 16384;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Queues the recorded input events of a file; false after saying why.
+bool QueueInputFile(const std::string& file) {
+    std::string why;
+    auto text = engine::ReadWholeFile(file, &why);
+    std::vector<engine::InputEvent> events;
+    if (!text || !engine::ParseInputEvents(*text, events, &why)) {
+        std::cerr << "zeb run: --input " << file << ": " << why << "\n";
+        return false;
+    }
+    engine::Input::Install();
+    for (auto& e : events) engine::Input::Enqueue(std::move(e));
+    return true;
+}
 
 // "debug".."fatal", or the level's number (-1: everything).
 std::optional<int> ParseLogLevel(const std::string& text) {
@@ -191,6 +225,14 @@ int Run(const RunOptions& o) {
                   << "\" (debug, info, warn, error, fatal or -1..4)\n";
         return 2;
     }
+    int screenWidth = 0, screenHeight = 0;
+    if (!ParseScreenSize(o.screen, screenWidth, screenHeight)) {
+        std::cerr << "zeb run: --screen wants WIDTHxHEIGHT in pixels (1..16384), got \"" << o.screen
+                  << "\"\n";
+        return 2;
+    }
+    engine::Screen::SetResolution(screenWidth, screenHeight);
+    if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ErrorTally errors;
@@ -300,6 +342,9 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
             [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
     run->add_flag("--fail-fast", options->failFast,
                   "Stop at the first uncaught error (exit code 1) instead of running on");
+    run->add_option("--screen", options->screen, "Screen size WIDTHxHEIGHT in pixels (default 1280x720)");
+    run->add_option("--input", options->inputFile,
+                    "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->add_flag("--watch", options->watch,

@@ -37,6 +37,16 @@ Component* GameObject::Attach(std::unique_ptr<Component> component, const char* 
     Component* c = component.get();
     c->gameObject_ = this;
     c->typeName_ = typeName;
+    if (auto* t = dynamic_cast<Transform*>(c)) {
+        // A transform kind (a RectTransform) replaces the object's Transform
+        // in place: same hierarchy, same local values, still first.
+        if (typeid(*transform_) == typeid(*t)) return transform_;
+        t->TakePlaceOf(*transform_);
+        t->awoken_ = true;
+        transform_ = t;
+        components_.front() = std::move(component);
+        return c;
+    }
     components_.push_back(std::move(component));
     if (auto* b = dynamic_cast<Behaviour*>(c)) World::Instance().RegisterBehaviour(b);
     if (activeInHierarchy()) RunAwake(c);

@@ -88,10 +88,10 @@ template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     static_assert(!std::is_same_v<T, Transform>, "every GameObject has its Transform already");
+    // A derived transform kind replaces the Transform (or is answered when
+    // the object has that kind already).
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    T* raw = component.get();
-    Attach(std::move(component), RegisteredTypeName(typeid(T)));
-    return raw;
+    return static_cast<T*>(Attach(std::move(component), RegisteredTypeName(typeid(T))));
 }
 
 template <class T>

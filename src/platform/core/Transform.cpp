@@ -69,6 +69,19 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (gameObject()) gameObject()->OnParentChanged(wasActive);
 }
 
+void Transform::TakePlaceOf(Transform& old) {
+    localPosition_ = old.localPosition_;
+    localRotation_ = old.localRotation_;
+    localScale_ = old.localScale_;
+    parent_ = old.parent_;
+    if (parent_) std::replace(parent_->children_.begin(), parent_->children_.end(), &old, this);
+    children_ = std::move(old.children_);
+    for (Transform* c : children_) c->parent_ = this;
+    old.parent_ = nullptr;
+    old.children_.clear();
+    Changed();
+}
+
 Transform* Transform::root() {
     Transform* t = this;
     while (t->parent_) t = t->parent_;

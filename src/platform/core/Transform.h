@@ -85,6 +85,9 @@ class Transform : public Component {
 
   private:
     friend class GameObject;
+    // Takes the old transform's place in the hierarchy and its local values
+    // (a GameObject switching to a derived transform kind).
+    void TakePlaceOf(Transform& old);
     void Changed() {
         ++version_;
         OnTransformChanged();

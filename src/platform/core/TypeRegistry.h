@@ -71,6 +71,38 @@ class TypeRegistry {
                                              }});
             return *this;
         }
+        // A field read and written through accessors, for values whose
+        // setter has work to do (a rectangle re-placing its children).
+        template <class V>
+        Builder& Property(std::string name, V (T::*getter)() const, void (T::*setter)(V)) {
+            info_.fields.push_back(FieldInfo{std::move(name),
+                                             [getter](const Component& c) {
+                                                 return FieldConvert<V>::To(
+                                                     (static_cast<const T&>(c).*getter)());
+                                             },
+                                             [setter](Component& c, const FieldValue& v) {
+                                                 V value{};
+                                                 if (!FieldConvert<V>::From(v, value)) return false;
+                                                 (static_cast<T&>(c).*setter)(value);
+                                                 return true;
+                                             }});
+            return *this;
+        }
+        template <class V>
+        Builder& Property(std::string name, const V& (T::*getter)() const, void (T::*setter)(V)) {
+            info_.fields.push_back(FieldInfo{std::move(name),
+                                             [getter](const Component& c) {
+                                                 return FieldConvert<V>::To(
+                                                     (static_cast<const T&>(c).*getter)());
+                                             },
+                                             [setter](Component& c, const FieldValue& v) {
+                                                 V value{};
+                                                 if (!FieldConvert<V>::From(v, value)) return false;
+                                                 (static_cast<T&>(c).*setter)(std::move(value));
+                                                 return true;
+                                             }});
+            return *this;
+        }
         Builder& Message(std::string name, void (T::*method)()) {
             info_.messages[std::move(name)] = [method](Component& c, const FieldValue&) {
                 (static_cast<T&>(c).*method)();

@@ -370,6 +370,10 @@ GameObject* CloneTree(const GameObject* original, Transform* parent,
     clone->set_tag(original->tag());
     clone->set_layer(original->layer());
     map[original] = clone;
+    auto& registry = TypeRegistry::Instance();
+    if (typeid(*original->transform()) != typeid(Transform))
+        if (const TypeInfo* kind = registry.TypeOf(*original->transform()); kind && kind->create)
+            kind->create(*clone);  // a RectTransform takes the Transform's place
     map[original->transform()] = clone->transform();
     if (parent) clone->transform()->SetParent(parent, false);
     Transform* t = clone->transform();
@@ -377,7 +381,6 @@ GameObject* CloneTree(const GameObject* original, Transform* parent,
     t->set_localRotation(original->transform()->localRotation());
     t->set_localScale(original->transform()->localScale());
     pairs.emplace_back(original->transform(), clone->transform());
-    auto& registry = TypeRegistry::Instance();
     for (auto& c : original->components()) {
         if (dynamic_cast<const Transform*>(c.get())) continue;
         const TypeInfo* info = registry.TypeOf(*c);

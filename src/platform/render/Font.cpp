@@ -1,5 +1,15 @@
 #include "platform/render/Font.h"
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+
 #include "platform/render/BinaryReader.h"
 
 namespace engine {
@@ -74,6 +84,181 @@ std::unique_ptr<Font> Font::FromData(std::string name, std::string_view bytes, s
     if (names.empty()) names.push_back(name);
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
     return std::make_unique<Font>(std::move(name), std::move(data), std::move(names));
+}
+
+}  // namespace engine
+
+// ---- glyph metrics ----
+
+namespace engine {
+
+namespace {
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        return lib;
+    }();
+    return library;
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file fontconfig picks for a family name, or empty.
+std::string MatchFontFile(const std::string& family) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    static FcConfig* config = [] {
+        static FcConfig* c = FcInitLoadConfigAndFonts();
+        // Released at exit so leak checkers see fontconfig's caches freed.
+        if (c)
+            std::atexit([] {
+                FcConfigDestroy(c);
+                FcFini();
+            });
+        return c;
+    }();
+    if (!config) return {};
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!pattern) return {};
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    std::string file;
+    FcChar8* path = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+        file = reinterpret_cast<char*>(path);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+std::unique_ptr<Font> LoadFontFile(const std::string& path, const std::string& name, int size,
+                                   std::string* error) {
+    auto bytes = ReadFileBytes(path);
+    if (!bytes) {
+        if (error) *error = "cannot read font file " + path;
+        return nullptr;
+    }
+    auto font = Font::FromData(name, *bytes, error);
+    if (!font) return nullptr;
+    return std::make_unique<Font>(name, font->data(), font->fontNames(), size);
+}
+}  // namespace
+
+struct Font::Face {
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+Font::~Font() = default;
+
+Font::Face* Font::FaceOf() const {
+    if (!faceTried_) {
+        faceTried_ = true;
+        FT_Library lib = Library();
+        FT_Face face = nullptr;
+        if (lib && !data_.empty() &&
+            FT_New_Memory_Face(lib, data_.data(), static_cast<FT_Long>(data_.size()), 0, &face) == 0) {
+            face_ = std::make_unique<Face>();
+            face_->face = face;
+        }
+    }
+    return face_ && face_->face ? face_.get() : nullptr;
+}
+
+float Font::lineHeight() const {
+    Face* f = FaceOf();
+    return f && f->face->units_per_EM ? float(f->face->height) / f->face->units_per_EM : 1.2f;
+}
+float Font::ascent() const {
+    Face* f = FaceOf();
+    return f && f->face->units_per_EM ? float(f->face->ascender) / f->face->units_per_EM : 0.9f;
+}
+float Font::descent() const {
+    Face* f = FaceOf();
+    return f && f->face->units_per_EM ? float(-f->face->descender) / f->face->units_per_EM : 0.3f;
+}
+
+bool Font::HasCharacter(char32_t c) const {
+    Face* f = FaceOf();
+    return f && FT_Get_Char_Index(f->face, c) != 0;
+}
+
+GlyphMetrics Font::OwnGlyph(char32_t c) const {
+    if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
+    GlyphMetrics m;
+    Face* f = FaceOf();
+    FT_UInt index = f ? FT_Get_Char_Index(f->face, c) : 0;
+    if (index != 0 && FT_Load_Glyph(f->face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
+        float em = f->face->units_per_EM ? float(f->face->units_per_EM) : 1.0f;
+        const FT_Glyph_Metrics& g = f->face->glyph->metrics;
+        m.advance = float(g.horiAdvance) / em;
+        m.bearingX = float(g.horiBearingX) / em;
+        m.bearingY = float(g.horiBearingY) / em;
+        m.width = float(g.width) / em;
+        m.height = float(g.height) / em;
+        m.found = true;
+    }
+    glyphs_[c] = m;
+    return m;
+}
+
+GlyphMetrics Font::Glyph(char32_t c) const {
+    GlyphMetrics m = OwnGlyph(c);
+    if (m.found) return m;
+    for (const auto& fallback : fallbacks_)
+        if (Font* f = fallback.get(); f && f != this) {
+            GlyphMetrics g = f->OwnGlyph(c);
+            if (g.found) return g;
+        }
+    // Missing everywhere: this font's "missing glyph" box (index 0) keeps
+    // widths real rather than zero.
+    Face* f = FaceOf();
+    if (f && FT_Load_Glyph(f->face, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
+        float em = f->face->units_per_EM ? float(f->face->units_per_EM) : 1.0f;
+        m.advance = float(f->face->glyph->metrics.horiAdvance) / em;
+    }
+    return m;
+}
+
+void Font::AddFallback(Font* font) {
+    if (font && font != this) fallbacks_.emplace_back(font);
+}
+
+std::unique_ptr<Font> Font::CreateDynamicFontFromOSFont(const std::string& family, int size,
+                                                        std::string* error) {
+    std::string file = MatchFontFile(family);
+    if (file.empty()) {
+        if (error) *error = "no system font matches \"" + family + "\"";
+        return nullptr;
+    }
+    return LoadFontFile(file, family, size, error);
+}
+
+Font* Font::Default() {
+    static std::unique_ptr<Font> primary, fallback;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        auto load = [](const char* env, const char* family) -> std::unique_ptr<Font> {
+            if (const char* file = std::getenv(env); file && *file)
+                return LoadFontFile(file, family, 14, nullptr);
+            return CreateDynamicFontFromOSFont(family, 14);
+        };
+        primary = load("ZEB_UI_FONT", "DejaVu Sans");
+        fallback = load("ZEB_UI_FALLBACK_FONT", "WenQuanYi Micro Hei");
+        if (!primary) primary = std::move(fallback);
+        if (primary && fallback) primary->AddFallback(fallback.get());
+    }
+    return primary.get();
 }
 
 }  // namespace engine

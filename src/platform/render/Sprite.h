@@ -23,6 +23,9 @@ class Sprite : public Object {
     // Pivot in pixels from the rect's lower left corner.
     Vector2 pivot() const { return Vector2(pivot_.x * rect_.width, pivot_.y * rect_.height); }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
+    // Nine-slice border in pixels: left, bottom, right, top.
+    Vector4 border() const { return border_; }
+    void set_border(Vector4 b) { border_ = glm::max(b, Vector4(0)); }
     // Size in world units.
     Vector2 size() const { return Vector2(rect_.width, rect_.height) / pixelsPerUnit_; }
 
@@ -31,6 +34,7 @@ class Sprite : public Object {
     Rect rect_;
     Vector2 pivot_;
     float pixelsPerUnit_;
+    Vector4 border_{0, 0, 0, 0};
 };
 
 }  // namespace engine

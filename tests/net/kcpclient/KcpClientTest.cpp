@@ -114,8 +114,11 @@ TEST_F(KcpClientTest, AFailedConnectReachesTheFailureFunctionOnce) {
         asio::ip::udp::socket probe(io, {asio::ip::make_address("127.0.0.1"), 0});
         closed = probe.local_endpoint().port();
     }
-    const std::int64_t timeout = ZebFramework::KCPClient::connectTimeoutMs.load();
-    ZebFramework::KCPClient::connectTimeoutMs = 300;  // nothing will ever answer
+    // Nothing will ever answer; the setting is restored however the test ends.
+    struct TimeoutGuard {
+        std::int64_t saved = ZebFramework::KCPClient::connectTimeoutMs.exchange(300);
+        ~TimeoutGuard() { ZebFramework::KCPClient::connectTimeoutMs = saved; }
+    } timeoutGuard;
     struct Case {
         std::string host;
         unsigned short port;
@@ -141,7 +144,6 @@ TEST_F(KcpClientTest, AFailedConnectReachesTheFailureFunctionOnce) {
         EXPECT_TRUE(replies.empty());
         client->Close();
     }
-    ZebFramework::KCPClient::connectTimeoutMs = timeout;
 }
 
 TEST_F(KcpClientTest, ANewClientReplacesTheRegisteredOne) {

@@ -43,6 +43,8 @@ void BindEngine(Binder& binder) {
     BindAudio(binder);
     BindAnimation(binder);
     BindRender(binder);
+    BindInput(binder);
+    BindToolkit(binder);
 }
 
 }  // namespace engine::lua

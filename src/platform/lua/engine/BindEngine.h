@@ -21,5 +21,7 @@ void BindAudio(Binder& binder);      // AudioClip, AudioSource
 void BindAnimation(Binder& binder);  // Animator, AnimatorStateInfo, PlayableDirector, timeline assets
 void BindRender(Binder& binder);     // Gradient, AnimationCurve, Light, RenderSettings, Material, Shader,
                                      // MeshRenderer, ParticleSystem
+void BindInput(Binder& binder);      // Input, Touch, TouchPhase, InputSimulator
+void BindToolkit(Binder& binder);    // RectTransform, Canvas, graphics, EventSystem, widgets, UI events
 
 }  // namespace engine::lua

@@ -1,0 +1,108 @@
+// Input (touches, mouse, keys) and InputSimulator for scripts. Screen
+// pixels, origin at the bottom left; events take effect at the next
+// frame's input phase.
+#include "platform/lua/engine/BindEngine.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/lua/Binder.h"
+#include "platform/system/Input.h"
+
+namespace engine::lua {
+
+namespace {
+
+int PointerArg(std::optional<int> pointer) {
+    int p = pointer.value_or(0);
+    if (p < 0 || p > 63) throw ArgError("pointer: 0 to 63, got " + std::to_string(p));
+    return p;
+}
+
+void BindInputState(Binder& b) {
+    b.Enum<TouchPhase>("", "TouchPhase",
+                       {{"Began", TouchPhase::Began},
+                        {"Moved", TouchPhase::Moved},
+                        {"Stationary", TouchPhase::Stationary},
+                        {"Ended", TouchPhase::Ended},
+                        {"Canceled", TouchPhase::Canceled}});
+    b.Class<Touch>("", "Touch", "One finger this frame")
+        .Field("fingerId", &Touch::fingerId)
+        .Field("position", &Touch::position, "Screen pixels, origin bottom left")
+        .Field("deltaPosition", &Touch::deltaPosition)
+        .Field("phase", &Touch::phase)
+        .Field("tapCount", &Touch::tapCount);
+    b.Class<Input>("", "Input", "Touches, mouse and keys of this frame")
+        .StaticProperty("touchCount", &Input::touchCount)
+        .StaticProperty("touchSupported", &Input::touchSupported)
+        .Static("GetTouch", &Input::GetTouch, "The touch at a 0-based index of this frame's touches")
+        .StaticProperty("touches", [] { return Input::touches(); })
+        .StaticProperty("mousePosition", &Input::mousePosition, "Touch 0 is the mouse too")
+        .StaticProperty("mouseScrollDelta", &Input::mouseScrollDelta)
+        .StaticProperty("anyKey", &Input::anyKey)
+        .Static("GetMouseButton", &Input::GetMouseButton)
+        .Static("GetMouseButtonDown", &Input::GetMouseButtonDown)
+        .Static("GetMouseButtonUp", &Input::GetMouseButtonUp)
+        .Static(
+            "GetKey", [](const std::string& k) { return Input::GetKey(k); },
+            "By name: \"Return\", \"Escape\", \"a\"")
+        .Static("GetKeyDown", [](const std::string& k) { return Input::GetKeyDown(k); })
+        .Static("GetKeyUp", [](const std::string& k) { return Input::GetKeyUp(k); });
+}
+
+void BindSimulator(Binder& b) {
+    using S = InputSimulator;
+    b.Class<S>("", "InputSimulator",
+               "Queues touches, scroll and keys as a device would send them; each pointer's steps follow one "
+               "another a frame apart, starting at the next frame")
+        .Static(
+            "Down",
+            [](float x, float y, std::optional<int> p) {
+                S::Down({x, y}, PointerArg(p));
+            },
+            "Down(x, y [, pointer]): presses (pointer 0 by default)")
+        .Static("Move",
+                [](float x, float y, std::optional<int> p) {
+                    S::Move({x, y}, PointerArg(p));
+                })
+        .Static("Up",
+                [](float x, float y, std::optional<int> p) {
+                    S::Up({x, y}, PointerArg(p));
+                })
+        .Static(
+            "Cancel",
+            [](float x, float y, std::optional<int> p) {
+                S::Cancel({x, y}, PointerArg(p));
+            },
+            "Ends the touch without a click or drop")
+        .Static(
+            "Tap",
+            [](float x, float y, std::optional<int> p) {
+                S::Tap({x, y}, PointerArg(p));
+            },
+            "Down, then up a frame later")
+        .Static(
+            "Drag",
+            [](float x0, float y0, float x1, float y1, int frames, std::optional<int> p) {
+                S::Drag({x0, y0}, {x1, y1}, frames, PointerArg(p));
+            },
+            "Down at (x0, y0), `frames` moves to (x1, y1), then up")
+        .Static(
+            "Scroll",
+            [](float x, float y, float delta) {
+                S::Scroll({x, y}, delta);
+            },
+            "A wheel step at a point: positive is up")
+        .Static(
+            "Key", [](const std::string& name, bool down) { S::Key(name, down); },
+            "Presses or releases a key by name (\"Return\" submits)");
+}
+
+}  // namespace
+
+void BindInput(Binder& binder) {
+    BindInputState(binder);
+    BindSimulator(binder);
+}
+
+}  // namespace engine::lua

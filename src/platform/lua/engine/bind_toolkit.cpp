@@ -1,0 +1,489 @@
+// The interface toolkit for scripts: rectangles, canvases, graphics, the
+// event system and the widgets, under the engine's names. Widget events
+// (Button.onClick, Slider.onValueChanged, ...) are objects with
+// AddListener(fn) -> id, RemoveListener(id), RemoveAllListeners() and
+// Invoke(...); they read as unusable once their widget is destroyed.
+#include "platform/lua/engine/BindEngine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/lua/Binder.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/EventSystem.h"
+#include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/InputWidgets.h"
+#include "platform/toolkit/Layout.h"
+#include "platform/toolkit/RectTransform.h"
+#include "platform/toolkit/ScrollRect.h"
+#include "platform/toolkit/Selectable.h"
+#include "platform/toolkit/Text.h"
+#include "platform/toolkit/Toolkit.h"
+
+namespace engine::lua {
+
+// Scripts reach the screen-point helpers through this name.
+struct RectTransformUtility {};
+
+namespace {
+
+// A widget's event as scripts hold it: the widget (weakly) and the event.
+template <class... A>
+struct EventHandle {
+    Ref<Component> owner;
+    UIEvent<A...>* event = nullptr;
+    UIEvent<A...>& Get() const {
+        if (!owner) throw ArgError("self: the event's widget was destroyed");
+        return *event;
+    }
+};
+
+template <class... A>
+void BindEventClass(Binder& b, const char* name, const char* doc) {
+    using H = EventHandle<A...>;
+    b.Class<H>("", name, doc)
+        .Method(
+            "AddListener",
+            [](H& h, LuaFunction fn) {
+                if (!fn.IsSet()) throw ArgError("argument 1: a function is needed");
+                return static_cast<double>(h.Get().AddListener([fn](A... args) { fn.Call(args...); }));
+            },
+            "Adds a function called on every Invoke; answers an id for RemoveListener")
+        .Method(
+            "RemoveListener", [](H& h, double id) { h.Get().RemoveListener(static_cast<std::uint64_t>(id)); },
+            "Removes the listener of that id (nothing when unknown)")
+        .Method("RemoveAllListeners", [](H& h) { h.Get().RemoveAllListeners(); })
+        .Method("GetListenerCount", [](H& h) { return h.Get().GetListenerCount(); })
+        .Method(
+            "Invoke", [](H& h, A... args) { h.Get().Invoke(args...); }, "Calls every listener now");
+}
+
+template <class W, class... A>
+std::shared_ptr<EventHandle<A...>> HandleOf(W& widget, UIEvent<A...> W::*member) {
+    return std::make_shared<EventHandle<A...>>(EventHandle<A...>{Ref<Component>(&widget), &(widget.*member)});
+}
+
+void BindEvents(Binder& b) {
+    BindEventClass<>(b, "UIEvent", "A widget event without arguments (Button.onClick)");
+    BindEventClass<bool>(b, "UIEventBool", "A widget event with a boolean (Toggle.onValueChanged)");
+    BindEventClass<float>(b, "UIEventFloat", "A widget event with a number (Slider.onValueChanged)");
+    BindEventClass<Vector2>(b, "UIEventVector2", "A widget event with a Vector2 (ScrollRect.onValueChanged)");
+    BindEventClass<int>(b, "UIEventInt", "A widget event with a whole number (Dropdown.onValueChanged)");
+    BindEventClass<std::string>(b, "UIEventString", "A widget event with a string (InputField.onEndEdit)");
+}
+
+void BindRects(Binder& b) {
+    b.Enum<RectTransform::Axis>(
+        "", "RectTransformAxis",
+        {{"Horizontal", RectTransform::Axis::Horizontal}, {"Vertical", RectTransform::Axis::Vertical}});
+    b.Enum<RectTransform::Edge>("", "RectTransformEdge",
+                                {{"Left", RectTransform::Edge::Left},
+                                 {"Right", RectTransform::Edge::Right},
+                                 {"Top", RectTransform::Edge::Top},
+                                 {"Bottom", RectTransform::Edge::Bottom}});
+    b.Class<RectTransform, Transform>("", "RectTransform",
+                                      "A rectangle placed in its parent's by anchors, pivot and size; "
+                                      "screen-space canvases use pixels with the origin at the bottom left")
+        .Property("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin)
+        .Property("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax)
+        .Property("pivot", &RectTransform::pivot, &RectTransform::set_pivot)
+        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta,
+                  "Size beyond the anchors' span; NaN or infinite parts read as 0")
+        .Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition,
+                  "The pivot's offset from the anchors' reference point")
+        .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin)
+        .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax)
+        .Property("rect", &RectTransform::rect, "Local rectangle, relative to the pivot")
+        .Method(
+            "GetWorldCorners",
+            [](const RectTransform& rt) {
+                auto c = rt.GetWorldCorners();
+                return std::vector<Vector3>(c.begin(), c.end());
+            },
+            "Lower left, upper left, upper right, lower right (a table of 4 Vector3)")
+        .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors)
+        .Method("SetInsetAndSizeFromParentEdge", &RectTransform::SetInsetAndSizeFromParentEdge);
+    b.Class<RectTransformUtility>("", "RectTransformUtility", "Screen points and rectangles")
+        .Static(
+            "ScreenPointToLocalPointInRectangle",
+            [](const RectTransform& rt, Vector2 screen, std::optional<bool>) -> std::optional<Vector2> {
+                Vector2 local;
+                if (!ScreenPointToLocalPointInRectangle(rt, screen, local)) return std::nullopt;
+                return local;
+            },
+            "The local point, or nil when the rectangle's plane is edge-on (the camera argument is ignored)")
+        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen) {
+            return RectangleContainsScreenPoint(rt, screen);
+        });
+}
+
+void BindCanvases(Binder& b) {
+    b.Enum<RenderMode>("", "RenderMode",
+                       {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+                        {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
+                        {"WorldSpace", RenderMode::WorldSpace}});
+    b.Class<Canvas, Behaviour>("", "Canvas", "The root of an interface tree")
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Field("planeDistance", &Canvas::planeDistance)
+        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::set_sortingOrder,
+                  "Higher draws above and takes pointers first")
+        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
+        .Property("isRootCanvas", &Canvas::isRootCanvas)
+        .Property("rootCanvas", &Canvas::rootCanvas);
+    using S = CanvasScaler;
+    b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
+                         {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
+                          {"ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize}});
+    b.Enum<S::ScreenMatchMode>("", "CanvasScalerScreenMatchMode",
+                               {{"MatchWidthOrHeight", S::ScreenMatchMode::MatchWidthOrHeight},
+                                {"Expand", S::ScreenMatchMode::Expand},
+                                {"Shrink", S::ScreenMatchMode::Shrink}});
+    b.Class<S, Behaviour>("", "CanvasScaler", "Sets the root canvas's scale factor from the screen size")
+        .Field("uiScaleMode", &S::uiScaleMode)
+        .Field("scaleFactor", &S::scaleFactor)
+        .Field("referenceResolution", &S::referenceResolution)
+        .Field("screenMatchMode", &S::screenMatchMode)
+        .Field("matchWidthOrHeight", &S::matchWidthOrHeight, "0 width, 1 height, a log blend between");
+    b.Class<CanvasGroup, Behaviour>("", "CanvasGroup",
+                                    "Alpha, interactable and raycast blocking for a subtree")
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::set_alpha, "Clamped to 0..1")
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+}
+
+void BindGraphics(Binder& b) {
+    b.Class<Graphic, Behaviour>("", "Graphic", "A coloured rectangle a canvas draws")
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget, "Whether it catches pointers")
+        .Property("rectTransform", &Graphic::rectTransform)
+        .Property("canvas", &Graphic::canvas)
+        .Method("SetNativeSize", &Graphic::SetNativeSize);
+    b.Enum<Image::Type>("", "ImageType",
+                        {{"Simple", Image::Type::Simple},
+                         {"Sliced", Image::Type::Sliced},
+                         {"Tiled", Image::Type::Tiled},
+                         {"Filled", Image::Type::Filled}});
+    b.Enum<Image::FillMethod>("", "ImageFillMethod",
+                              {{"Horizontal", Image::FillMethod::Horizontal},
+                               {"Vertical", Image::FillMethod::Vertical},
+                               {"Radial90", Image::FillMethod::Radial90},
+                               {"Radial180", Image::FillMethod::Radial180},
+                               {"Radial360", Image::FillMethod::Radial360}});
+    b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
+        .Field("sprite", &Image::sprite)
+        .Field("type", &Image::type, "An ImageType value")
+        .Field("fillMethod", &Image::fillMethod, "An ImageFillMethod value")
+        .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount, "Clamped to 0..1")
+        .Field("fillOrigin", &Image::fillOrigin)
+        .Field("fillClockwise", &Image::fillClockwise)
+        .Field("fillCenter", &Image::fillCenter)
+        .Field("preserveAspect", &Image::preserveAspect);
+    b.Class<RawImage, Graphic>("", "RawImage", "A texture drawn with a UV rectangle")
+        .Field("texture", &RawImage::texture)
+        .Field("uvRect", &RawImage::uvRect);
+    b.Class<RectMask2D, Behaviour>("", "RectMask2D", "Clips drawing and pointers below it to its rectangle")
+        .Field("padding", &RectMask2D::padding, "Vector4 insets: left, bottom, right, top");
+}
+
+void BindText(Binder& b) {
+    b.Enum<HorizontalWrapMode>(
+        "", "HorizontalWrapMode",
+        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+    b.Enum<VerticalWrapMode>(
+        "", "VerticalWrapMode",
+        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+    b.Class<Font, Object>("", "Font", "A TrueType or OpenType font with real glyph metrics")
+        .Property("fontSize", &Font::fontSize)
+        .Property("fontNames", [](const Font& f) { return f.fontNames(); })
+        .Method(
+            "HasCharacter",
+            [](const Font& f, double code) { return f.HasCharacter(static_cast<char32_t>(code)); },
+            "Whether the font itself has a glyph for the code point")
+        .Static(
+            "CreateDynamicFontFromOSFont",
+            [](const std::string& family, int size) -> Font* {
+                auto font = Font::CreateDynamicFontFromOSFont(family, size);
+                if (!font) return nullptr;
+                // Fonts made for scripts live for the run, as loaded assets do.
+                static std::vector<std::unique_ptr<Font>> kept;
+                if (Font* fallback = Font::Default()) font->AddFallback(fallback);
+                kept.push_back(std::move(font));
+                return kept.back().get();
+            },
+            "A system font by family name (fontconfig's closest match), or nil");
+    b.Class<Text, Graphic>("", "Text",
+                           "Text in a font, wrapped and aligned in its rectangle; rich-text colour tags")
+        .Property("text", &Text::text, &Text::set_text)
+        .Field("font", &Text::font, "nil: the default font (DejaVu Sans, Chinese from WenQuanYi Micro Hei)")
+        .Property("fontSize", &Text::fontSize, &Text::set_fontSize, "Pixels, kept to 1..1000")
+        .Field("alignment", &Text::alignment, "A TextAnchor value")
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Property("lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing)
+        .Field("supportRichText", &Text::supportRichText)
+        .Property(
+            "preferredWidth", [](const Text& t) { return t.preferredWidth(); }, "Widest line, unwrapped")
+        .Property(
+            "preferredHeight", [](const Text& t) { return t.preferredHeight(); }, "Wrapped at its width")
+        .Property("lineCount", [](const Text& t) { return t.Layout().lineCount; })
+        .Property(
+            "vertexCount", [](const Text& t) { return static_cast<int>(t.GetMesh().size()); },
+            "Six per visible character");
+}
+
+void BindEventSystem(Binder& b) {
+    b.Class<EventSystem, Behaviour>("", "EventSystem", "Routes touches, scroll and keys to interface objects")
+        .StaticProperty("current", &EventSystem::current)
+        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
+        .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
+        .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject)
+        .Method(
+            "IsPointerOverGameObject",
+            [](const EventSystem& es, std::optional<int> id) {
+                return es.IsPointerOverGameObject(id.value_or(0));
+            },
+            "Whether the pointer (default 0) is over an interface object")
+        .Method(
+            "RaycastAll",
+            [](const EventSystem& es, Vector2 p) {
+                std::vector<GameObject*> out;
+                for (auto& r : es.RaycastAll(p)) out.push_back(r.gameObject.get());
+                return out;
+            },
+            "The objects under a screen point, topmost first");
+}
+
+void BindWidgets(Binder& b) {
+    b.Class<Selectable, Behaviour>("", "Selectable", "A widget that takes pointers and the selection")
+        .Property("interactable", &Selectable::interactable, &Selectable::set_interactable)
+        .Method("IsInteractable", &Selectable::IsInteractable, "Its flag, and every CanvasGroup above it")
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .Method("Select", &Selectable::Select);
+    b.Class<Button, Selectable>("", "Button", "Clicks on release over itself (or on submit)")
+        .Property("onClick", [](Button& w) { return HandleOf(w, &Button::onClick); });
+    b.Class<Toggle, Selectable>("", "Toggle", "An on/off switch, optionally in a ToggleGroup")
+        .Property("isOn", &Toggle::isOn, &Toggle::set_isOn)
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
+        .Property("group", &Toggle::group, &Toggle::set_group)
+        .Field("graphic", &Toggle::graphic)
+        .Property("onValueChanged", [](Toggle& w) { return HandleOf(w, &Toggle::onValueChanged); });
+    b.Class<ToggleGroup, Behaviour>("", "ToggleGroup",
+                                    "At most one toggle on (exactly one unless allowSwitchOff)")
+        .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
+        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
+        .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
+        .Method("SetAllTogglesOff",
+                [](ToggleGroup& g, std::optional<bool> notify) { g.SetAllTogglesOff(notify.value_or(true)); })
+        .Method("EnsureValidState", &ToggleGroup::EnsureValidState);
+    b.Enum<SliderDirection>("", "SliderDirection",
+                            {{"LeftToRight", SliderDirection::LeftToRight},
+                             {"RightToLeft", SliderDirection::RightToLeft},
+                             {"BottomToTop", SliderDirection::BottomToTop},
+                             {"TopToBottom", SliderDirection::TopToBottom}});
+    b.Class<Slider, Selectable>("", "Slider", "A value between minValue and maxValue set by dragging")
+        .Property("minValue", &Slider::minValue, &Slider::set_minValue)
+        .Property("maxValue", &Slider::maxValue, &Slider::set_maxValue)
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers)
+        .Property("value", &Slider::value, &Slider::set_value, "Clamped; NaN is ignored")
+        .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
+        .Field("direction", &Slider::direction)
+        .Field("fillRect", &Slider::fillRect)
+        .Field("handleRect", &Slider::handleRect)
+        .Property("onValueChanged", [](Slider& w) { return HandleOf(w, &Slider::onValueChanged); });
+    b.Class<Scrollbar, Selectable>("", "Scrollbar", "A handle over a track, value 0..1")
+        .Property("value", &Scrollbar::value, &Scrollbar::set_value)
+        .Property("size", &Scrollbar::size, &Scrollbar::set_size)
+        .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::set_numberOfSteps)
+        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify)
+        .Field("direction", &Scrollbar::direction)
+        .Field("handleRect", &Scrollbar::handleRect)
+        .Property("onValueChanged", [](Scrollbar& w) { return HandleOf(w, &Scrollbar::onValueChanged); });
+    using M = ScrollRect::MovementType;
+    b.Enum<M>("", "ScrollRectMovementType",
+              {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}});
+    b.Class<ScrollRect, Behaviour>("", "ScrollRect", "Content dragged and scrolled inside a viewport")
+        .Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport, "Its own rectangle when nil")
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
+        .Field("movementType", &ScrollRect::movementType)
+        .Field("elasticity", &ScrollRect::elasticity)
+        .Field("inertia", &ScrollRect::inertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity)
+        .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition,
+                  "(0,0) bottom left of the content, (1,1) top right")
+        .Property("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
+                  &ScrollRect::set_horizontalNormalizedPosition)
+        .Property("verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
+                  &ScrollRect::set_verticalNormalizedPosition)
+        .Method("StopMovement", &ScrollRect::StopMovement)
+        .Property("onValueChanged", [](ScrollRect& w) { return HandleOf(w, &ScrollRect::onValueChanged); });
+}
+
+void BindLayout(Binder& b) {
+    b.Enum<TextAnchor>("", "TextAnchor",
+                       {{"UpperLeft", TextAnchor::UpperLeft},
+                        {"UpperCenter", TextAnchor::UpperCenter},
+                        {"UpperRight", TextAnchor::UpperRight},
+                        {"MiddleLeft", TextAnchor::MiddleLeft},
+                        {"MiddleCenter", TextAnchor::MiddleCenter},
+                        {"MiddleRight", TextAnchor::MiddleRight},
+                        {"LowerLeft", TextAnchor::LowerLeft},
+                        {"LowerCenter", TextAnchor::LowerCenter},
+                        {"LowerRight", TextAnchor::LowerRight}});
+    b.Class<LayoutElement, Behaviour>("", "LayoutElement",
+                                      "Overrides an object's layout sizes; -1 leaves one to others")
+        .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+        .Field("minWidth", &LayoutElement::minWidthValue)
+        .Field("minHeight", &LayoutElement::minHeightValue)
+        .Field("preferredWidth", &LayoutElement::preferredWidthValue)
+        .Field("preferredHeight", &LayoutElement::preferredHeightValue)
+        .Field("flexibleWidth", &LayoutElement::flexibleWidthValue)
+        .Field("flexibleHeight", &LayoutElement::flexibleHeightValue)
+        .Field("layoutPriority", &LayoutElement::priority);
+    b.Class<LayoutGroup, Behaviour>("", "LayoutGroup", "Places its active children")
+        .Property(
+            "padding",
+            [](LayoutGroup& g) {
+                return Vector4(g.padding.left, g.padding.right, g.padding.top, g.padding.bottom);
+            },
+            [](LayoutGroup& g, Vector4 v) {
+                g.padding = {int(v.x), int(v.y), int(v.z), int(v.w)};
+            },
+            "Vector4(left, right, top, bottom) in whole units")
+        .Field("childAlignment", &LayoutGroup::childAlignment)
+        .Property("preferredWidth", [](LayoutGroup& g) { return g.preferredWidth(); })
+        .Property("preferredHeight", [](LayoutGroup& g) { return g.preferredHeight(); });
+    using HV = HorizontalOrVerticalLayoutGroup;
+    b.Class<HV, LayoutGroup>("", "HorizontalOrVerticalLayoutGroup", "A row or a column")
+        .Field("spacing", &HV::spacing)
+        .Field("childForceExpandWidth", &HV::childForceExpandWidth)
+        .Field("childForceExpandHeight", &HV::childForceExpandHeight)
+        .Field("childControlWidth", &HV::childControlWidth)
+        .Field("childControlHeight", &HV::childControlHeight)
+        .Field("reverseArrangement", &HV::reverseArrangement);
+    b.Class<HorizontalLayoutGroup, HV>("", "HorizontalLayoutGroup", "Children left to right");
+    b.Class<VerticalLayoutGroup, HV>("", "VerticalLayoutGroup", "Children top to bottom");
+    using G = GridLayoutGroup;
+    b.Enum<G::Corner>("", "GridLayoutGroupCorner",
+                      {{"UpperLeft", G::Corner::UpperLeft},
+                       {"UpperRight", G::Corner::UpperRight},
+                       {"LowerLeft", G::Corner::LowerLeft},
+                       {"LowerRight", G::Corner::LowerRight}});
+    b.Enum<G::Axis>("", "GridLayoutGroupAxis",
+                    {{"Horizontal", G::Axis::Horizontal}, {"Vertical", G::Axis::Vertical}});
+    b.Enum<G::Constraint>("", "GridLayoutGroupConstraint",
+                          {{"Flexible", G::Constraint::Flexible},
+                           {"FixedColumnCount", G::Constraint::FixedColumnCount},
+                           {"FixedRowCount", G::Constraint::FixedRowCount}});
+    b.Class<G, LayoutGroup>("", "GridLayoutGroup", "Cells of one size in rows and columns")
+        .Field("startCorner", &G::startCorner)
+        .Field("startAxis", &G::startAxis)
+        .Field("cellSize", &G::cellSize, "Negative parts act as 0")
+        .Field("spacing", &G::spacing, "Negative parts act as 0")
+        .Field("constraint", &G::constraint)
+        .Field("constraintCount", &G::constraintCount, "Below 1 acts as 1");
+    using F = ContentSizeFitter;
+    b.Enum<F::FitMode>("", "ContentSizeFitterFitMode",
+                       {{"Unconstrained", F::FitMode::Unconstrained},
+                        {"MinSize", F::FitMode::MinSize},
+                        {"PreferredSize", F::FitMode::PreferredSize}});
+    b.Class<F, Behaviour>("", "ContentSizeFitter", "Sizes the object to its layout's min or preferred size")
+        .Field("horizontalFit", &F::horizontalFit)
+        .Field("verticalFit", &F::verticalFit);
+    using A = AspectRatioFitter;
+    b.Enum<A::AspectMode>("", "AspectRatioFitterAspectMode",
+                          {{"None", A::AspectMode::None},
+                           {"WidthControlsHeight", A::AspectMode::WidthControlsHeight},
+                           {"HeightControlsWidth", A::AspectMode::HeightControlsWidth},
+                           {"FitInParent", A::AspectMode::FitInParent},
+                           {"EnvelopeParent", A::AspectMode::EnvelopeParent}});
+    b.Class<A, Behaviour>("", "AspectRatioFitter", "Keeps width over height")
+        .Field("aspectMode", &A::aspectMode)
+        .Field("aspectRatio", &A::aspectRatio, "Kept above 0");
+    b.Class<LayoutRebuilder>("", "LayoutRebuilder", "Runs layouts (they also run every frame before render)")
+        .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate)
+        .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild);
+}
+
+void BindInputWidgets(Binder& b) {
+    b.Class<Dropdown, Selectable>("", "Dropdown", "A caption and a list of options shown on click")
+        .Property(
+            "options",
+            [](const Dropdown& d) {
+                std::vector<std::string> out;
+                for (auto& o : d.options) out.push_back(o.text);
+                return out;
+            },
+            [](Dropdown& d, std::vector<std::string> texts) {
+                d.options.clear();
+                d.AddOptions(texts);
+            },
+            "The options' texts (a table of strings)")
+        .Method("AddOptions", &Dropdown::AddOptions, "Appends options from a table of strings")
+        .Method("ClearOptions", &Dropdown::ClearOptions)
+        .Property("value", &Dropdown::value, &Dropdown::set_value, "0-based; clamped to the options")
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
+        .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Property("IsExpanded", &Dropdown::IsExpanded)
+        .Field("template", &Dropdown::templateRect, "An inactive rectangle with one item holding a Toggle")
+        .Field("captionText", &Dropdown::captionText)
+        .Field("captionImage", &Dropdown::captionImage)
+        .Property("onValueChanged", [](Dropdown& w) { return HandleOf(w, &Dropdown::onValueChanged); });
+    using F = InputField;
+    b.Enum<F::ContentType>("", "InputFieldContentType",
+                           {{"Standard", F::ContentType::Standard},
+                            {"IntegerNumber", F::ContentType::IntegerNumber},
+                            {"DecimalNumber", F::ContentType::DecimalNumber},
+                            {"Alphanumeric", F::ContentType::Alphanumeric},
+                            {"Password", F::ContentType::Password}});
+    b.Enum<F::LineType>("", "InputFieldLineType",
+                        {{"SingleLine", F::LineType::SingleLine},
+                         {"MultiLineSubmit", F::LineType::MultiLineSubmit},
+                         {"MultiLineNewline", F::LineType::MultiLineNewline}});
+    b.Class<F, Selectable>("", "InputField",
+                           "Text typed while focused (keys by name; one character types it)")
+        .Property("text", &F::text, &F::set_text)
+        .Method("SetTextWithoutNotify", &F::SetTextWithoutNotify)
+        .Field("textComponent", &F::textComponent)
+        .Field("placeholder", &F::placeholder)
+        .Property("characterLimit", &F::characterLimit, &F::set_characterLimit, "0: none")
+        .Field("contentType", &F::contentType)
+        .Field("lineType", &F::lineType)
+        .Field("readOnly", &F::readOnly)
+        .Property("isFocused", &F::isFocused)
+        .Method("ActivateInputField", &F::ActivateInputField)
+        .Method("DeactivateInputField", &F::DeactivateInputField)
+        .Property("onValueChanged", [](F& w) { return HandleOf(w, &F::onValueChanged); })
+        .Property("onEndEdit", [](F& w) { return HandleOf(w, &F::onEndEdit); })
+        .Property("onSubmit", [](F& w) { return HandleOf(w, &F::onSubmit); });
+}
+
+}  // namespace
+
+void BindToolkit(Binder& binder) {
+    RegisterToolkitTypes();
+    BindEvents(binder);
+    BindRects(binder);
+    BindCanvases(binder);
+    BindGraphics(binder);
+    BindText(binder);
+    BindEventSystem(binder);
+    BindWidgets(binder);
+    BindLayout(binder);
+    BindInputWidgets(binder);
+}
+
+}  // namespace engine::lua
