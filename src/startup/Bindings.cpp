@@ -12,6 +12,7 @@
 #include "script/bind_animation.h"
 #include "script/bind_script.h"
 #include "startup/bind_startup.h"
+#include "ui/bind_ui.h"
 #include "world/bind_world.h"
 
 namespace ScriptKit {
@@ -31,6 +32,7 @@ void RegisterFrameworkBindings(engine::lua::Binder& binder) {
     ZebFramework::http::BindHttp(binder);
     Pathwright::BindPath(binder);
     ZebFramework::BindWorld(binder);
+    ZebFramework::BindUi(binder);
 }
 
 }  // namespace ScriptKit

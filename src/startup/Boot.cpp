@@ -29,6 +29,7 @@
 #include "startup/Commands.h"
 #include "startup/GameManager.h"
 #include "startup/Main.h"
+#include "ui/UiTypes.h"
 #include "world/WorldTypes.h"
 
 namespace ScriptKit {
@@ -36,6 +37,7 @@ namespace ScriptKit {
 void RegisterFrameworkTypes() {
     Pathwright::RegisterPathTypes();
     ZebFramework::RegisterWorldTypes();
+    ZebFramework::RegisterUiTypes();
     auto& r = engine::TypeRegistry::Instance();
     r.Register<engine::AudioSource>("AudioSource").Base<engine::Behaviour>();
     r.Register<::Base>("Base").Base<engine::Behaviour>();

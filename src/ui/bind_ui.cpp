@@ -1,0 +1,11 @@
+// Script exposure of the interface widgets: one registration function per
+// widget family, called from BindUi.
+#include "ui/bind_ui.h"
+
+#include "platform/lua/Binder.h"
+
+namespace ZebFramework {
+
+void BindUi(engine::lua::Binder&) {}
+
+}  // namespace ZebFramework
