@@ -3,9 +3,12 @@
 #include "ui/bind_ui.h"
 
 #include "platform/lua/Binder.h"
+#include "ui/bind_tableview.h"
 
 namespace ZebFramework {
 
-void BindUi(engine::lua::Binder&) {}
+void BindUi(engine::lua::Binder& binder) {
+    BindTableView(binder);
+}
 
 }  // namespace ZebFramework
