@@ -25,7 +25,8 @@ Vector2 LineAnchor(TableView::Arrangement a) {
 }
 bool CountBelowZero(const char* op, int count) {
     if (count >= 0) return false;
-    engine::Debug::LogError(std::string("TableView ") + op + ": count below zero (" + std::to_string(count) + ")");
+    engine::Debug::LogError(std::string("TableView ") + op + ": count below zero (" + std::to_string(count) +
+                            ")");
     return true;
 }
 }  // namespace
@@ -79,7 +80,8 @@ void TableView::SetDataCount(int count) {
 
 void TableView::SetUpdateContentSize() {
     int per = std::max(1, maxPerLine);
-    int n = static_cast<int>(std::ceil(static_cast<float>(dataCount_) / static_cast<float>(per))) + extraViewCount;
+    int n = static_cast<int>(std::ceil(static_cast<float>(dataCount_) / static_cast<float>(per))) +
+            extraViewCount;
     if (arrangement == Arrangement::Vertical) {
         content->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
                                            n * cellHeight_ + (n - 1) * cellHeightSpace);
@@ -107,7 +109,8 @@ Vector3 TableView::GetLocalPositionByIndex(int i) const {
 int TableView::GetCurScrollPerLineIndex() const {
     if (!content) return 0;
     Vector2 p = content->anchoredPosition();
-    float pitch = arrangement == Arrangement::Vertical ? cellHeight_ + cellHeightSpace : cellWidth_ + cellWidthSpace;
+    float pitch =
+        arrangement == Arrangement::Vertical ? cellHeight_ + cellHeightSpace : cellWidth_ + cellWidthSpace;
     float along = arrangement == Arrangement::Vertical ? p.y : p.x;
     if (!(pitch > 0)) return 0;
     return static_cast<int>(std::floor(std::fabs(along) / pitch));
@@ -246,7 +249,6 @@ void TableView::InitList(int count) {
     SetUpdateContentSize();
 }
 
-
 void TableView::UpdateViewList(int count) {
     StopListening();
     // A view that was never set up cannot rebuild: the check has logged why.
@@ -372,8 +374,10 @@ float TableView::GetScrollPosition() {
 
 void TableView::ScrollToPosition(float pos) {
     if (!scrollRect) return;
-    if (arrangement == Arrangement::Vertical) scrollRect->set_verticalNormalizedPosition(pos);
-    else if (arrangement == Arrangement::Horizontal) scrollRect->set_horizontalNormalizedPosition(pos);
+    if (arrangement == Arrangement::Vertical)
+        scrollRect->set_verticalNormalizedPosition(pos);
+    else if (arrangement == Arrangement::Horizontal)
+        scrollRect->set_horizontalNormalizedPosition(pos);
 }
 
 }  // namespace ZebFramework

@@ -41,9 +41,10 @@ TableView::UpdateFunc WrapUpdate(const LuaFunction& f) {
 void BindTableView(Binder& b) {
     using T = TableView;
     using A = TableView::Arrangement;
-    b.Class<T, engine::Behaviour>("ZebFramework", "TableView",
-                                  "A virtualized list on the scroll view of the same object: item objects only "
-                                  "for the lines in view, recycled oldest first, filled one per frame")
+    b.Class<T, engine::Behaviour>(
+         "ZebFramework", "TableView",
+         "A virtualized list on the scroll view of the same object: item objects only "
+         "for the lines in view, recycled oldest first, filled one per frame")
         .Enum<A>("Arrangement", {{"Horizontal", A::Horizontal}, {"Vertical", A::Vertical}})
         .Field("arrangement", &T::arrangement)
         .Field("maxPerLine", &T::maxPerLine, "Items per line (at least 1)")
@@ -53,7 +54,8 @@ void BindTableView(Binder& b) {
         .Field("extraViewCount", &T::extraViewCount, "Empty lines added to the content's length")
         .Field("marginLeft", &T::marginLeft)
         .Field("marginTop", &T::marginTop)
-        .Field("viewMaxCount", &T::viewMaxCount, "Count up to which UpdateViewList rebuilds (0: maxPerLine x viewCount)")
+        .Field("viewMaxCount", &T::viewMaxCount,
+               "Count up to which UpdateViewList rebuilds (0: maxPerLine x viewCount)")
         .Field("scrollRect", &T::scrollRect)
         .Field("content", &T::content)
         .Field("itemPrefab", &T::itemPrefab)
@@ -64,7 +66,8 @@ void BindTableView(Binder& b) {
             },
             "(template, count, updateFunc): updateFunc(item, dataIndex) fills each placed item")
         .Method("InitList", &T::InitList, "(count): sets the count and fills from line 0")
-        .Method("UpdateViewList", &T::UpdateViewList, "(count): changes the count and scrolls back to the start")
+        .Method("UpdateViewList", &T::UpdateViewList,
+                "(count): changes the count and scrolls back to the start")
         .Method("ReLoad", &T::ReLoad, "(count): destroys every item and fills again from line 0")
         .Method(
             "ReloadData", [](T& t) { t.ReloadData(); }, "Calls the update function for every displayed item")
@@ -75,7 +78,8 @@ void BindTableView(Binder& b) {
         .Method("DelItem", &T::DelItem, "(dataIndex): removes one data row")
         .Method("GetItem", &T::GetItem, "(position): the displayed item object at that place, or nil")
         .Method("IndexOf", &T::IndexOf, "(item): its place in the displayed list, -1 when absent")
-        .Method("GetLocalPositionByIndex", &T::GetLocalPositionByIndex, "(dataIndex): the cell's local position")
+        .Method("GetLocalPositionByIndex", &T::GetLocalPositionByIndex,
+                "(dataIndex): the cell's local position")
         .Method("GetScrollPosition", &T::GetScrollPosition, "Normalized position along the arrangement")
         .Method("ScrollToPosition", &T::ScrollToPosition)
         .Method(
@@ -95,15 +99,18 @@ void BindTableView(Binder& b) {
         .Method("SetUpdateRectItem", &T::StartFill, "(line): restarts the fill routine at that line");
 
     using P = UIPermeate;
-    b.Class<P, engine::Behaviour>("ZebFramework", "UIPermeate",
-                                  "A full-screen catcher that passes presses inside an area to the button beneath")
+    b.Class<P, engine::Behaviour>(
+         "ZebFramework", "UIPermeate",
+         "A full-screen catcher that passes presses inside an area to the button beneath")
         .Field("touchRect", &P::touchRect, "The pass-through area; nil disables the component")
         .Property(
-            "curBtn", [](P& p) { return p.curBtn.get(); }, "The button found beneath at the last press inside")
+            "curBtn", [](P& p) { return p.curBtn.get(); },
+            "The button found beneath at the last press inside")
         .Field("isDragExit", &P::isDragExit)
         .Property(
             "onPointerRectDown", [](P& p) { return Unwrap(p.onPointerRectDown); },
-            [](P& p, LuaFunction f) { p.onPointerRectDown = Wrap(f); }, "Called on every press inside the area")
+            [](P& p, LuaFunction f) { p.onPointerRectDown = Wrap(f); },
+            "Called on every press inside the area")
         .Property(
             "clickCallBack", [](P& p) { return Unwrap(p.clickCallBack); },
             [](P& p, LuaFunction f) { p.clickCallBack = Wrap(f); },

@@ -17,9 +17,10 @@ class UiTest : public toolkit_test::ToolkitTest {
     void SetUp() override {
         ToolkitTest::SetUp();
         ZebFramework::RegisterUiTypes();
-        logId = LogStream::Instance().Subscribe([this](const std::string& text, const std::string&, LogType type) {
-            if (type == LogType::Error) errors.push_back(text);
-        });
+        logId = LogStream::Instance().Subscribe(
+            [this](const std::string& text, const std::string&, LogType type) {
+                if (type == LogType::Error) errors.push_back(text);
+            });
     }
     void TearDown() override {
         LogStream::Instance().Unsubscribe(logId);

@@ -59,7 +59,9 @@ class PassThroughTest : public UiTest {
     }
     template <class C>
     C* Overlay(const std::string& name) {
-        return MakeGraphic(name, canvas->transform(), {0, 0, 1280, 720})->gameObject()->template AddComponent<C>();
+        return MakeGraphic(name, canvas->transform(), {0, 0, 1280, 720})
+            ->gameObject()
+            ->template AddComponent<C>();
     }
 
     std::vector<std::string> savedTypes;
@@ -128,7 +130,8 @@ TEST_F(PassThroughTest, PointerPassEventHandlesAndPassesToTheFirstHandlerBeneath
     auto* top = RecorderAt("Top", {100, 100, 200, 100});
     top->gameObject()->AddComponent<PointerPassEvent>();
     Tap(150, 150);
-    EXPECT_EQ(log, (Log{"Top:down", "Middle:down", "Top:up", "Middle:up", "Top:click", "Middle:click", "Top:exit"}))
+    EXPECT_EQ(
+        log, (Log{"Top:down", "Middle:down", "Top:up", "Middle:up", "Top:click", "Middle:click", "Top:exit"}))
         << "passing stops at the first object that handled the event; exit is not passed";
 }
 

@@ -91,7 +91,8 @@ TEST_F(TableViewTest, FillsOneItemPerFrameThenRefreshesTheFirst) {
     EXPECT_EQ(Indices(view), Range(0, 6)) << "the window holds maxPerLine x viewCount items";
     EXPECT_FALSE(view->filling());
     ASSERT_EQ(updates.size(), 7u);
-    EXPECT_EQ(updates.back(), std::make_pair(view->GetItem(0), 0)) << "the first entry is placed again at the end";
+    EXPECT_EQ(updates.back(), std::make_pair(view->GetItem(0), 0))
+        << "the first entry is placed again at the end";
     EXPECT_EQ(content->sizeDelta().y, 50 * 50) << "50 lines of 50";
     EXPECT_EQ(view->GetItem(0)->transform()->parent(), content);
     EXPECT_TRUE(view->GetItem(0)->activeSelf());
