@@ -1,8 +1,12 @@
 #include "ui/UiTypes.h"
 
+#include "ui/bind_widgets.h"
+
 namespace ZebFramework {
 
 // Each widget family adds its registrations here as it lands.
-void RegisterUiTypes() {}
+void RegisterUiTypes() {
+    RegisterWidgetTypes();
+}
 
 }  // namespace ZebFramework

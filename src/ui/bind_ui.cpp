@@ -3,9 +3,12 @@
 #include "ui/bind_ui.h"
 
 #include "platform/lua/Binder.h"
+#include "ui/bind_widgets.h"
 
 namespace ZebFramework {
 
-void BindUi(engine::lua::Binder&) {}
+void BindUi(engine::lua::Binder& binder) {
+    BindWidgets(binder);
+}
 
 }  // namespace ZebFramework
