@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "platform/core/JsonDepth.h"
+
 namespace engine::content {
 
 namespace {
@@ -60,8 +62,12 @@ const std::string kNoString;
 std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* error) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto code = parser.parse(text.data(), text.size()).get(root)) {
-        if (error) *error = simdjson::error_message(code);
+    // Convert recurses once per level.
+    auto code = parser.allocate(text.size(), kMaxJsonDepth);
+    if (!code) code = parser.parse(text.data(), text.size()).get(root);
+    if (code) {
+        if (error)
+            *error = code == simdjson::DEPTH_ERROR ? JsonTooDeepMessage() : simdjson::error_message(code);
         return std::nullopt;
     }
     return Convert(root);

@@ -85,6 +85,24 @@ std::vector<FaultCase> Cases() {
          {},
          true,
          {{4294967295u, "r"}, kGood}},
+        {"InflatesPastTheLimit",
+         true,
+         GzipReply(R"({"id":5,"result":")" + std::string(2 << 20, 'a') + "\"}"),
+         {"[kcp]reply dropped:gzip: the body inflates to more than 1048576 bytes"},
+         false,
+         {kGood}},
+        {"LengthPastTheLimit",
+         false,
+         PlainReply(R"({"id":7,"result":")" + std::string(4000, 'a') + "\"}"),
+         {"[kcp]reply dropped:the reply length 4020 exceeds the limit of 4000"},
+         false,
+         {kGood}},
+        {"NestedTooDeep",
+         false,
+         PlainReply(R"({"id":6,"result":)" + std::string(600, '[') + std::string(600, ']') + "}"),
+         {"[kcp]reply dropped:bad JSON body: the JSON document nests deeper than 512 levels"},
+         false,
+         {kGood}},
         {"PlainLengthsCountUtf16Units",
          false,
          PlainReply(R"({"id":4,"result":"é😀"})"),
@@ -96,8 +114,15 @@ std::vector<FaultCase> Cases() {
 
 class KcpReplyFaultTest : public KcpClientTest, public ::testing::WithParamInterface<FaultCase> {
   protected:
+    void SetUp() override {
+        KcpClientTest::SetUp();
+        ZebFramework::KCPClient::maxInflatedSize = 1 << 20;
+        ZebFramework::KCPClient::maxFrameLength = 4000;
+    }
     void TearDown() override {
         ZebFramework::ZebConst::GZipCompress = true;
+        ZebFramework::KCPClient::maxInflatedSize = ZebFramework::ReplyDecoder::kDefaultMaxInflated;
+        ZebFramework::KCPClient::maxFrameLength = ZebFramework::ReplyDecoder::kDefaultMaxFrame;
         KcpClientTest::TearDown();
     }
 };

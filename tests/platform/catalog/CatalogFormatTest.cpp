@@ -24,6 +24,12 @@ std::string CatalogWith(const std::string& bundleName, const std::string& hash,
            R"(","m_Dependencies":[)" + entryDep + "]}]}";
 }
 
+// The good catalog with its one entry under another key.
+std::string CatalogKeyed(const std::string& key) {
+    std::string json = CatalogWith("b.bundle", kHash, "b.bundle", "");
+    return json.replace(json.find("Assets/a.txt"), 12, key);
+}
+
 TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
     struct Case {
         const char* what;
@@ -39,6 +45,13 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
         {"entry in an unknown bundle", CatalogWith("b.bundle", kHash, "c.bundle", ""), "unknown bundle"},
         {"dependency on an unknown key", CatalogWith("b.bundle", kHash, "b.bundle", R"("Assets/x.png")"),
          "unknown key"},
+        {"an entry key leaving the content", CatalogKeyed("Assets/../../etc/passwd"),
+         "entry key \"Assets/../../etc/passwd\" is not a valid content key"},
+        {"an entry key that is a parent", CatalogKeyed(".."), "entry key \"..\""},
+        {"an absolute entry key", CatalogKeyed("/etc/passwd"), "entry key \"/etc/passwd\""},
+        {"nested too deep",
+         R"({"m_Version":"1","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nests deeper than 512"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -51,6 +64,12 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
     auto again = ContentCatalog::Parse(good->Serialize(), &error);
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(again->FindEntry("Assets/a.txt")->bundle, "b.bundle");
+    // Dots inside a name are no parent step.
+    EXPECT_TRUE(ContentCatalog::Parse(CatalogKeyed("Assets/..a/b..txt"), &error)) << error;
+    // The depth limit is inclusive: this one fails for its missing lists only.
+    std::string deepest = R"({"m_Version":"1","x":)" + std::string(511, '[') + std::string(511, ']') + "}";
+    EXPECT_FALSE(ContentCatalog::Parse(deepest, &error));
+    EXPECT_NE(error.find("no bundle or entry list"), std::string::npos) << error;
 }
 
 class ContentBuild : public ::testing::Test {
