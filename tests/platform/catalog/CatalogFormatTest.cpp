@@ -50,7 +50,7 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
         {"an entry key that is a parent", CatalogKeyed(".."), "entry key \"..\""},
         {"an absolute entry key", CatalogKeyed("/etc/passwd"), "entry key \"/etc/passwd\""},
         {"nested too deep",
-         R"({"m_Version":"1","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         R"({"m_Version":"1","x":)" + std::string(600, '[') + std::string(600, ']') + "}",
          "nests deeper than 512"},
     };
     for (const Case& c : cases) {
