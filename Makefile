@@ -5,7 +5,7 @@ BUILD  := build
 JOBS   ?= $(shell nproc)
 RUN_ARGS ?= --seconds 4
 
-.PHONY: run test build configure bootstrap bench clean format
+.PHONY: run test build configure bootstrap bench clean format fuzz
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -24,6 +24,10 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+
+# The libFuzzer targets (clang), each for FUZZ_SECONDS (30) on its seed corpus.
+fuzz: bootstrap
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-30} bash scripts/fuzz
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
