@@ -87,19 +87,19 @@ std::vector<FaultCase> Cases() {
          {{4294967295u, "r"}, kGood}},
         {"InflatesPastTheLimit",
          true,
-         GzipReply(R"({"id":5,"result":")" + std::string(2 << 20, 'a') + "\"}"),
-         {"[kcp]reply dropped:gzip: the body inflates to more than 1048576 bytes"},
+         GzipReply(R"({"id":5,"result":")" + std::string(128 << 10, 'a') + "\"}"),
+         {"[kcp]reply dropped:gzip: the body inflates to more than 65536 bytes"},
          false,
          {kGood}},
         {"LengthPastTheLimit",
          false,
-         PlainReply(R"({"id":7,"result":")" + std::string(4000, 'a') + "\"}"),
-         {"[kcp]reply dropped:the reply length 4020 exceeds the limit of 4000"},
+         PlainReply(R"({"id":7,"result":")" + std::string(1100, 'a') + "\"}"),
+         {"[kcp]reply dropped:the reply length 1120 exceeds the limit of 1100"},
          false,
          {kGood}},
         {"NestedTooDeep",
          false,
-         PlainReply(R"({"id":6,"result":)" + std::string(600, '[') + std::string(600, ']') + "}"),
+         PlainReply(R"({"id":6,"result":)" + std::string(520, '[') + std::string(520, ']') + "}"),
          {"[kcp]reply dropped:bad JSON body: the JSON document nests deeper than 512 levels"},
          false,
          {kGood}},
@@ -116,8 +116,8 @@ class KcpReplyFaultTest : public KcpClientTest, public ::testing::WithParamInter
   protected:
     void SetUp() override {
         KcpClientTest::SetUp();
-        ZebFramework::KCPClient::maxInflatedSize = 1 << 20;
-        ZebFramework::KCPClient::maxFrameLength = 4000;
+        ZebFramework::KCPClient::maxInflatedSize = 64 << 10;
+        ZebFramework::KCPClient::maxFrameLength = 1100;  // each case stays one segment
     }
     void TearDown() override {
         ZebFramework::ZebConst::GZipCompress = true;
