@@ -163,6 +163,12 @@ TEST(ReplyDecoderTest, LimitsBoundTheFrameAndTheInflatedBody) {
     // The depth limit itself: 512 levels decode, 513 do not.
     EXPECT_TRUE(DecodeAll(Frame(Nested(511))).result.ok());
     EXPECT_FALSE(DecodeAll(Frame(Nested(512))).result.ok());
+    // Still so once a large body has made the parser grow.
+    ReplyDecoder grown;
+    const std::string large = "{\"id\":1,\"result\":\"" + std::string(100000, 'x') + "\"}";
+    EXPECT_TRUE(grown.Decode(Frame(large) + Frame(Nested(511)), {8, true}, out).ok());
+    EXPECT_NE(grown.Decode(Frame(Nested(600)), {8, true}, out).error.find("nests deeper than 512"),
+              std::string::npos);
 }
 
 TEST(ReplyDecoderTest, InflatingStopsAtTheLimitWithoutAllocatingTheWhole) {
