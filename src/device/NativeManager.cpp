@@ -13,7 +13,9 @@ using ZebFramework::Log;
 
 namespace {
 
-bool OnAndroid() { return engine::Application::platform() == engine::RuntimePlatform::Android; }
+bool OnAndroid() {
+    return engine::Application::platform() == engine::RuntimePlatform::Android;
+}
 
 // The argument list as the error line shows it: texts as they are, byte
 // arrays by their length.
@@ -67,7 +69,8 @@ std::optional<std::string> NativeManager::CallAndroid(const std::string& method,
     try {
         return GetAndroidJavaObject()->Call(method, args);
     } catch (const std::exception& e) {
-        Log::Instance().errorFormat("call android error, methodName:{0}, args:{1}", e, {method, Describe(args)});
+        Log::Instance().errorFormat("call android error, methodName:{0}, args:{1}", e,
+                                    {method, Describe(args)});
     }
     return std::nullopt;
 }
@@ -141,7 +144,9 @@ std::uint64_t NativeManager::AddAppStateReceived(AppStateEventHandler handler) {
     return id;
 }
 
-void NativeManager::RemoveAppStateReceived(std::uint64_t id) { appStateReceived_.erase(id); }
+void NativeManager::RemoveAppStateReceived(std::uint64_t id) {
+    appStateReceived_.erase(id);
+}
 
 void NativeManager::AppStateLocalHandler(const std::string& eventName) {
     if (appStateCallFunc.IsCallable()) appStateCallFunc.Call(eventName);

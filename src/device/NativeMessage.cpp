@@ -61,10 +61,14 @@ std::optional<bool> ParseBool(std::string text) {
 
 std::optional<std::string> AppStateEventOf(const NativeMessage& message) {
     static const std::map<std::string, std::string, std::less<>> events = {
-        {"becomeActive", "becomeActive"},       {"enterForeground", "enterForeground"},
-        {"onResume", "enterForeground"},        {"networkChanged", "networkChanged"},
-        {"enterBackground", "enterBackground"}, {"resignActive", "resignActive"},
-        {"onPause", "resignActive"},            {"memoryWarning", "memoryWarning"},
+        {"becomeActive", "becomeActive"},
+        {"enterForeground", "enterForeground"},
+        {"onResume", "enterForeground"},
+        {"networkChanged", "networkChanged"},
+        {"enterBackground", "enterBackground"},
+        {"resignActive", "resignActive"},
+        {"onPause", "resignActive"},
+        {"memoryWarning", "memoryWarning"},
     };
     if (message.action == "focusChanged") {
         if (!message.hasFocus) return std::nullopt;

@@ -39,7 +39,9 @@ engine::RawImage* QRScanHelper::TargetImage() {
     return m_cameraTextureScan.get();
 }
 
-void QRScanHelper::ToOpenCamera() { StartCoroutine(OpenCamera()); }
+void QRScanHelper::ToOpenCamera() {
+    StartCoroutine(OpenCamera());
+}
 
 engine::Routine QRScanHelper::OpenCamera() {
     // The host answers a request for access at once.
@@ -66,8 +68,8 @@ engine::Routine QRScanHelper::OpenCamera() {
                 chosen = d;
                 break;
             }
-    m_webCameraTexture =
-        std::make_unique<engine::WebCamTexture>(chosen.name, engine::Screen::width(), engine::Screen::height());
+    m_webCameraTexture = std::make_unique<engine::WebCamTexture>(chosen.name, engine::Screen::width(),
+                                                                 engine::Screen::height());
     if (auto* image = TargetImage()) {
         image->texture = engine::Ref<engine::Texture>(m_webCameraTexture.get());
         image->set_enabled(true);
@@ -112,7 +114,8 @@ void QRScanHelper::SetAlbumPhoto(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) return;
     auto bytes = engine::ReadWholeFile(path);
     if (!bytes) return;
-    auto texture = std::make_unique<engine::Texture2D>(engine::Screen::width(), engine::Screen::height(), "album");
+    auto texture =
+        std::make_unique<engine::Texture2D>(engine::Screen::width(), engine::Screen::height(), "album");
     std::string error;
     if (!texture->LoadImage(*bytes, &error)) {
         Log::Instance().errorFormat("QRScanHelper: the photo {0} is not an image: {1}", {path, error});
@@ -152,7 +155,8 @@ void QRScanHelper::Update() {
     engine::Transform* t = image->gameObject()->transform();
     t->set_localScale(m_webCameraTexture->videoVerticallyMirrored() ? engine::Vector3(1, -1, 1)
                                                                     : engine::Vector3(1, 1, 1));
-    t->set_localEulerAngles(engine::Vector3(0, 0, -static_cast<float>(m_webCameraTexture->videoRotationAngle())));
+    t->set_localEulerAngles(
+        engine::Vector3(0, 0, -static_cast<float>(m_webCameraTexture->videoRotationAngle())));
 }
 
 }  // namespace ZebFramework

@@ -16,7 +16,8 @@ void BindDevice(engine::lua::Binder& b) {
     using engine::lua::LuaFunction;
     b.Class<N, ::Manager>("ScriptKit", "NativeManager", "Messages to and from the Android side")
         .Method("CallNative", &N::CallNative, "Sends JSON text to the Android side; nothing off Android")
-        .Method("CallNativeWithReturn", &N::CallNativeWithReturn, "The Android side's answer; \"\" off Android")
+        .Method("CallNativeWithReturn", &N::CallNativeWithReturn,
+                "The Android side's answer; \"\" off Android")
         .Property("DeviceId", &N::DeviceId, "Asked once, then kept; nil off Android")
         .Property("DeviceInfo", &N::DeviceInfo, "Asked once, then kept; nil off Android")
         .Property("DeviceSSID", &N::DeviceSSID, "The connected network's SSID; \"\" off Android")
@@ -29,7 +30,8 @@ void BindDevice(engine::lua::Binder& b) {
             "Shares image bytes (a string) with a JSON description; nothing off Android")
         .Static("GetIPv6", &N::GetIPv6, "host .. \"&&ipv4\": the client always uses IPv4")
         .Method("RegLuaBridge", &N::RegLuaBridge, "f(data) gets the raw text of every inbound message")
-        .Method("SetAppStateCallFunc", &N::SetAppStateCallFunc, "f(eventName) gets each application-state event")
+        .Method("SetAppStateCallFunc", &N::SetAppStateCallFunc,
+                "f(eventName) gets each application-state event")
         .Method("HandleNativeMessage", &N::HandleNativeMessage, "Delivers one inbound JSON message")
         .Method(
             "AddAppStateReceived",
@@ -48,7 +50,8 @@ void BindDevice(engine::lua::Binder& b) {
         .Method("ToOpenCamera", &Q::ToOpenCamera, "Starts the camera routine")
         .Method(
             "OpenCamera", [](Q& q) { q.StartCoroutine(q.OpenCamera()); }, "Runs the camera routine")
-        .Method("GetDecodeContent", &Q::GetDecodeContent, "The last decoded text or \"PhotoHasNoCode\"; nil before")
+        .Method("GetDecodeContent", &Q::GetDecodeContent,
+                "The last decoded text or \"PhotoHasNoCode\"; nil before")
         .Method("GetHasNoWebCamAuthorization", &Q::GetHasNoWebCamAuthorization)
         .Method("SetAlbumPhoto", &Q::SetAlbumPhoto, "Decodes this photo from now on instead of the camera")
         .Method("OnStop", &Q::OnStop, "Stops (true) or restarts (false) the camera")

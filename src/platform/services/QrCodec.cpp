@@ -14,10 +14,14 @@ namespace {
 // The writer's 0..8 scale: 0-2 L, 3-4 M, 5-6 Q, 7-8 H.
 int WriterLevel(QrErrorCorrection level) {
     switch (level) {
-        case QrErrorCorrection::L: return 2;
-        case QrErrorCorrection::M: return 4;
-        case QrErrorCorrection::Q: return 6;
-        case QrErrorCorrection::H: return 8;
+        case QrErrorCorrection::L:
+            return 2;
+        case QrErrorCorrection::M:
+            return 4;
+        case QrErrorCorrection::Q:
+            return 6;
+        case QrErrorCorrection::H:
+            return 8;
     }
     return 2;
 }
@@ -37,7 +41,8 @@ void Put(std::vector<std::uint8_t>& out, std::size_t pixel, bool dark) {
 std::optional<QrDecoded> Read(const std::vector<std::uint8_t>& gray, int width, int height, bool mirrored) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(true).setTryRotate(true);
-    auto result = ZXing::ReadBarcode(ZXing::ImageView(gray.data(), width, height, ZXing::ImageFormat::Lum), hints);
+    auto result =
+        ZXing::ReadBarcode(ZXing::ImageView(gray.data(), width, height, ZXing::ImageFormat::Lum), hints);
     if (!result.isValid()) return std::nullopt;
     return QrDecoded{result.text(), result.ecLevel(), mirrored || result.isMirrored()};
 }
@@ -54,12 +59,14 @@ QrBitMatrix EncodeQrMatrix(const std::string& text, int width, int height, QrErr
     try {
         m = writer.encode(text, width, height);
     } catch (const std::exception& e) {
-        throw QrError("QR code: " + std::to_string(text.size()) + " bytes do not fit one symbol (" + e.what() + ")");
+        throw QrError("QR code: " + std::to_string(text.size()) + " bytes do not fit one symbol (" +
+                      e.what() + ")");
     }
     QrBitMatrix out{m.width(), m.height(), {}};
     out.bits.resize(static_cast<std::size_t>(out.width) * out.height);
     for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) out.bits[static_cast<std::size_t>(y) * out.width + x] = m.get(x, y);
+        for (int x = 0; x < out.width; ++x)
+            out.bits[static_cast<std::size_t>(y) * out.width + x] = m.get(x, y);
     return out;
 }
 
@@ -75,12 +82,13 @@ std::vector<std::uint8_t> EncodeQrUpright(const std::string& text, int width, in
 
 std::vector<std::uint8_t> EncodeQrMirrored(const std::string& text, int width, int height) {
     if (width != height)
-        throw QrError("QR code: the mirrored picture needs a square size, not " + std::to_string(width) + "x" +
-                      std::to_string(height));
+        throw QrError("QR code: the mirrored picture needs a square size, not " + std::to_string(width) +
+                      "x" + std::to_string(height));
     auto m = EncodeQrMatrix(text, width, height, QrErrorCorrection::M);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
     for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y) Put(out, static_cast<std::size_t>(y) * width + x, m.Get(height - 1 - y, x));
+        for (int y = 0; y < height; ++y)
+            Put(out, static_cast<std::size_t>(y) * width + x, m.Get(height - 1 - y, x));
     return out;
 }
 

@@ -69,9 +69,15 @@ WebCamTexture::WebCamTexture(std::string deviceName, int requestedWidth, int req
       requestedWidth_(requestedWidth),
       requestedHeight_(requestedHeight) {}
 
-void WebCamTexture::Play() { playing_ = true; }
-void WebCamTexture::Pause() { playing_ = false; }
-void WebCamTexture::Stop() { playing_ = false; }
+void WebCamTexture::Play() {
+    playing_ = true;
+}
+void WebCamTexture::Pause() {
+    playing_ = false;
+}
+void WebCamTexture::Stop() {
+    playing_ = false;
+}
 
 bool WebCamTexture::videoVerticallyMirrored() const {
     auto feed = WebCam::Find(deviceName_);
