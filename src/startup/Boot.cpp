@@ -7,6 +7,7 @@
 #include "core/MultiThreadManager.h"
 #include "core/UpdateManager.h"
 #include "device/NativeManager.h"
+#include "device/QRScanHelper.h"
 #include "managers/PanelManager.h"
 #include "managers/SoundManager.h"
 #include "managers/ThreadManager.h"
@@ -65,7 +66,10 @@ void RegisterFrameworkTypes() {
     r.Register<TimerManager>("TimerManager", "ScriptKit").Base<::Manager>();
     r.Register<ThreadManager>("ThreadManager", "ScriptKit").Base<::Manager>();
     r.Register<NetworkManager>("NetworkManager", "ScriptKit").Base<::Manager>();
-    r.Register<NativeManager>("NativeManager", "ScriptKit").Base<::Manager>();
+    r.Register<NativeManager>("NativeManager", "ScriptKit")
+        .Base<::Manager>()
+        .Message("HandleNativeMessage", &NativeManager::HandleNativeMessage);
+    r.Register<ZebFramework::QRScanHelper>("QRScanHelper", "ZebFramework").Base<engine::Behaviour>();
     r.Register<ObjectPoolManager>("ObjectPoolManager", "ScriptKit").Base<::Manager>();
     r.Register<ZebFramework::MultiThreadManager>("MultiThreadManager", "ZebFramework")
         .Base<ZebFramework::ZebManager>();
