@@ -80,6 +80,19 @@ void BindScroll(Binder& b) {
         .Property(
             "CurCenterChildItem", [](const C& c) { return c.CurCenterChildItem(); },
             "The centred child or nil");
+    b.Class<PageView, Behaviour>("", "PageView", "Eases a looping horizontal scroll view to its nearest page")
+        .Field("rect", &PageView::rect)
+        .Field("smooting", &PageView::smooting)
+        .Field("targethorizontal", &PageView::targethorizontal)
+        .Field("isDrag", &PageView::isDrag)
+        .Property(
+            "pages", [](const PageView& p) { return p.pages; }, "Normalised positions of the pages")
+        .Method("EndDrag", &PageView::EndDrag, "Picks the nearest page");
+    using K = ZebScrollRectClick;
+    b.Class<K, Behaviour>("", "ZebScrollRectClick", "A pad that moves its handle to the pointer")
+        .Field("content", &K::content, "The handle")
+        .Field("isScreenSpace", &K::isScreenSpace)
+        .Method("Track", &K::Track, "(screen point): as a press there");
 }
 
 void BindColour(Binder& b) {
@@ -90,6 +103,7 @@ void BindColour(Binder& b) {
         .Field("selectedColorImg", &P::selectedColorImg)
         .Field("selectColorInput", &P::selectColorInput)
         .Field("scrollbarHue", &P::scrollbarHue)
+        .Field("scrollRectSaturation", &P::scrollRectSaturation)
         .Field("currentColorHSV", &P::currentColorHSV)
         .Field("piexlWidth", &P::piexlWidth)
         .Field("piexlHeight", &P::piexlHeight)
