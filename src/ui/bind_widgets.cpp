@@ -8,9 +8,12 @@
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
 #include "ui/ColorPicker.h"
+#include "ui/DebugWidgets.h"
+#include "ui/Decorations.h"
 #include "ui/ScrollFlow.h"
 #include "ui/ScrollSnap.h"
 #include "ui/SmallWidgets.h"
+#include "ui/WorldButton.h"
 
 namespace ZebFramework {
 
@@ -47,6 +50,15 @@ void RegisterWidgetTypes() {
         .Field("AlwaysCallback", &DropdownExtend::AlwaysCallback);
     r.Register<TextSpacing>("TextSpacing").Base<Behaviour>().Field("Spacing", &TextSpacing::Spacing);
     r.Register<HyperlinkText>("HyperlinkText").Base<engine::Text>();
+    r.Register<UIOutlighting>("UIOutlighting")
+        .Base<Behaviour>()
+        .Field("_intensity", &UIOutlighting::_intensity);
+    r.Register<UIParticleMask>("UIParticleMask").Base<Behaviour>();
+    r.Register<StatisticsPanel>("StatisticsPanel").Base<Behaviour>();
+    r.Register<Pathwright::Button>("Button", "Pathwright")
+        .Base<Behaviour>()
+        .Field("ScaleSpeed", &Pathwright::Button::ScaleSpeed)
+        .Field("holdTimeEventTimeout", &Pathwright::Button::holdTimeEventTimeout);
 }
 
 namespace {
@@ -212,6 +224,10 @@ void BindSmall(Binder& b) {
             "The authored text")
         .Property(
             "OutputText", [](const HyperlinkText& h) { return h.OutputText(); }, "The text as drawn");
+    b.Class<DebugHelper>("ZebFramework", "DebugHelper", "Development aids")
+        .Static("ShowFPS", &DebugHelper::ShowFPS,
+                "(object, visible): adds or destroys its frame-rate overlay")
+        .Static("GetUserPath", &DebugHelper::GetUserPath, "The user's profile folder");
 }
 
 }  // namespace

@@ -66,6 +66,10 @@ TEST_F(WidgetsScriptTest, ScriptDrivesWheelPickerLinkAndPages) {
         scroll.content = content
         pages = view.gameObject:AddComponent("PageView")
         assert(ZebFramework.DropdownExtend ~= nil and ScrollRectCenterChild ~= nil)
+        overlay = GameObject.New("Overlay")
+        ZebFramework.DebugHelper.ShowFPS(overlay, true)
+        assert(overlay:GetComponent("StatisticsPanel") ~= nil, "the overlay was added")
+        assert(type(ZebFramework.DebugHelper.GetUserPath()) == "string")
     )lua");
     for (int i = 0; i < 120; ++i) engine::World::Instance().Frame();
     Run(R"lua(
@@ -75,6 +79,11 @@ TEST_F(WidgetsScriptTest, ScriptDrivesWheelPickerLinkAndPages) {
         assert(#colours == 1 and colours[1].r == 1 and colours[1].g == 0, "picker reports: " .. #colours)
         local p = pages.pages
         assert(#p == 3 and p[1] == 0 and p[2] == 0.5 and p[3] == 1, "pages: " .. #p)
+        ZebFramework.DebugHelper.ShowFPS(overlay, false)
+    )lua");
+    engine::World::Instance().Frame();
+    Run(R"lua(
+        assert(overlay:GetComponent("StatisticsPanel") == nil, "the overlay was destroyed")
     )lua");
 }
 
