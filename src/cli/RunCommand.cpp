@@ -56,6 +56,7 @@ struct RunOptions {
     bool failFast = false;
     std::string screen = "1280x720";
     std::string inputFile;
+    std::string safeArea;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -232,6 +233,10 @@ int Run(const RunOptions& o) {
         return 2;
     }
     engine::Screen::SetResolution(screenWidth, screenHeight);
+    if (std::string why; !o.safeArea.empty() && !engine::Screen::ApplySafeAreaOption(o.safeArea, why)) {
+        std::cerr << "zeb run: --safe-area: " << why << "\n";
+        return 2;
+    }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
@@ -343,6 +348,9 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_flag("--fail-fast", options->failFast,
                   "Stop at the first uncaught error (exit code 1) instead of running on");
     run->add_option("--screen", options->screen, "Screen size WIDTHxHEIGHT in pixels (default 1280x720)");
+    run->add_option(
+        "--safe-area", options->safeArea,
+        "Safe area as insets L,B,R,T in pixels, or a device profile that also sets the screen size");
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,

@@ -8,9 +8,12 @@
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
 #include "ui/ColorPicker.h"
+#include "ui/DebugWidgets.h"
+#include "ui/Decorations.h"
 #include "ui/ScrollFlow.h"
 #include "ui/ScrollSnap.h"
 #include "ui/SmallWidgets.h"
+#include "ui/WorldButton.h"
 
 namespace ZebFramework {
 
@@ -47,6 +50,15 @@ void RegisterWidgetTypes() {
         .Field("AlwaysCallback", &DropdownExtend::AlwaysCallback);
     r.Register<TextSpacing>("TextSpacing").Base<Behaviour>().Field("Spacing", &TextSpacing::Spacing);
     r.Register<HyperlinkText>("HyperlinkText").Base<engine::Text>();
+    r.Register<UIOutlighting>("UIOutlighting")
+        .Base<Behaviour>()
+        .Field("_intensity", &UIOutlighting::_intensity);
+    r.Register<UIParticleMask>("UIParticleMask").Base<Behaviour>();
+    r.Register<StatisticsPanel>("StatisticsPanel").Base<Behaviour>();
+    r.Register<Pathwright::Button>("Button", "Pathwright")
+        .Base<Behaviour>()
+        .Field("ScaleSpeed", &Pathwright::Button::ScaleSpeed)
+        .Field("holdTimeEventTimeout", &Pathwright::Button::holdTimeEventTimeout);
 }
 
 namespace {
@@ -80,6 +92,19 @@ void BindScroll(Binder& b) {
         .Property(
             "CurCenterChildItem", [](const C& c) { return c.CurCenterChildItem(); },
             "The centred child or nil");
+    b.Class<PageView, Behaviour>("", "PageView", "Eases a looping horizontal scroll view to its nearest page")
+        .Field("rect", &PageView::rect)
+        .Field("smooting", &PageView::smooting)
+        .Field("targethorizontal", &PageView::targethorizontal)
+        .Field("isDrag", &PageView::isDrag)
+        .Property(
+            "pages", [](const PageView& p) { return p.pages; }, "Normalised positions of the pages")
+        .Method("EndDrag", &PageView::EndDrag, "Picks the nearest page");
+    using K = ZebScrollRectClick;
+    b.Class<K, Behaviour>("", "ZebScrollRectClick", "A pad that moves its handle to the pointer")
+        .Field("content", &K::content, "The handle")
+        .Field("isScreenSpace", &K::isScreenSpace)
+        .Method("Track", &K::Track, "(screen point): as a press there");
 }
 
 void BindColour(Binder& b) {
@@ -90,6 +115,7 @@ void BindColour(Binder& b) {
         .Field("selectedColorImg", &P::selectedColorImg)
         .Field("selectColorInput", &P::selectColorInput)
         .Field("scrollbarHue", &P::scrollbarHue)
+        .Field("scrollRectSaturation", &P::scrollRectSaturation)
         .Field("currentColorHSV", &P::currentColorHSV)
         .Field("piexlWidth", &P::piexlWidth)
         .Field("piexlHeight", &P::piexlHeight)
@@ -198,6 +224,10 @@ void BindSmall(Binder& b) {
             "The authored text")
         .Property(
             "OutputText", [](const HyperlinkText& h) { return h.OutputText(); }, "The text as drawn");
+    b.Class<DebugHelper>("ZebFramework", "DebugHelper", "Development aids")
+        .Static("ShowFPS", &DebugHelper::ShowFPS,
+                "(object, visible): adds or destroys its frame-rate overlay")
+        .Static("GetUserPath", &DebugHelper::GetUserPath, "The user's profile folder");
 }
 
 }  // namespace

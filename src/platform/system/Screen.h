@@ -1,5 +1,8 @@
 #pragma once
 // The device screen as settings: size, density, safe area, sleep timeout.
+#include <string>
+#include <vector>
+
 #include "platform/core/Math.h"
 
 namespace engine {
@@ -7,6 +10,13 @@ namespace engine {
 struct SleepTimeout {
     static constexpr int NeverSleep = -1;
     static constexpr int SystemSetting = -2;
+};
+
+// A named screen for tries: size and safe area.
+struct DeviceProfile {
+    const char* name;
+    int width, height;
+    Rect safeArea;
 };
 
 class Screen {
@@ -29,6 +39,16 @@ class Screen {
         hasSafeArea_ = true;
     }
     static void ClearSafeArea() { hasSafeArea_ = false; }
+    static const std::vector<DeviceProfile>& DeviceProfiles();
+    // Sets the size and safe area of the profile of that name; false when
+    // there is none.
+    static bool UseDeviceProfile(const std::string& name);
+    // "L,B,R,T": insets in pixels from the current screen's edges; false with
+    // the reason (and nothing changed) when they are not four numbers at or
+    // above 0 that leave some screen.
+    static bool SetSafeAreaInsets(const std::string& text, std::string& why);
+    // A profile name or "L,B,R,T", as `zeb run --safe-area` takes them.
+    static bool ApplySafeAreaOption(const std::string& text, std::string& why);
 
   private:
     static inline int width_ = 1280;

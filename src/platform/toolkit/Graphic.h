@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Material.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "platform/toolkit/RectTransform.h"
@@ -43,6 +44,7 @@ class Graphic : public Behaviour {
 
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
+    Ref<Material> material;  // none: the canvas's default
 
     RectTransform* rectTransform() const;
     // A graphic's object gets a RectTransform at once, as the engine requires.

@@ -27,6 +27,7 @@ Game.maze = require("MazeDemo").Start(agent, {
 Game.weather = require("WeatherDemo").Start({log = function(text) log:info(text) end})
 
 Game.tableDemo = require("TableDemo").Start({log = function(text) log:info(text) end})
+Game.widgets = require("WidgetsDemo").Start({log = function(text) log:info(text) end})
 
 -- The game server, when the host was given one.
 local server = Application.GetLaunchOption("server")
