@@ -16,7 +16,9 @@ namespace {
 // path (with the script bookkeeping before it) as undefined.
 int* volatile g_nothing = nullptr;
 
-[[gnu::noinline]] int DereferenceNullForCrashTest() {
+// Not instrumented: under UBSan the load would be reported and aborted before
+// it faults, and the signal is what is under test.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] int DereferenceNullForCrashTest() {
     return *g_nothing;
 }
 

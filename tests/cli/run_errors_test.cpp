@@ -157,7 +157,8 @@ TEST(RunErrors, ANativeCrashPrintsTheSymbolizedStackAndTheScriptTraceback) {
     std::ofstream(dir / "crash.lua") << "local function deep()\n  __zeb_test_crash()\nend\ndeep()\n";
     std::string args = "--frames 30" + Common(dir) + " --exec " + (dir / "crash.lua").string();
 
-    Result crash = Zeb(dir, args, "ZEB_TEST_CRASH_HOOK=null-dereference");
+    // Under ASan the fault must reach zeb's own handler, not the sanitizer's.
+    Result crash = Zeb(dir, args, "ASAN_OPTIONS=handle_segv=0 ZEB_TEST_CRASH_HOOK=null-dereference");
     EXPECT_EQ(crash.signal, SIGSEGV) << crash.output;
     EXPECT_NE(crash.output.find("fatal signal SIGSEGV"), std::string::npos) << crash.output;
     EXPECT_NE(crash.output.find("DereferenceNullForCrashTest() at "), std::string::npos) << crash.output;
