@@ -1,12 +1,14 @@
 #include "ui/UiTypes.h"
 
 #include "ui/TableViewTypes.h"
+#include "ui/UiEventTypes.h"
 
 namespace ZebFramework {
 
 // Each widget family adds its registrations here as it lands.
 void RegisterUiTypes() {
     RegisterTableViewTypes();
+    RegisterUiEventTypes();
 }
 
 }  // namespace ZebFramework

@@ -4,11 +4,13 @@
 
 #include "platform/lua/Binder.h"
 #include "ui/bind_tableview.h"
+#include "ui/bind_ui_events.h"
 
 namespace ZebFramework {
 
 void BindUi(engine::lua::Binder& binder) {
     BindTableView(binder);
+    BindUiEvents(binder);
 }
 
 }  // namespace ZebFramework
