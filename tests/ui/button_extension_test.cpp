@@ -3,6 +3,7 @@
 // with chosen frame times (binary fractions, so sums are exact).
 #include "EventBridgeFixture.h"
 #include "ui/ButtonExtension.h"
+#include "ui/PassThrough.h"
 
 namespace ui_test {
 namespace {
@@ -158,6 +159,21 @@ TEST_F(ButtonExtensionTest, RunsItsTimersInTheFrameLoop) {
     Calls();
     Frames(4);  // four sixtieths of a second exceed 0.05
     EXPECT_EQ(Calls(), "press");
+}
+
+TEST_F(ButtonExtensionTest, APassThroughAreaReachesTheButtonBeneathByItsTypeName) {
+    Canvas* canvas = MakeCanvas();
+    MakeEventSystem();
+    auto* beneath = MakeGraphic("Beneath", canvas->transform(), {100, 100, 200, 100})->gameObject();
+    auto* button = beneath->AddComponent<ButtonExtension>();
+    button->SetPointerFunc(Rec("pointer"));
+    button->SetClickFunc(Rec("click"));
+    auto* cover = MakeGraphic("Cover", canvas->transform(), {0, 0, 1280, 720})->gameObject();
+    auto* permeate = cover->AddComponent<ZebFramework::UIPermeate>();
+    permeate->SetPermeateAreaWithRectTrf(MakeRect("Hole", canvas->transform(), {100, 100, 200, 100}));
+    Tap(150, 150);
+    EXPECT_EQ(permeate->curBtn.get(), button);
+    EXPECT_EQ(Calls(), "pointer:OnPointerDown:data pointer:OnPointerUp:data click:data");
 }
 
 }  // namespace
