@@ -2,6 +2,7 @@
 // LuaHelper's operations that attach them and listen to buttons and toggles.
 #include "EventBridgeFixture.h"
 #include "platform/toolkit/Selectable.h"
+#include "script/LuaHelper.h"
 #include "ui/PointerBridges.h"
 #include "ui/UiEventHelpers.h"
 
@@ -125,6 +126,26 @@ TEST_F(PointerBridgeTest, ClickAndToggleListenersAreTheOnlyScriptListeners) {
     H::RemoveToggleEvents(go);
     toggle->set_isOn(false);
     EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(PointerBridgeTest, LuaHelperForwardsToTheInstalledBodies) {
+    using ScriptKit::LuaHelper;
+    auto saved = LuaHelper::uiHooks;
+    LuaHelper::uiHooks = {};
+    EXPECT_THROW(LuaHelper::AddLuaPointerHandler(*target, "a", Rec("p")), std::runtime_error);
+    EXPECT_THROW(LuaHelper::AddClick(target, Rec("c")), std::runtime_error);
+    ZebFramework::InstallUiEventHooks();
+    engine::Component* h = LuaHelper::AddLuaPointerHandler(*target, "a", Rec("p"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(LuaHelper::GetLuaPointerHandler(*target, std::string("a")), h);
+    EXPECT_NE(LuaHelper::AddLuaDragHandler(*target, "d", Rec("d")), nullptr);
+    target->AddComponent<Button>();
+    LuaHelper::AddClick(target, Rec("click"));
+    Tap(150, 150);
+    EXPECT_EQ(Calls(),
+              "p:OnPointerEnter:data p:OnPointerDown:data p:OnPointerUp:data p:OnPointerClick:data "
+              "click:data p:OnPointerExit:data");
+    LuaHelper::uiHooks = saved;
 }
 
 }  // namespace
