@@ -7,7 +7,7 @@ JOBS   ?= $(shell nproc)
 RUN_ARGS ?= --seconds 4
 BENCH_ARGS ?=
 
-.PHONY: run test build configure bootstrap bench clean format
+.PHONY: run test build configure bootstrap bench clean format fuzz
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -26,6 +26,10 @@ test: build
 
 bench: build
 	@python3 scripts/bench --build $(BUILD) $(BENCH_ARGS)
+
+# The libFuzzer targets (clang), each for FUZZ_SECONDS (30) on its seed corpus.
+fuzz: bootstrap
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-30} bash scripts/fuzz
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

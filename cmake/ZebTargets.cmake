@@ -13,8 +13,14 @@ elseif(ZEB_SANITIZE STREQUAL "thread")
   # GCC warns that TSan does not model atomic_thread_fence, which asio uses.
   target_compile_options(zeb_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   target_link_options(zeb_sanitize INTERFACE -fsanitize=thread)
+elseif(ZEB_SANITIZE STREQUAL "fuzzer")
+  # The fuzz preset: all code under test carries libFuzzer's coverage
+  # counters and the sanitizers; only the fuzz targets link libFuzzer's main.
+  target_compile_options(zeb_sanitize INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zeb_sanitize INTERFACE -fsanitize=address,undefined)
 elseif(NOT ZEB_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "ZEB_SANITIZE must be empty, address or thread")
+  message(FATAL_ERROR "ZEB_SANITIZE must be empty, address, thread or fuzzer")
 endif()
 
 # zeb_glob(<var> <dir>...) collects the .cpp files below the given folders.

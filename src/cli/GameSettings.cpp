@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
+#include "platform/system/FileRead.h"
+
 namespace zeb::cli {
 
 namespace {
@@ -58,8 +61,11 @@ std::optional<std::string> ApplyGameSettings(const std::filesystem::path& conten
     const std::filesystem::path file = content / kGameSettingsFile;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    std::string why;
+    std::optional<std::string> text = engine::ReadWholeFile(file.string(), &why);
+    if (!text) return why;
+    if (auto deep = engine::JsonDepthError(*text)) return file.string() + ": " + *deep;
+    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return file.string() + " is not a JSON object";
     auto member = [&](const char* key, bool (*valid)(const std::string&), std::string& out,
                       const char* rule) -> std::optional<std::string> {

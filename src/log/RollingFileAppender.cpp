@@ -214,8 +214,23 @@ bool RollingFileAppender::WritePass() {
 
 void RollingFileAppender::TrimBacklog() {
     if (writeList_.size() <= kMaxBacklog) return;
-    writeList_.erase(writeList_.begin(),
-                     writeList_.begin() + static_cast<std::ptrdiff_t>(writeList_.size() - kMaxBacklog));
+    std::size_t excess = writeList_.size() - kMaxBacklog;
+    writeList_.erase(writeList_.begin(), writeList_.begin() + static_cast<std::ptrdiff_t>(excess));
+    lostInEpisode_ += excess;
+    lostTotal_ += excess;
+}
+
+// A full disk fails every pass: the console hears of it once, not per pass.
+void RollingFileAppender::NoteOutcome(bool ok) {
+    if (!ok) {
+        if (!failing_) engine::Debug::Log(FAILURE_LINE);
+        failing_ = true;
+        TrimBacklog();
+        return;
+    }
+    if (failing_) engine::Debug::Log(RECOVERED_LINE + std::to_string(lostInEpisode_));
+    failing_ = false;
+    lostInEpisode_ = 0;
 }
 
 void RollingFileAppender::Run() {
@@ -234,16 +249,17 @@ void RollingFileAppender::Run() {
         }
         writerBusy_ = true;
         lock.unlock();
-        if (!WritePass()) {
-            engine::Debug::Log(FAILURE_LINE);
-            TrimBacklog();
-        }
+        NoteOutcome(WritePass());
         lock.lock();
         writerBusy_ = false;
         idle_.notify_all();
     }
     lock.unlock();
     CloseFile();
+    lostInEpisode_ += writeList_.size();
+    lostTotal_ += writeList_.size();
+    writeList_.clear();
+    if (lostInEpisode_ > 0) engine::Debug::Log(CLOSED_LOSING_LINE + std::to_string(lostInEpisode_));
     lock.lock();
     writerDone_ = true;
     idle_.notify_all();

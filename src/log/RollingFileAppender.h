@@ -30,6 +30,10 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     static constexpr const char* FAILURE_LINE = "RollingFileAppender be close";
     // Records kept for a retry while the file cannot be written; the oldest go first.
     static constexpr std::size_t kMaxBacklog = 10000;
+    // FAILURE_LINE is printed once when writing starts failing; these follow
+    // when it works again, and at the close of a writer that lost records.
+    static constexpr const char* RECOVERED_LINE = "RollingFileAppender writes again, records lost: ";
+    static constexpr const char* CLOSED_LOSING_LINE = "RollingFileAppender closed, records lost: ";
 
     // Opens the file and starts the writer task. The root defaults to the
     // persistent data folder + "/Log".
@@ -59,6 +63,9 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     const std::string& logRootPath() const { return logRootPath_; }
     const std::string& filePath() const { return filePath_; }
     bool IsFileOpen() const { return fileOpen_.load(); }
+    // Records that never reached the file (trimmed from the backlog, or
+    // still unwritten at the close), since the writer started.
+    std::uint64_t LostRecords() const { return lostTotal_.load(); }
 
     std::atomic<std::int64_t> maxFileSize{10485760};
 
@@ -77,6 +84,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     // False when the file failed; the rest stays for the next pass.
     bool WritePass();
     void TrimBacklog();
+    // After each pass: one report per failure episode, and the count lost.
+    void NoteOutcome(bool ok);
 
     TextEncoding encoding_;
     bool cleanFiles_;
@@ -89,6 +98,9 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     std::vector<LogData> writeList_;
     std::string lineBuffer_;
     std::atomic<bool> fileOpen_{false};
+    bool failing_ = false;  // the last pass failed
+    std::uint64_t lostInEpisode_ = 0;
+    std::atomic<std::uint64_t> lostTotal_{0};
 
     // Guarded by lockObj_.
     std::mutex lockObj_;

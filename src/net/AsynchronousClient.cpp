@@ -13,6 +13,8 @@ namespace ZebFramework {
 
 std::atomic<std::int32_t> AsynchronousClient::responseHeaderLen{8};
 std::atomic<std::int64_t> AsynchronousClient::connectTimeoutMs{10000};
+std::atomic<std::int64_t> AsynchronousClient::maxFrameLength{ReplyDecoder::kDefaultMaxFrame};
+std::atomic<std::int64_t> AsynchronousClient::maxInflatedSize{ReplyDecoder::kDefaultMaxInflated};
 
 namespace {
 // The connection that received last, for the class-wide remainder, and the

@@ -113,6 +113,11 @@ class AsynchronousClient {
     static std::atomic<std::int32_t> responseHeaderLen;
     // How long a connect (lookup included) may take, for every client.
     static std::atomic<std::int64_t> connectTimeoutMs;
+    // The largest body a frame header may announce and the largest JSON text
+    // a body may inflate to (bytes), for every client: a reply beyond either
+    // is a malformed frame, which closes the connection.
+    static std::atomic<std::int64_t> maxFrameLength;
+    static std::atomic<std::int64_t> maxInflatedSize;
     // The undecoded remainder (an incomplete frame). Each connection keeps
     // its own; the class-wide value that scripts know reads the remainder of
     // the connection that received last (absent before any received), and

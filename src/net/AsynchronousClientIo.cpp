@@ -217,7 +217,9 @@ void AsynchronousClient::OnReceive(const std::error_code& ec, std::size_t n) {
 // incomplete tail is kept; otherwise the chunk joins the remainder first.
 bool AsynchronousClient::ConsumeChunk(std::size_t n, std::string& error) {
     const char* chunk = stateObject_->buffer.data();
-    ReplyDecoder::Settings settings{responseHeaderLen.load(), ZebConst::GZipCompress};
+    ReplyDecoder::Settings settings{responseHeaderLen.load(), ZebConst::GZipCompress,
+                                    static_cast<std::size_t>(maxFrameLength.load()),
+                                    static_cast<std::size_t>(maxInflatedSize.load())};
     decoded_.clear();
     DecodeResult result;
     {

@@ -37,25 +37,32 @@ GzipInflater::~GzipInflater() {
 }
 
 std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::size_t padding,
-                                  std::string& error) {
+                                  std::string& error, std::size_t limit) {
     if (gzip.empty()) {
         if (out.size() < padding) out.resize(padding);
         return 0;
     }
+    limit = std::min(limit, kNoLimit);
     inflateReset(stream_);
-    if (out.size() < SizeHint(gzip) + padding) out.resize(SizeHint(gzip) + padding);
+    // Never more than one byte past the limit: that byte proves it exceeded.
+    const std::size_t hint = std::min(SizeHint(gzip), limit + 1);
+    if (out.size() < hint + padding) out.resize(hint + padding);
     stream_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
     stream_->avail_in = static_cast<uInt>(gzip.size());
     std::size_t written = 0;
     for (;;) {
         if (written + padding >= out.size())
-            out.resize(std::max<std::size_t>(out.size() * 2, 4096) + padding);
+            out.resize(std::min(std::max<std::size_t>(out.size() * 2, 4096), limit + 1) + padding);
         stream_->next_out = reinterpret_cast<Bytef*>(out.data() + written);
-        stream_->avail_out =
-            static_cast<uInt>(std::min<std::size_t>(out.size() - padding - written, 1u << 30));
+        stream_->avail_out = static_cast<uInt>(
+            std::min<std::size_t>({out.size() - padding - written, limit + 1 - written, 1u << 30}));
         uInt before = stream_->avail_out;
         int rc = inflate(stream_, Z_NO_FLUSH);
         written += before - stream_->avail_out;
+        if (written > limit) {
+            error = "gzip: the body inflates to more than " + std::to_string(limit) + " bytes";
+            return kFailed;
+        }
         if (rc == Z_STREAM_END) {
             if (stream_->avail_in == 0) return written;
             inflateReset(stream_);  // another member follows

@@ -20,9 +20,13 @@ class GzipInflater {
     // `out`, used as raw storage from offset 0: it grows as needed and keeps
     // at least `padding` allocated bytes behind the data. Answers the size
     // of the data, or sets `error` and answers kFailed for data that is not
-    // a complete gzip stream. Empty input inflates to nothing.
+    // a complete gzip stream or that inflates to more than `limit` bytes
+    // (inflating stops there: `out` never grows much past the limit).
+    // Empty input inflates to nothing.
     static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
-    std::size_t Inflate(std::string_view gzip, std::string& out, std::size_t padding, std::string& error);
+    static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) / 2;
+    std::size_t Inflate(std::string_view gzip, std::string& out, std::size_t padding, std::string& error,
+                        std::size_t limit = kNoLimit);
 
   private:
     z_stream_s* stream_;

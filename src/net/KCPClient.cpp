@@ -18,6 +18,8 @@ namespace ZebFramework {
 
 std::atomic<std::int32_t> KCPClient::responseHeaderLen{8};
 std::atomic<std::int64_t> KCPClient::connectTimeoutMs{10000};
+std::atomic<std::int64_t> KCPClient::maxFrameLength{ReplyDecoder::kDefaultMaxFrame};
+std::atomic<std::int64_t> KCPClient::maxInflatedSize{ReplyDecoder::kDefaultMaxInflated};
 
 namespace {
 
@@ -240,10 +242,19 @@ bool KCPClient::Deliver(std::string_view message, std::size_t readable) {
     bool ok = CutReply(message, responseHeaderLen.load(), cut, error);
     if (cut.framedLength >= 0 && cut.framedLength != cut.messageLength)
         log.errorFormat("[kcp]包的大小异常：{0}!={1}", {cut.messageLength, cut.framedLength});
+    const std::int64_t maxFrame = maxFrameLength.load();
+    if (ok && cut.framedLength - responseHeaderLen.load() > maxFrame) {
+        error = TextFormat::Format("the reply length {0} exceeds the limit of {1}",
+                                   {cut.framedLength - responseHeaderLen.load(), maxFrame});
+        ok = false;
+    }
     std::optional<ResponseMsg> reply;
     if (ok) {
         std::size_t offset = static_cast<std::size_t>(cut.body.data() - message.data());
-        ok = decoder_.DecodeBody(cut.body, readable - offset, ZebConst::GZipCompress, reply, error);
+        ReplyDecoder::Settings settings;
+        settings.gzip = ZebConst::GZipCompress;
+        settings.maxInflated = static_cast<std::size_t>(maxInflatedSize.load());
+        ok = decoder_.DecodeBody(cut.body, readable - offset, settings, reply, error);
     }
     if (!ok) {
         log.errorFormat("[kcp]reply dropped:{0}", {error});

@@ -104,6 +104,10 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     // How long the server may stay silent after the first datagram sent
     // before the connect counts as failed, for every client.
     static std::atomic<std::int64_t> connectTimeoutMs;
+    // The largest body a reply header may announce and the largest JSON text
+    // a reply may inflate to (bytes), for every client; a reply beyond is dropped.
+    static std::atomic<std::int64_t> maxFrameLength;
+    static std::atomic<std::int64_t> maxInflatedSize;
 
   private:
     explicit KCPClient(std::uint32_t conversation);

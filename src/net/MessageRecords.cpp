@@ -4,12 +4,15 @@
 
 #include <stdexcept>
 
+#include "platform/core/JsonDepth.h"
+
 namespace ZebFramework {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 Json ParseObject(const std::string& text) {
+    if (auto deep = engine::JsonDepthError(text)) throw std::invalid_argument(*deep);
     Json j = Json::parse(text);
     if (!j.is_object()) throw std::invalid_argument("a JSON object was expected");
     return j;

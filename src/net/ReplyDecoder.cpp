@@ -8,12 +8,14 @@
 #include "net/Base64.h"
 #include "net/Gzip.h"
 #include "net/TextDecoding.h"
+#include "platform/core/JsonDepth.h"
 
 namespace ZebFramework {
 
 static_assert(ReplyDecoder::kPadding >= simdjson::SIMDJSON_PADDING);
 
 struct ReplyDecoder::Impl {
+    // Minifying an error or result member recurses once per level.
     simdjson::dom::parser parser;
     GzipInflater inflater;
     std::string compressed;  // Base64-decoded body (raw storage, never shrinks)
@@ -54,7 +56,10 @@ void Assign(std::optional<std::string>& slot, simdjson::dom::element value) {
 
 }  // namespace
 
-ReplyDecoder::ReplyDecoder() : impl_(std::make_unique<Impl>()) {}
+ReplyDecoder::ReplyDecoder() : impl_(std::make_unique<Impl>()) {
+    if (impl_->parser.allocate(4096, engine::kMaxJsonDepth) != simdjson::SUCCESS)
+        throw std::runtime_error("cannot allocate the JSON parser");
+}
 ReplyDecoder::~ReplyDecoder() = default;
 
 std::optional<std::int32_t> ReplyDecoder::ParseLength(std::string_view header) {
@@ -92,8 +97,14 @@ ReplyDecoder::Cut ReplyDecoder::CutFrame(std::string_view text, const Settings& 
         error = TextFormat::Format("bad frame length {0} in header \"{1}\"", {*length, Printable(header)});
         return Cut::Malformed;
     }
-    std::string_view rest = text.substr(headerLen);
     auto units = static_cast<std::size_t>(*length);
+    if (units > settings.maxFrame) {
+        error =
+            TextFormat::Format("frame length {0} in header \"{1}\" exceeds the limit of {2}",
+                               {*length, Printable(header), static_cast<std::int64_t>(settings.maxFrame)});
+        return Cut::Malformed;
+    }
+    std::string_view rest = text.substr(headerLen);
     if (rest.size() < units) return Cut::Incomplete;  // every unit takes a byte at least
     std::size_t bytes = units;
     if (!settings.gzip) {
@@ -121,7 +132,7 @@ DecodeResult ReplyDecoder::Decode(std::string_view stream, std::size_t readable,
         if (cut != Cut::Complete) break;
         std::optional<ResponseMsg> msg;
         auto offset = static_cast<std::size_t>(body.data() - stream.data());
-        if (!DecodeBody(body, readable - offset, settings.gzip, msg, result.error)) break;
+        if (!DecodeBody(body, readable - offset, settings, msg, result.error)) break;
         if (msg) out.push_back(std::move(*msg));
         pos += frameBytes;
     }
@@ -129,11 +140,11 @@ DecodeResult ReplyDecoder::Decode(std::string_view stream, std::size_t readable,
     return result;
 }
 
-bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, bool gzip,
+bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, const Settings& settings,
                               std::optional<ResponseMsg>& msg, std::string& error) {
     msg.reset();
     std::string& json = impl_->json;
-    if (!gzip) {
+    if (!settings.gzip) {
         if (readable >= body.size() + kPadding) return ParseJson(body.data(), body.size(), msg, error);
         if (json.size() < body.size() + kPadding) json.resize(body.size() + kPadding);
         body.copy(json.data(), body.size());
@@ -148,7 +159,8 @@ bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, bool 
         error = TextFormat::Format("bad Base64 body of {0} characters", {body.size()});
         return false;
     }
-    std::size_t size = impl_->inflater.Inflate(std::string_view(compressed.data(), n), json, kPadding, error);
+    std::size_t size = impl_->inflater.Inflate(std::string_view(compressed.data(), n), json, kPadding, error,
+                                               settings.maxInflated);
     if (size == GzipInflater::kFailed) return false;
     return ParseJson(json.data(), size, msg, error);
 }
@@ -166,7 +178,8 @@ bool ReplyDecoder::ParseJson(const char* json, std::size_t size, std::optional<R
     }
     if (rc == simdjson::EMPTY) return true;  // blank text parses to nothing
     if (rc != simdjson::SUCCESS) {
-        error = std::string("bad JSON body: ") + simdjson::error_message(rc);
+        error = std::string("bad JSON body: ") +
+                (rc == simdjson::DEPTH_ERROR ? engine::JsonTooDeepMessage() : simdjson::error_message(rc));
         return false;
     }
     if (root.is_null()) return true;
@@ -193,7 +206,7 @@ std::string ReplyDecoder::ReadGzip(std::string_view gzipstr, std::string_view en
         throw std::invalid_argument("The input is not a valid Base-64 string");
     std::string inflated, error;
     GzipInflater inflater;
-    std::size_t size = inflater.Inflate(bytes, inflated, 0, error);
+    std::size_t size = inflater.Inflate(bytes, inflated, 0, error, kDefaultMaxInflated);
     if (size == GzipInflater::kFailed) throw std::runtime_error(error);
     inflated.resize(size);
     return TextDecoding::Decode(inflated, encoding);

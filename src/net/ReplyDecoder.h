@@ -29,9 +29,20 @@ class ReplyDecoder {
     // Readable bytes the JSON parser may touch behind a body it parses in place.
     static constexpr std::size_t kPadding = 64;
 
+    // Generous bounds on what one reply may take, so a hostile or broken
+    // server cannot make the client allocate without end.
+    static constexpr std::size_t kDefaultMaxFrame = 16u << 20;     // 16 MiB
+    static constexpr std::size_t kDefaultMaxInflated = 64u << 20;  // 64 MiB
+
     struct Settings {
         int headerLen = 8;  // characters of the length header
         bool gzip = true;   // bodies are Base64 of gzip
+        // The largest body length a header may announce: beyond it the frame
+        // is malformed as soon as its header is read.
+        std::size_t maxFrame = kDefaultMaxFrame;
+        // The largest JSON text a gzip body may inflate to: inflating stops
+        // as soon as it is passed and the body is malformed.
+        std::size_t maxInflated = kDefaultMaxInflated;
     };
 
     ReplyDecoder();
@@ -50,12 +61,12 @@ class ReplyDecoder {
         return Decode(stream, stream.size(), settings, out);
     }
 
-    // One body, without its header: gunzipped when `gzip`, then parsed. True
-    // with `msg` set, true with `msg` empty for a body that parses to nothing,
-    // false with `error` set for a malformed body. `readable` as above,
-    // counted from body.data().
-    bool DecodeBody(std::string_view body, std::size_t readable, bool gzip, std::optional<ResponseMsg>& msg,
-                    std::string& error);
+    // One body, without its header: gunzipped when `settings.gzip` (at most
+    // to settings.maxInflated bytes), then parsed. True with `msg` set, true
+    // with `msg` empty for a body that parses to nothing, false with `error`
+    // set for a malformed body. `readable` as above, counted from body.data().
+    bool DecodeBody(std::string_view body, std::size_t readable, const Settings& settings,
+                    std::optional<ResponseMsg>& msg, std::string& error);
 
     // The body length a header announces: its hexadecimal digits (either
     // case, "0x" allowed) read as a 32-bit two's-complement number, so eight
@@ -63,8 +74,9 @@ class ReplyDecoder {
     // hexadecimal or does not fit 32 bits.
     static std::optional<std::int32_t> ParseLength(std::string_view header);
 
-    // Base64, gunzip, then the named character encoding; throws
-    // std::invalid_argument (Base64, encoding) or std::runtime_error (gzip).
+    // Base64, gunzip (at most kDefaultMaxInflated bytes), then the named
+    // character encoding; throws std::invalid_argument (Base64, encoding) or
+    // std::runtime_error (gzip).
     static std::string ReadGzip(std::string_view gzipstr, std::string_view encoding);
 
   private:

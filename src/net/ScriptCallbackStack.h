@@ -4,6 +4,7 @@
 // calls it under pcall and answers its error text, so the client can log
 // the script's own message; the call itself goes through the runtime's
 // function handle (main thread, closed states skipped).
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,9 @@ namespace ZebFramework::detail {
 
 // f wrapped: calling the result runs f(...) and answers nil, or f's error text.
 engine::lua::LuaFunction GuardScriptFunction(lua_State* L, int idx);
+
+// A script-set byte limit of the clients: positive, else std::invalid_argument.
+std::int64_t PositiveLimit(const char* name, std::int64_t value);
 
 }  // namespace ZebFramework::detail
 

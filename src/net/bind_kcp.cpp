@@ -46,7 +46,15 @@ void BindKcpClient(Binder& b) {
         .StaticProperty(
             "connectTimeoutMs", [] { return K::connectTimeoutMs.load(); },
             [](std::int64_t ms) { K::connectTimeoutMs.store(ms); },
-            "How long the server may stay silent after the first datagram before the connect fails");
+            "How long the server may stay silent after the first datagram before the connect fails")
+        .StaticProperty(
+            "maxFrameLength", [] { return K::maxFrameLength.load(); },
+            [](std::int64_t n) { K::maxFrameLength.store(detail::PositiveLimit("maxFrameLength", n)); },
+            "The largest body a reply header may announce (16 MiB); a reply beyond is dropped")
+        .StaticProperty(
+            "maxInflatedSize", [] { return K::maxInflatedSize.load(); },
+            [](std::int64_t n) { K::maxInflatedSize.store(detail::PositiveLimit("maxInflatedSize", n)); },
+            "The largest JSON text a reply may inflate to (64 MiB); a reply beyond is dropped");
 }
 
 // The manager's KCP side lives here, where the client's type is known.

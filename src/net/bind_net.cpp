@@ -57,6 +57,11 @@ engine::lua::LuaFunction GuardScriptFunction(lua_State* L, int idx) {
     return guarded;
 }
 
+std::int64_t PositiveLimit(const char* name, std::int64_t value) {
+    if (value <= 0) throw std::invalid_argument(std::string(name) + " must be a positive number of bytes");
+    return value;
+}
+
 }  // namespace detail
 
 namespace {
@@ -120,6 +125,14 @@ void BindAsynchronousClient(Binder& b) {
         .StaticProperty(
             "responseHeaderLen", [] { return C::responseHeaderLen.load(); },
             [](std::int32_t n) { C::responseHeaderLen.store(n); }, "Characters of each frame's length header")
+        .StaticProperty(
+            "maxFrameLength", [] { return C::maxFrameLength.load(); },
+            [](std::int64_t n) { C::maxFrameLength.store(detail::PositiveLimit("maxFrameLength", n)); },
+            "The largest body a frame header may announce (16 MiB); beyond it the connection closes")
+        .StaticProperty(
+            "maxInflatedSize", [] { return C::maxInflatedSize.load(); },
+            [](std::int64_t n) { C::maxInflatedSize.store(detail::PositiveLimit("maxInflatedSize", n)); },
+            "The largest JSON text a body may inflate to (64 MiB); beyond it the connection closes")
         .StaticProperty(
             "beforeBuffStr", [] { return C::GetBeforeBuffStr(); },
             [](std::optional<std::string> s) { C::SetBeforeBuffStr(std::move(s)); },

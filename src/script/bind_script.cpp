@@ -3,12 +3,15 @@
 // runtime's state object that LuaManager.GetLuaState answers.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "core/TextFormat.h"
 #include "log/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/lua/Binder.h"
@@ -154,8 +157,21 @@ void BindLuaFileUtils(Binder& b) {
 
 // Integer form when both bounds are whole numbers, else the float form:
 // scripts have one number type.
+// Bounds the forms cannot hold are refused: converted, they would be
+// undefined behaviour and in practice pin every result to one value.
 double Random(double min, double max) {
-    if (IsWhole(min) && IsWhole(max)) return Util::Random(static_cast<int>(min), static_cast<int>(max));
+    auto bounds = [&] { return TextFormat::Format("Util.Random({0}, {1}): ", {min, max}); };
+    if (!std::isfinite(min) || !std::isfinite(max))
+        throw std::invalid_argument(bounds() + "the bounds must be finite numbers");
+    if (IsWhole(min) && IsWhole(max)) {
+        constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+        if (min < lo || min > hi || max < lo || max > hi)
+            throw std::invalid_argument(bounds() + "whole bounds must lie within -2147483648..2147483647");
+        return Util::Random(static_cast<int>(min), static_cast<int>(max));
+    }
+    constexpr double limit = std::numeric_limits<float>::max();
+    if (std::fabs(min) > limit || std::fabs(max) > limit)
+        throw std::invalid_argument(bounds() + "the bounds lie outside the range of a float");
     return Util::Random(static_cast<float>(min), static_cast<float>(max));
 }
 

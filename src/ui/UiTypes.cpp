@@ -2,6 +2,7 @@
 
 #include "ui/TableViewTypes.h"
 #include "ui/UiEventTypes.h"
+#include "ui/bind_widgets.h"
 
 namespace ZebFramework {
 
@@ -9,6 +10,7 @@ namespace ZebFramework {
 void RegisterUiTypes() {
     RegisterTableViewTypes();
     RegisterUiEventTypes();
+    RegisterWidgetTypes();
 }
 
 }  // namespace ZebFramework

@@ -184,6 +184,11 @@ TEST_F(Cli, GameJsonGivesTheGamesIdentity) {
         EXPECT_EQ(e.code, 2) << bad;
         EXPECT_NE(e.err.find("game.json"), std::string::npos) << bad << e.err;
     }
+    WriteText(game + "/game.json", R"({"name":)" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    Result deep = RunGame(game);
+    EXPECT_EQ(deep.code, 2);
+    EXPECT_NE(deep.err.find("game.json: the JSON document nests deeper than 512 levels"), std::string::npos)
+        << deep.err;
 }
 
 }  // namespace

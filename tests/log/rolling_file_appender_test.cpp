@@ -185,18 +185,54 @@ TEST_F(AppenderTest, CleanFilesEmptiesOtherLogFilesOnlyWhenGameLogExists) {
     }
 }
 
-TEST_F(AppenderTest, UnwritableFolderReportsEveryFailedPassAndKeepsRunning) {
+TEST_F(AppenderTest, UnwritableFolderReportsOnceKeepsRunningAndCountsTheLossAtTheClose) {
     WriteFile(folder / "blocker", "a file where the folder should be");
     ConsoleCapture console;
     auto appender = Make(false, folder / "blocker" / "Log");
     EXPECT_FALSE(appender->IsFileOpen());
     appender->Log(Record("lost one"));
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
-    EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
     appender->Log(Record("lost two"));
     appender->Log(Record("lost three"));
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
-    EXPECT_GE(console.Count(RollingFileAppender::FAILURE_LINE), 2u);
+    EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
+    appender->Close();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    EXPECT_EQ(console.Count(std::string(RollingFileAppender::CLOSED_LOSING_LINE) + "3"), 1u);
+    EXPECT_EQ(appender->LostRecords(), 3u);
+}
+
+// A full disk (the file is /dev/full for a while): one report for the whole
+// episode, the backlog kept within its bound, and when writing works again
+// the count of what the bound dropped; the kept backlog reaches the file.
+TEST_F(AppenderTest, AFullDiskIsReportedOnceAndTheLossIsCountedWhenWritingWorksAgain) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ConsoleCapture console;
+    auto appender = Make();
+    appender->maxFileSize = 0;  // reopen the path before every record
+    fs::remove(GameLog());
+    fs::create_symlink("/dev/full", GameLog());
+    const std::size_t total = 2 * RollingFileAppender::kMaxBacklog;
+    for (std::size_t i = 0; i < total; ++i) {
+        appender->Log(Record("record " + std::to_string(i)));
+        if (i % 1000 == 0) {
+            ASSERT_TRUE(appender->WaitUntilIdle(20s));  // many failed passes
+        }
+    }
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
+    EXPECT_EQ(appender->LostRecords(), total - RollingFileAppender::kMaxBacklog);
+
+    fs::remove(GameLog());  // space again
+    appender->Log(Record("back"));
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    const std::string lost = std::to_string(total - RollingFileAppender::kMaxBacklog);
+    EXPECT_EQ(console.Count(std::string(RollingFileAppender::RECOVERED_LINE) + lost), 1u);
+    EXPECT_NE(ReadFile(GameLog()).find("back"), std::string::npos);
+    appender->Close();
+    ASSERT_TRUE(appender->WaitUntilIdle(20s));
+    EXPECT_EQ(console.Count(RollingFileAppender::CLOSED_LOSING_LINE), 0u);
+    EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
 }
 
 TEST_F(AppenderTest, WriteErrorsAreReportedNotThrown) {

@@ -148,7 +148,21 @@ TEST_F(AsynchronousClientTest, BadFramesAndLostConnectionsAreReportedOnce) {
         {"Test.BadGzip", "", "gzip"},
         {"Test.Body", BodyParams("{\"id\":1,"), "bad JSON"},
         {"Test.Drop", "", "设置Socket关闭 when socket not connected"},
+        // Refused on the header: the client never buffers what it announces.
+        {"Test.Raw", RawChunks({"7fffffff" + std::string(64, 'A')}), "exceeds the limit of 16777216"},
+        // A few kilobytes on the wire, 2 MiB inflated, past the 1 MiB set below.
+        {"Test.Raw", RawChunks({Frame(ReplyJson("1", Quoted(std::string(2 << 20, 'a'))))}),
+         "inflates to more than 1048576 bytes"},
+        {"Test.Body",
+         BodyParams("{\"id\":1,\"result\":" + std::string(600, '[') + std::string(600, ']') + "}"),
+         "nests deeper than 512"},
     };
+    const std::int64_t inflatedBefore = AsynchronousClient::maxInflatedSize;
+    AsynchronousClient::maxInflatedSize = 1 << 20;
+    struct Restore {
+        std::int64_t value;
+        ~Restore() { AsynchronousClient::maxInflatedSize = value; }
+    } restore{inflatedBefore};
     for (const Case& k : cases) {
         console.Clear();
         ProbeClient c;

@@ -23,6 +23,11 @@ std::string Reply(int id, const std::string& result) {
     return "{\"id\":" + std::to_string(id) + ",\"error\":null,\"result\":\"" + result + "\"}";
 }
 
+// A request-shaped object whose member nests `depth` arrays deep.
+std::string Nested(std::size_t depth) {
+    return "{\"id\":1,\"result\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
 struct Decoded {
     DecodeResult result;
     std::vector<ResponseMsg> replies;
@@ -122,6 +127,10 @@ TEST(ReplyDecoderTest, MalformedFramesStopWithAnErrorAndKeepEarlierReplies) {
         {"JSON string", Frame("\"text\""), true, "not an object"},
         {"plain bad JSON", framed("{bad"), false, "bad JSON"},
         {"length inside a surrogate pair", "00000001\xF0\x9F\x98\x80", false, "inside a character"},
+        // Refused on its header, without waiting for the 2 GB it announces.
+        {"length beyond the limit", "7FFFFFFFxxxx", true, "exceeds the limit of 16777216"},
+        {"nested too deep", Frame(Nested(100000)), true, "nests deeper than 512"},
+        {"plain nested too deep", Frame(Nested(100000), false), false, "nests deeper than 512"},
     };
     for (const Case& c : cases) {
         std::string before = c.gzip ? good : Frame(Reply(1, "ok"), false);
@@ -131,6 +140,50 @@ TEST(ReplyDecoderTest, MalformedFramesStopWithAnErrorAndKeepEarlierReplies) {
         EXPECT_EQ(d.replies.size(), 1u) << c.name;
     }
     EXPECT_FALSE(DecodeAll(good, true, 0).result.ok());
+}
+
+TEST(ReplyDecoderTest, LimitsBoundTheFrameAndTheInflatedBody) {
+    const std::string big = "{\"id\":1,\"result\":\"" + std::string(4 << 20, 'a') + "\"}";
+    ReplyDecoder::Settings tight{8, true, 1 << 20, 1 << 20};
+    std::vector<ResponseMsg> out;
+    ReplyDecoder decoder;
+    // A 4 MiB body in a frame of a few kilobytes: the inflated size is what is capped.
+    DecodeResult r = decoder.Decode(Frame(big), tight, out);
+    EXPECT_NE(r.error.find("inflates to more than 1048576 bytes"), std::string::npos) << r.error;
+    EXPECT_TRUE(out.empty());
+    tight.maxInflated = 8 << 20;
+    EXPECT_TRUE(decoder.Decode(Frame(big), tight, out).ok());
+    ASSERT_EQ(out.size(), 1u);
+    // Exactly at the frame limit is fine, one past it is not.
+    tight.maxFrame = 4;
+    out.clear();
+    EXPECT_TRUE(decoder.Decode("00000004null", {8, false, 4}, out).ok());
+    EXPECT_NE(decoder.Decode("00000005null ", {8, false, 4}, out).error.find("exceeds the limit of 4"),
+              std::string::npos);
+    // The depth limit itself: 512 levels decode, 513 do not.
+    EXPECT_TRUE(DecodeAll(Frame(Nested(511))).result.ok());
+    EXPECT_FALSE(DecodeAll(Frame(Nested(512))).result.ok());
+    // Still so once a large body has made the parser grow.
+    ReplyDecoder grown;
+    const std::string large = "{\"id\":1,\"result\":\"" + std::string(100000, 'x') + "\"}";
+    EXPECT_TRUE(grown.Decode(Frame(large) + Frame(Nested(511)), {8, true}, out).ok());
+    EXPECT_NE(grown.Decode(Frame(Nested(600)), {8, true}, out).error.find("nests deeper than 512"),
+              std::string::npos);
+}
+
+TEST(ReplyDecoderTest, InflatingStopsAtTheLimitWithoutAllocatingTheWhole) {
+    const std::string bomb = ZebFramework::GzipCompress(std::string(64 << 20, ' '));  // 64 MiB of spaces
+    ZebFramework::GzipInflater inflater;
+    std::string out, error;
+    EXPECT_EQ(inflater.Inflate(bomb, out, 64, error, 1 << 20), ZebFramework::GzipInflater::kFailed);
+    EXPECT_NE(error.find("more than 1048576"), std::string::npos) << error;
+    EXPECT_LE(out.size(), (1u << 20) + 1 + 64);
+    // The same inflater works on at the limit.
+    error.clear();
+    EXPECT_EQ(
+        inflater.Inflate(ZebFramework::GzipCompress(std::string(1 << 20, 'x')), out, 64, error, 1 << 20),
+        std::size_t{1} << 20)
+        << error;
 }
 
 TEST(ReplyDecoderTest, MembersBecomeText) {

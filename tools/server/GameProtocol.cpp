@@ -7,6 +7,7 @@
 #include "net/Gzip.h"
 #include "net/MessageRecords.h"
 #include "net/TextDecoding.h"
+#include "platform/core/JsonDepth.h"
 
 namespace zebserver {
 
@@ -90,6 +91,10 @@ bool RequestSplitter::Feed(std::string_view bytes, std::vector<std::string>& req
 }
 
 std::optional<GameRequest> ParseRequest(std::string_view text, std::string& error) {
+    if (auto deep = engine::JsonDepthError(text)) {
+        error = "the request is refused: " + *deep;
+        return std::nullopt;
+    }
     json request = json::parse(text, nullptr, false);
     if (!request.is_object()) {
         error = "the request is not a JSON object";

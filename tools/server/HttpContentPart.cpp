@@ -4,8 +4,11 @@
 // "/<name>.bundle" is DIR/<name>.bundle or DIR/Android/<name>.bundle. GET and
 // HEAD, one request per connection, exact Content-Length. For tests, faults
 // can be injected per path suffix: --fault-drop closes the connection after
-// half the body, --fault-corrupt flips one byte of it.
+// half the body, --fault-corrupt flips one byte of it. A connection has
+// --http-timeout seconds to send its request head and as long again to take
+// the response, so slow clients cannot hold connections open.
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -88,17 +91,38 @@ Response Answer(const fs::path& root, const Faults& faults, const std::string& m
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(asio::ip::tcp::socket socket, const fs::path& root, const Faults& faults)
-        : socket_(std::move(socket)), root_(root), faults_(faults), request_(16 * 1024) {}
+    Connection(asio::ip::tcp::socket socket, const fs::path& root, const Faults& faults,
+               std::chrono::milliseconds timeout)
+        : socket_(std::move(socket)),
+          deadline_(socket_.get_executor()),
+          root_(root),
+          faults_(faults),
+          timeout_(timeout),
+          request_(16 * 1024) {}
 
     void Start() {
         auto self = shared_from_this();
+        Arm();
         asio::async_read_until(socket_, request_, "\r\n\r\n", [self](const std::error_code& ec, std::size_t) {
             if (!ec) self->Respond();
         });
     }
 
   private:
+    // The whole head (or the whole response) within one timeout: a timer
+    // per phase, not per read, so a byte now and then does not extend it.
+    void Arm() {
+        deadline_.expires_after(timeout_);
+        std::weak_ptr<Connection> weak = shared_from_this();
+        deadline_.async_wait([weak](const std::error_code& ec) {
+            auto self = weak.lock();
+            if (ec || !self) return;
+            std::error_code ignored;
+            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            self->socket_.close(ignored);
+        });
+    }
+
     void Respond() {
         std::istream in(&request_);
         std::string method, target, version;
@@ -109,8 +133,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
                "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
                r.body.substr(0, r.sendBytes);
         auto self = shared_from_this();
+        Arm();
         // Closing after the write ends the response: early, when dropping.
         asio::async_write(socket_, asio::buffer(out_), [self](const std::error_code&, std::size_t) {
+            self->deadline_.cancel();
             std::error_code ignored;
             self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
             self->socket_.close(ignored);
@@ -118,8 +144,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     asio::ip::tcp::socket socket_;
+    asio::steady_timer deadline_;
     const fs::path& root_;
     const Faults& faults_;
+    std::chrono::milliseconds timeout_;
     asio::streambuf request_;
     std::string out_;
 };
@@ -133,6 +161,9 @@ class HttpContentPart : public ServerPart {
         app.add_option("--fault-drop", faults_.drop,
                        "Close the connection after half the body for paths ending so");
         app.add_option("--fault-corrupt", faults_.corrupt, "Flip one byte of the body for paths ending so");
+        app.add_option("--http-timeout", timeoutSeconds_,
+                       "Seconds a connection has to send its request head, and again to take the response")
+            ->check(CLI::PositiveNumber);
     }
     bool Enabled() const override { return port_ >= 0; }
 
@@ -152,7 +183,8 @@ class HttpContentPart : public ServerPart {
         }
         try {
             acceptor_ = AcceptConnections(io, endpoint, [this](asio::ip::tcp::socket socket) {
-                std::make_shared<Connection>(std::move(socket), root_, faults_)->Start();
+                auto timeout = std::chrono::milliseconds(static_cast<long long>(timeoutSeconds_ * 1000));
+                std::make_shared<Connection>(std::move(socket), root_, faults_, timeout)->Start();
             });
         } catch (const std::system_error& e) {
             std::cerr << "zeb-server: cannot listen for HTTP on " << host_ << ":" << port_ << ": "
@@ -173,6 +205,7 @@ class HttpContentPart : public ServerPart {
     std::string host_ = "127.0.0.1";
     fs::path root_;
     Faults faults_;
+    double timeoutSeconds_ = 10;
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/catalog/AssetLoader.h"
 #include "platform/catalog/JsonTree.h"
 
 namespace engine::content {
@@ -81,6 +82,10 @@ bool ParseEntry(const JsonValue& e, ContentCatalog& out, std::string* error) {
     r.bundle = e.StringOr("m_Bundle");
     r.dependencies = Strings(e.Find("m_Dependencies"));
     if (r.key.empty()) return Fail(error, "an entry has no key");
+    // Loads refuse such keys anyway; a catalog holding one is broken or hostile.
+    if (!IsValidContentKey(r.key))
+        return Fail(error,
+                    "entry key \"" + r.key + "\" is not a valid content key (no \"..\", no leading \"/\")");
     if (!out.FindBundle(r.bundle))
         return Fail(error, "entry \"" + r.key + "\" names an unknown bundle \"" + r.bundle + "\"");
     out.entries[r.key] = std::move(r);

@@ -64,14 +64,12 @@ Color ToColor(Vector4 v) {
 }
 
 std::unique_ptr<Object> MakeRenderTexture(const std::string& name, const JsonValue& doc, std::string* error) {
-    const int width = static_cast<int>(doc.NumberOr("width", 0)),
-              height = static_cast<int>(doc.NumberOr("height", 0));
+    const int width = doc.IntOr("width", 0), height = doc.IntOr("height", 0);
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return Refuse(error, "render texture \"" + name + "\" needs a width and height from 1 to 16384");
     auto format = EnumOr(kRenderFormats, doc.StringOr("format", "ARGB32"), RenderTextureFormat::ARGB32);
-    auto rt = std::make_unique<RenderTexture>(width, height, static_cast<int>(doc.NumberOr("depth", 24)),
-                                              format, name);
-    rt->set_antiAliasing(static_cast<int>(doc.NumberOr("antiAliasing", 1)));
+    auto rt = std::make_unique<RenderTexture>(width, height, doc.IntOr("depth", 24), format, name);
+    rt->set_antiAliasing(doc.IntOr("antiAliasing", 1));
     return rt;
 }
 
@@ -133,7 +131,7 @@ AnimatorState MakeState(const JsonValue& s) {
     for (const JsonValue& e : s.Items("events"))
         state.events.push_back({e.NumberOr("time", 0), e.StringOr("functionName"),
                                 e.StringOr("stringParameter"), e.NumberOr("floatParameter", 0),
-                                static_cast<int>(e.NumberOr("intParameter", 0))});
+                                e.IntOr("intParameter", 0)});
     for (const JsonValue& b : s.Items("behaviours")) state.behaviours.push_back(b.AsString());
     return state;
 }
@@ -211,8 +209,7 @@ std::unique_ptr<Object> MakeShader(const std::string& name, const JsonValue& doc
         auto type = EnumOr(kPropertyTypes, p.StringOr("type", "Float"), ShaderPropertyType::Float);
         properties.push_back({p.StringOr("name"), type, PropertyDefault(type, p.Find("default"))});
     }
-    return std::make_unique<Shader>(shaderName, std::move(properties),
-                                    static_cast<int>(doc.NumberOr("renderQueue", 2000)));
+    return std::make_unique<Shader>(shaderName, std::move(properties), doc.IntOr("renderQueue", 2000));
 }
 
 std::unique_ptr<Object> MakeMaterial(const std::string& name, const JsonValue& doc,
@@ -226,8 +223,7 @@ std::unique_ptr<Object> MakeMaterial(const std::string& name, const JsonValue& d
         if (!shader) return Refuse(error, "material \"" + name + "\" names a shader that is not loaded");
     }
     auto material = std::make_unique<Material>(shader, name);
-    if (const JsonValue* q = doc.Find("renderQueue"))
-        material->set_renderQueue(static_cast<int>(q->AsNumber(-1)));
+    if (const JsonValue* q = doc.Find("renderQueue")) material->set_renderQueue(q->AsInt32(-1));
     for (const JsonValue& k : doc.Items("keywords")) material->EnableKeyword(k.AsString());
     auto each = [&](const char* member, auto&& apply) {
         const JsonValue* table = doc.Find(member);

@@ -2,6 +2,10 @@
 
 #include <simdjson.h>
 
+#include <limits>
+
+#include "platform/core/JsonDepth.h"
+
 namespace engine::content {
 
 namespace {
@@ -60,8 +64,12 @@ const std::string kNoString;
 std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* error) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto code = parser.parse(text.data(), text.size()).get(root)) {
-        if (error) *error = simdjson::error_message(code);
+    // Convert recurses once per level.
+    auto code = parser.allocate(text.size(), kMaxJsonDepth);
+    if (!code) code = parser.parse(text.data(), text.size()).get(root);
+    if (code) {
+        if (error)
+            *error = code == simdjson::DEPTH_ERROR ? JsonTooDeepMessage() : simdjson::error_message(code);
         return std::nullopt;
     }
     return Convert(root);
@@ -80,8 +88,23 @@ double JsonValue::AsNumber(double fallback) const {
 
 std::int64_t JsonValue::AsInt(std::int64_t fallback) const {
     if (auto* i = std::get_if<std::int64_t>(&value_)) return *i;
-    if (auto* d = std::get_if<double>(&value_)) return static_cast<std::int64_t>(*d);
+    // Past the range (or not finite) the conversion is undefined: a number
+    // no whole value can stand for is no whole value.
+    if (auto* d = std::get_if<double>(&value_))
+        return *d >= -9223372036854775808.0 && *d < 9223372036854775808.0 ? static_cast<std::int64_t>(*d)
+                                                                          : fallback;
     return fallback;
+}
+
+int JsonValue::IntOr(std::string_view key, int fallback) const {
+    const JsonValue* v = Find(key);
+    return v ? v->AsInt32(fallback) : fallback;
+}
+
+int JsonValue::AsInt32(int fallback) const {
+    std::int64_t v = AsInt(fallback);
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? static_cast<int>(v)
+                                                                                        : fallback;
 }
 
 const std::string& JsonValue::AsString() const {

@@ -40,7 +40,10 @@ class JsonValue {
 
     bool AsBool(bool fallback = false) const;
     double AsNumber(double fallback = 0) const;
+    // Fractions truncated; fallback for a non-number or one past int64's range.
     std::int64_t AsInt(std::int64_t fallback = 0) const;
+    // AsInt within int's range, else fallback.
+    int AsInt32(int fallback = 0) const;
     const std::string& AsString() const;  // empty for a non-string
     const Array& AsArray() const;         // empty for a non-array
     const Object& AsObject() const;       // empty for a non-object
@@ -49,6 +52,8 @@ class JsonValue {
     const JsonValue* Find(std::string_view name) const;
     std::string StringOr(std::string_view name, std::string fallback = {}) const;
     double NumberOr(std::string_view name, double fallback) const;
+    // The member as AsInt32 reads it: fallback when absent or not an int.
+    int IntOr(std::string_view key, int fallback) const;
     bool BoolOr(std::string_view name, bool fallback) const;
     // The elements of an array member; none when it is missing or no array.
     const Array& Items(std::string_view name) const;

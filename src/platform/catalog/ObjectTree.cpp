@@ -106,7 +106,7 @@ GameObject* CreateObject(const JsonValue& node, Scene* scene, Transform* parent,
     if (parent) go->transform()->SetParent(parent, false);
     if (go != build.root) go->SetActive(node.BoolOr("active", true));
     go->set_tag(node.StringOr("tag", "Untagged"));
-    go->set_layer(static_cast<int>(node.NumberOr("layer", 0)));
+    go->set_layer(node.IntOr("layer", 0));
     SetTransform(go->transform(), node.Find("transform"));
     AddComponents(go, node, build);
     for (const JsonValue& child : node.Items("children"))

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
         if (error) *error = "cannot read " + path + ": " + std::strerror(err ? err : EIO);
         return std::nullopt;
     };
+    // A folder opens as a stream that reads nothing: refuse it as the error it is.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return fail(EISDIR);
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(errno);

@@ -6,7 +6,8 @@
 
 namespace engine {
 
-// The file's bytes; nothing when it cannot be opened or read, with
+// The file's bytes; nothing when it cannot be opened or read (a folder
+// cannot), with
 // "cannot read <path>: <reason>" in *error when error is given.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 

@@ -56,6 +56,17 @@ bool Graphic::PassesRaycastFilters(Vector2 screenPoint) const {
     return true;
 }
 
+std::vector<UIVertex> Graphic::GetMesh() const {
+    std::vector<UIVertex> v;
+    PopulateMesh(v);
+    for (auto& c : gameObject()->components()) {
+        auto* modifier = dynamic_cast<IMeshModifier*>(c.get());
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (modifier && (!b || b->isActiveAndEnabled()) && !c->IsDestroyRequested()) modifier->ModifyMesh(v);
+    }
+    return v;
+}
+
 void Graphic::AddQuad(std::vector<UIVertex>& out, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,
                       Color c) {
     UIVertex v[4] = {{Vector3(min.x, min.y, 0), c, Vector2(uvMin.x, uvMin.y)},

@@ -29,6 +29,14 @@ struct ICanvasRaycastFilter {
     virtual bool IsRaycastLocationValid(Vector2 screenPoint) const = 0;
 };
 
+// A component that changes the mesh of the graphic on its object after the
+// graphic built it (gradients, letter spacing): the stream is the graphic's
+// triangle stream, six vertices per quad.
+struct IMeshModifier {
+    virtual ~IMeshModifier() = default;
+    virtual void ModifyMesh(std::vector<UIVertex>& stream) = 0;
+};
+
 class Graphic : public Behaviour {
   public:
     const char* TypeName() const override { return "Graphic"; }
@@ -52,11 +60,9 @@ class Graphic : public Behaviour {
 
     // Builds the mesh; colours carry the graphic's colour.
     virtual void PopulateMesh(std::vector<UIVertex>& out) const;
-    std::vector<UIVertex> GetMesh() const {
-        std::vector<UIVertex> v;
-        PopulateMesh(v);
-        return v;
-    }
+    // The mesh as drawn: PopulateMesh, then every enabled IMeshModifier on
+    // the object in component order.
+    std::vector<UIVertex> GetMesh() const;
 
     // Layout sizes (the layout groups read them).
     virtual float preferredWidth() const { return 0; }

@@ -122,7 +122,7 @@ Font* Text::activeFont() const {
 
 std::u32string Text::VisibleText() const {
     std::u32string out;
-    for (auto& c : Parse(text_, supportRichText, color)) out.push_back(c.code);
+    for (auto& c : Parse(shownText(), supportRichText, color)) out.push_back(c.code);
     return out;
 }
 
@@ -134,7 +134,7 @@ TextLayoutResult Text::Layout() const {
 TextLayoutResult Text::Layout(const Rect& area) const {
     TextLayoutResult result;
     Font* f = activeFont();
-    auto chars = Parse(text_, supportRichText, color);
+    auto chars = Parse(shownText(), supportRichText, color);
     float size = float(fontSize_);
     float lineHeight = (f ? f->lineHeight() : 1.2f) * size * lineSpacing_;
     float ascent = (f ? f->ascent() : 0.9f) * size;

@@ -66,6 +66,11 @@ class Text : public Graphic, public ILayoutElement {
     float preferredHeight() const override;
     int layoutPriority() const override { return 0; }
 
+  protected:
+    // The string laid out and drawn: the text itself, unless a subclass
+    // draws a derived form of it.
+    virtual const std::string& shownText() const { return text_; }
+
   private:
     std::string text_;
     int fontSize_ = 14;

@@ -85,6 +85,24 @@ std::vector<FaultCase> Cases() {
          {},
          true,
          {{4294967295u, "r"}, kGood}},
+        {"InflatesPastTheLimit",
+         true,
+         GzipReply(R"({"id":5,"result":")" + std::string(128 << 10, 'a') + "\"}"),
+         {"[kcp]reply dropped:gzip: the body inflates to more than 65536 bytes"},
+         false,
+         {kGood}},
+        {"LengthPastTheLimit",
+         false,
+         PlainReply(R"({"id":7,"result":")" + std::string(1100, 'a') + "\"}"),
+         {"[kcp]reply dropped:the reply length 1120 exceeds the limit of 1100"},
+         false,
+         {kGood}},
+        {"NestedTooDeep",
+         false,
+         PlainReply(R"({"id":6,"result":)" + std::string(520, '[') + std::string(520, ']') + "}"),
+         {"[kcp]reply dropped:bad JSON body: the JSON document nests deeper than 512 levels"},
+         false,
+         {kGood}},
         {"PlainLengthsCountUtf16Units",
          false,
          PlainReply(R"({"id":4,"result":"é😀"})"),
@@ -96,8 +114,15 @@ std::vector<FaultCase> Cases() {
 
 class KcpReplyFaultTest : public KcpClientTest, public ::testing::WithParamInterface<FaultCase> {
   protected:
+    void SetUp() override {
+        KcpClientTest::SetUp();
+        ZebFramework::KCPClient::maxInflatedSize = 64 << 10;
+        ZebFramework::KCPClient::maxFrameLength = 1100;  // each case stays one segment
+    }
     void TearDown() override {
         ZebFramework::ZebConst::GZipCompress = true;
+        ZebFramework::KCPClient::maxInflatedSize = ZebFramework::ReplyDecoder::kDefaultMaxInflated;
+        ZebFramework::KCPClient::maxFrameLength = ZebFramework::ReplyDecoder::kDefaultMaxFrame;
         KcpClientTest::TearDown();
     }
 };

@@ -4,7 +4,10 @@
 #include "ContentSandbox.h"
 #include "platform/catalog/BundleArchive.h"
 #include "platform/catalog/Catalog.h"
+#include "platform/catalog/ObjectTree.h"
 #include "platform/catalog/Sha256.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 
 namespace {
 
@@ -24,6 +27,12 @@ std::string CatalogWith(const std::string& bundleName, const std::string& hash,
            R"(","m_Dependencies":[)" + entryDep + "]}]}";
 }
 
+// The good catalog with its one entry under another key.
+std::string CatalogKeyed(const std::string& key) {
+    std::string json = CatalogWith("b.bundle", kHash, "b.bundle", "");
+    return json.replace(json.find("Assets/a.txt"), 12, key);
+}
+
 TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
     struct Case {
         const char* what;
@@ -39,6 +48,12 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
         {"entry in an unknown bundle", CatalogWith("b.bundle", kHash, "c.bundle", ""), "unknown bundle"},
         {"dependency on an unknown key", CatalogWith("b.bundle", kHash, "b.bundle", R"("Assets/x.png")"),
          "unknown key"},
+        {"an entry key leaving the content", CatalogKeyed("Assets/../../etc/passwd"),
+         "entry key \"Assets/../../etc/passwd\" is not a valid content key"},
+        {"an entry key that is a parent", CatalogKeyed(".."), "entry key \"..\""},
+        {"an absolute entry key", CatalogKeyed("/etc/passwd"), "entry key \"/etc/passwd\""},
+        {"nested too deep", R"({"m_Version":"1","x":)" + std::string(600, '[') + std::string(600, ']') + "}",
+         "nests deeper than 512"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -51,6 +66,12 @@ TEST(CatalogFormat, RefusesDocumentsThatCouldMisleadALoad) {
     auto again = ContentCatalog::Parse(good->Serialize(), &error);
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(again->FindEntry("Assets/a.txt")->bundle, "b.bundle");
+    // Dots inside a name are no parent step.
+    EXPECT_TRUE(ContentCatalog::Parse(CatalogKeyed("Assets/..a/b..txt"), &error)) << error;
+    // The depth limit is inclusive: this one fails for its missing lists only.
+    std::string deepest = R"({"m_Version":"1","x":)" + std::string(511, '[') + std::string(511, ']') + "}";
+    EXPECT_FALSE(ContentCatalog::Parse(deepest, &error));
+    EXPECT_NE(error.find("no bundle or entry list"), std::string::npos) << error;
 }
 
 class ContentBuild : public ::testing::Test {
@@ -151,6 +172,34 @@ TEST_F(ContentBuild, RefusesBrokenInputWithTheReason) {
         EXPECT_FALSE(report.ok) << c.what;
         EXPECT_NE(report.error.find(c.reason), std::string::npos) << c.what << ": " << report.error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers in content documents that no int can hold read as the fallback
+// (the conversion itself would be undefined), in members and in object trees.
+TEST(CatalogFormat, WholeNumbersPastTheirRangeReadAsTheFallback) {
+    struct Case {
+        const char* number;
+        int read;
+    } cases[] = {
+        {"7", 7},       {"-3.9", -3},  {"-2147483648", -2147483648}, {"2147483648", -1}, {"7.7e124", -1},
+        {"-1e300", -1}, {"\"7\"", -1}, {"9223372036854775807", -1},
+    };
+    for (const Case& c : cases) {
+        auto doc = JsonValue::Parse(std::string(R"({"n":)") + c.number + "}");
+        ASSERT_TRUE(doc) << c.number;
+        EXPECT_EQ(doc->IntOr("n", -1), c.read) << c.number;
+    }
+    std::string error;
+    auto tree = JsonValue::Parse(R"({"name":"Big","layer":7.7e124})");
+    auto built = BuildObjectTree(
+        *tree, nullptr, nullptr, [](const AssetReference&) { return nullptr; }, &error);
+    ASSERT_TRUE(built) << error;
+    EXPECT_EQ(built->root->layer(), 0);
+    engine::World::Instance().DestroyImmediate(built->root);
 }
 
 }  // namespace

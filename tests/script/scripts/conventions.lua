@@ -86,6 +86,17 @@ for _ = 1, 20 do
     local f = Util.Random(0.5, 1.5)
     assert(f >= 0.5 and f <= 1.5, "float Random is [min, max]")
 end
+-- Bounds the integer or float form cannot hold are errors, not a pinned result.
+for _, b in ipairs({{0, 2^53}, {0, 2^31 + 10}, {-2^31 - 1, 0}, {0, 1/0}, {0, 0/0}, {0.5, 1e39}}) do
+    local ok, e = pcall(Util.Random, b[1], b[2])
+    assert(not ok and tostring(e):find("Util.Random", 1, true), "Random(" .. tostring(b[2]) .. ") is an error")
+end
+assert(Util.Random(2^31 - 2, 2^31 - 1) == 2^31 - 2 and Util.Random(-2^31, -2^31 + 1) == -2^31)
+-- A folder is no file.
+for _, read in ipairs({Util.md5file, Util.GetFileText}) do
+    local ok, e = pcall(read, ".")
+    assert(not ok and tostring(e):find("Is a directory", 1, true), "reading a folder is an error")
+end
 assert(math.abs(Util.GetTime() / 1000 - os.time()) < 5, "GetTime is milliseconds since 1970")
 assert(Util.CheckEnvironment() and Util.CheckRuntimeFile())
 assert(Util.ExecuteCommand("true") == -1, "ExecuteCommand is off unless the host enables it")
