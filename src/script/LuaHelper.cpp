@@ -1,5 +1,7 @@
 #include "script/LuaHelper.h"
 
+#include <stdexcept>
+
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "script/LuaBehaviour.h"
@@ -58,6 +60,41 @@ LuaBehaviour* LuaHelper::GetLuaBehaviour(engine::GameObject& go,
         return nullptr;
     }
     return FindNamed<LuaBehaviour>(go, *scriptName);
+}
+
+namespace {
+template <class F>
+const F& Hook(const F& f, const char* what) {
+    if (!f)
+        throw std::runtime_error(std::string("LuaHelper.") + what +
+                                 ": the interface bridges are not installed");
+    return f;
+}
+}  // namespace
+
+engine::Component* LuaHelper::AddLuaPointerHandler(engine::GameObject& go, const std::string& scriptName,
+                                                   const engine::lua::LuaFunction& func) {
+    return Hook(uiHooks.addLuaPointerHandler, "AddLuaPointerHandler")(go, scriptName, func);
+}
+engine::Component* LuaHelper::GetLuaPointerHandler(engine::GameObject& go,
+                                                   const std::optional<std::string>& scriptName) {
+    return Hook(uiHooks.getLuaPointerHandler, "GetLuaPointerHandler")(go, scriptName);
+}
+engine::Component* LuaHelper::AddLuaDragHandler(engine::GameObject& go, const std::string& scriptName,
+                                                const engine::lua::LuaFunction& func) {
+    return Hook(uiHooks.addLuaDragHandler, "AddLuaDragHandler")(go, scriptName, func);
+}
+void LuaHelper::AddClick(engine::GameObject* go, const engine::lua::LuaFunction& luaFunc) {
+    Hook(uiHooks.addClick, "AddClick")(go, luaFunc);
+}
+void LuaHelper::RemoveClickListeners(engine::GameObject* go) {
+    Hook(uiHooks.removeClickListeners, "RemoveClickListeners")(go);
+}
+void LuaHelper::AddToggleEvent(engine::GameObject* go, const engine::lua::LuaFunction& luaFunc) {
+    Hook(uiHooks.addToggleEvent, "AddToggleEvent")(go, luaFunc);
+}
+void LuaHelper::RemoveToggleEvents(engine::GameObject* go) {
+    Hook(uiHooks.removeToggleEvents, "RemoveToggleEvents")(go);
 }
 
 }  // namespace ScriptKit

@@ -1,6 +1,7 @@
 #pragma once
 // Script-facing static helpers. Here: attaching and finding the behaviour
 // bridges by script name. Warnings go to the engine console.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,8 +9,9 @@
 #include "platform/lua/LuaFunction.h"
 
 namespace engine {
+class Component;
 class GameObject;
-}
+}  // namespace engine
 
 namespace ScriptKit {
 
@@ -31,6 +33,36 @@ class LuaHelper {
     // The first LuaBehaviour of the object with that name, or nothing.
     static LuaBehaviour* GetLuaBehaviour(engine::GameObject& go,
                                          const std::optional<std::string>& scriptName);
+
+    // The interface bridges live above the script host (src/ui): these
+    // forward to the bodies start-up hands in (uiHooks), and throw when none
+    // was.
+    static engine::Component* AddLuaPointerHandler(engine::GameObject& go, const std::string& scriptName,
+                                                   const engine::lua::LuaFunction& func);
+    static engine::Component* GetLuaPointerHandler(engine::GameObject& go,
+                                                   const std::optional<std::string>& scriptName);
+    static engine::Component* AddLuaDragHandler(engine::GameObject& go, const std::string& scriptName,
+                                                const engine::lua::LuaFunction& func);
+    static void AddClick(engine::GameObject* go, const engine::lua::LuaFunction& luaFunc);
+    static void RemoveClickListeners(engine::GameObject* go);
+    static void AddToggleEvent(engine::GameObject* go, const engine::lua::LuaFunction& luaFunc);
+    static void RemoveToggleEvents(engine::GameObject* go);
+
+    struct UiHooks {
+        using Add = std::function<engine::Component*(engine::GameObject&, const std::string&,
+                                                     const engine::lua::LuaFunction&)>;
+        using Listen = std::function<void(engine::GameObject*, const engine::lua::LuaFunction&)>;
+        using Clear = std::function<void(engine::GameObject*)>;
+        Add addLuaPointerHandler;
+        std::function<engine::Component*(engine::GameObject&, const std::optional<std::string>&)>
+            getLuaPointerHandler;
+        Add addLuaDragHandler;
+        Listen addClick;
+        Clear removeClickListeners;
+        Listen addToggleEvent;
+        Clear removeToggleEvents;
+    };
+    static inline UiHooks uiHooks;
 };
 
 }  // namespace ScriptKit

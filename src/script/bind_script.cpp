@@ -96,7 +96,19 @@ void BindLuaHelper(Binder& b) {
         .Static("AddTriggerBehaviour", &LuaHelper::AddTriggerBehaviour,
                 "(go, scriptName, names, functions): a bound TriggerBehaviour, or nil")
         .Static("GetLuaBehaviour", &LuaHelper::GetLuaBehaviour,
-                "The object's LuaBehaviour of that name, or nil");
+                "The object's LuaBehaviour of that name, or nil")
+        .Static(
+            "AddLuaPointerHandler", &LuaHelper::AddLuaPointerHandler,
+            "(go, scriptName, func): a new bound LuaPointerHandler; nil when one of that name was rebound")
+        .Static("GetLuaPointerHandler", &LuaHelper::GetLuaPointerHandler,
+                "The object's LuaPointerHandler of that name, or nil")
+        .Static("AddLuaDragHandler", &LuaHelper::AddLuaDragHandler,
+                "(go, scriptName, func): a new bound LuaDragHandler, or nil")
+        .Static("AddClick", &LuaHelper::AddClick, "(go, func): the button's only script listener, func(go)")
+        .Static("RemoveClickListeners", &LuaHelper::RemoveClickListeners)
+        .Static("AddToggleEvent", &LuaHelper::AddToggleEvent,
+                "(go, func): the toggle's only script listener, func(go, isOn)")
+        .Static("RemoveToggleEvents", &LuaHelper::RemoveToggleEvents);
 }
 
 void BindByteBuffer(Binder& b) {

@@ -30,6 +30,7 @@
 #include "startup/Commands.h"
 #include "startup/GameManager.h"
 #include "startup/Main.h"
+#include "ui/UiEventHelpers.h"
 #include "ui/UiTypes.h"
 #include "world/WorldTypes.h"
 
@@ -85,6 +86,7 @@ void InstallFramework() {
     RegisterFrameworkTypes();
     AppFacade::SetStartUpCommand(CommandType<StartUpCommand>());
     LuaManager::frameworkBindings = RegisterFrameworkBindings;
+    ZebFramework::InstallUiEventHooks();
 }
 
 void BuildStartScene(engine::Scene& scene) {

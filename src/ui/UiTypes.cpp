@@ -1,6 +1,7 @@
 #include "ui/UiTypes.h"
 
 #include "ui/TableViewTypes.h"
+#include "ui/UiEventTypes.h"
 #include "ui/bind_widgets.h"
 
 namespace ZebFramework {
@@ -8,6 +9,7 @@ namespace ZebFramework {
 // Each widget family adds its registrations here as it lands.
 void RegisterUiTypes() {
     RegisterTableViewTypes();
+    RegisterUiEventTypes();
     RegisterWidgetTypes();
 }
 

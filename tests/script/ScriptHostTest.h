@@ -21,6 +21,7 @@
 #include "platform/core/World.h"
 #include "platform/lua/LuaState.h"
 #include "platform/system/Application.h"
+#include "platform/system/Input.h"
 #include "script/LuaManager.h"
 #include "script/ZebLuaFileUtils.h"
 #include "startup/Boot.h"
@@ -59,6 +60,7 @@ class ScriptHostTest : public ::testing::Test {
         if (booted) ZebFramework::Log::Instance().SetErrorLogCallFunc({});
         if (previousAppender) ZebFramework::Log::Instance().SetLogAppender(previousAppender);
         engine::World::Instance().Reset();
+        engine::Input::Reset();  // queued touches and the simulator's cursors belong to this test
         engine::content::Shutdown();
         ScriptKit::GameManager::initialize = false;
         ZebFramework::ZebLuaFileUtils::SetInstance(nullptr);

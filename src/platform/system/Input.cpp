@@ -132,6 +132,11 @@ void Input::BeginFrame(int frame) {
     }
     queue_ = std::move(later);
 
+    for (auto& t : touches_) {
+        t.rawPosition = t.position;
+        t.deltaTime = Time::deltaTime();
+    }
+
     // Touch 0 is the mouse as well.
     auto first =
         std::find_if(touches_.begin(), touches_.end(), [](const Touch& t) { return t.fingerId == 0; });
@@ -197,6 +202,7 @@ void InputSimulator::Key(const std::string& name, bool down) {
 void Input::Reset() {
     InputSimulator::Reset();
     touches_.clear();
+    touchSupported_ = true;
     queue_.clear();
     mousePosition_ = scrollDelta_ = Vector2(0);
     mouseHeld_ = mouseDown_ = mouseUp_ = false;

@@ -17,6 +17,7 @@
 namespace engine {
 
 enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+enum class TouchType { Direct = 0, Indirect = 1, Stylus = 2 };
 
 struct Touch {
     int fingerId = 0;
@@ -24,6 +25,9 @@ struct Touch {
     Vector2 deltaPosition{0, 0};
     TouchPhase phase = TouchPhase::Began;
     int tapCount = 1;
+    TouchType type = TouchType::Direct;
+    Vector2 rawPosition{0, 0};
+    float deltaTime = 0;  // since the touch last changed
 };
 
 struct InputEvent {
@@ -46,7 +50,9 @@ class Input {
     // The touch at an index of this frame's touches (a default touch when out of range).
     static Touch GetTouch(int index);
     static const std::vector<Touch>& touches() { return touches_; }
-    static bool touchSupported() { return true; }
+    static bool touchSupported() { return touchSupported_; }
+    // A host without a touch screen (a desktop) reports false; Reset restores true.
+    static void SetTouchSupported(bool supported) { touchSupported_ = supported; }
 
     static Vector3 mousePosition() { return Vector3(mousePosition_, 0); }
     static bool GetMouseButton(int button);
@@ -79,6 +85,7 @@ class Input {
 
   private:
     static inline std::vector<Touch> touches_;
+    static inline bool touchSupported_ = true;
     static inline std::vector<InputEvent> queue_;
     static inline Vector2 mousePosition_{0, 0};
     static inline Vector2 scrollDelta_{0, 0};

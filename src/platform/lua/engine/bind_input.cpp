@@ -26,12 +26,18 @@ void BindInputState(Binder& b) {
                         {"Stationary", TouchPhase::Stationary},
                         {"Ended", TouchPhase::Ended},
                         {"Canceled", TouchPhase::Canceled}});
+    b.Enum<TouchType>(
+        "", "TouchType",
+        {{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}});
     b.Class<Touch>("", "Touch", "One finger this frame")
         .Field("fingerId", &Touch::fingerId)
         .Field("position", &Touch::position, "Screen pixels, origin bottom left")
         .Field("deltaPosition", &Touch::deltaPosition)
         .Field("phase", &Touch::phase)
-        .Field("tapCount", &Touch::tapCount);
+        .Field("tapCount", &Touch::tapCount)
+        .Field("type", &Touch::type)
+        .Field("rawPosition", &Touch::rawPosition)
+        .Field("deltaTime", &Touch::deltaTime);
     b.Class<Input>("", "Input", "Touches, mouse and keys of this frame")
         .StaticProperty("touchCount", &Input::touchCount)
         .StaticProperty("touchSupported", &Input::touchSupported)

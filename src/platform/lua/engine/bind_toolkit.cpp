@@ -235,7 +235,27 @@ void BindText(Binder& b) {
             "Six per visible character");
 }
 
+void BindEventData(Binder& b) {
+    using P = PointerEventData;
+    b.Class<P>("", "PointerEventData",
+               "One pointer's event: where it is, where it was pressed, what it is over")
+        .Field("pointerId", &P::pointerId)
+        .Field("position", &P::position, "Screen pixels, origin bottom left")
+        .Field("delta", &P::delta, "Movement since the last event")
+        .Field("pressPosition", &P::pressPosition)
+        .Field("scrollDelta", &P::scrollDelta)
+        .Field("clickTime", &P::clickTime)
+        .Field("clickCount", &P::clickCount)
+        .Field("eligibleForClick", &P::eligibleForClick)
+        .Field("dragging", &P::dragging)
+        .Property("pointerEnter", [](const P& e) { return e.pointerEnter.get(); })
+        .Property("pointerPress", [](const P& e) { return e.pointerPress.get(); })
+        .Property("pointerDrag", [](const P& e) { return e.pointerDrag.get(); })
+        .Property("IsPointerMoving", &P::IsPointerMoving);
+}
+
 void BindEventSystem(Binder& b) {
+    BindEventData(b);
     b.Class<EventSystem, Behaviour>("", "EventSystem", "Routes touches, scroll and keys to interface objects")
         .StaticProperty("current", &EventSystem::current)
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
