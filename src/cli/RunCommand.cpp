@@ -20,6 +20,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/draw/Renderer.h"
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
@@ -56,6 +57,8 @@ struct RunOptions {
     bool failFast = false;
     std::string screen = "1280x720";
     std::string inputFile;
+    std::string snapshot;
+    std::vector<std::string> snapshotEvery;  // N DIR
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -232,6 +235,30 @@ int Run(const RunOptions& o) {
         return 2;
     }
     engine::Screen::SetResolution(screenWidth, screenHeight);
+    int snapshotStep = 0;
+    fs::path snapshotDir;
+    if (!o.snapshotEvery.empty()) {
+        try {
+            snapshotStep = std::stoi(o.snapshotEvery[0]);
+        } catch (const std::exception&) {
+            snapshotStep = 0;
+        }
+        snapshotDir = o.snapshotEvery[1];
+        fs::create_directories(snapshotDir, ec);
+        if (snapshotStep < 1 || !fs::is_directory(snapshotDir, ec)) {
+            std::cerr
+                << "zeb run: --snapshot-every wants N DIR (N >= 1, DIR a folder that can be made), got \""
+                << o.snapshotEvery[0] << " " << o.snapshotEvery[1] << "\"\n";
+            return 2;
+        }
+    }
+    if (!o.snapshot.empty()) {
+        fs::path parent = fs::absolute(o.snapshot, ec).parent_path();
+        if (!fs::is_directory(parent, ec)) {
+            std::cerr << "zeb run: --snapshot " << o.snapshot << ": no folder " << parent.string() << "\n";
+            return 2;
+        }
+    }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
@@ -257,6 +284,16 @@ int Run(const RunOptions& o) {
         if (o.frames >= 0 && frame >= o.frames) break;
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
         world.Frame();
+        if (snapshotStep > 0 && frame % snapshotStep == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+            std::string error;
+            if (!engine::Renderer::Capture((snapshotDir / name).string(), &error)) {
+                std::cerr << "zeb run: " << error << "\n";
+                exitCode = 2;
+                break;
+            }
+        }
         if (engine::Application::isQuitRequested()) break;
         // A start-up that failed ends the run, with or without --frames.
         if (ScriptKit::GameManager::startUpOutcome != ScriptKit::StartUpOutcome::Started &&
@@ -274,6 +311,13 @@ int Run(const RunOptions& o) {
         if (exitCode != 0 || engine::Application::isQuitRequested()) break;
         // Real-time runs yield the core between frames.
         if (!world.IsFixedClock()) ::usleep(1000);
+    }
+    if (!o.snapshot.empty()) {
+        std::string error;
+        if (!engine::Renderer::Capture(o.snapshot, &error)) {
+            std::cerr << "zeb run: " << error << "\n";
+            if (exitCode == 0) exitCode = 2;
+        }
     }
     world.SendApplicationQuit();
     world.Reset();  // destroys "GameManager": the dispatcher closes its tasks
@@ -343,6 +387,10 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_flag("--fail-fast", options->failFast,
                   "Stop at the first uncaught error (exit code 1) instead of running on");
     run->add_option("--screen", options->screen, "Screen size WIDTHxHEIGHT in pixels (default 1280x720)");
+    run->add_option("--snapshot", options->snapshot, "Write the last frame as a PNG of the screen's size");
+    run->add_option("--snapshot-every", options->snapshotEvery,
+                    "N DIR: write every Nth frame as DIR/frame_NNNNNN.png")
+        ->expected(2);
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
