@@ -84,6 +84,10 @@ std::optional<cairo_matrix_t> MapTriangle(const std::array<Vector2, 3>& dst,
     m.yy = s1.y * ixy + s2.y * iyy;
     m.x0 = src[0].x - (m.xx * dst[0].x + m.xy * dst[0].y);
     m.y0 = src[0].y - (m.yx * dst[0].x + m.yy * dst[0].y);
+    // Float noise off whole numbers: cairo copies an unscaled, whole-pixel
+    // image without filtering, many times faster.
+    for (double* v : {&m.xx, &m.xy, &m.yx, &m.yy, &m.x0, &m.y0})
+        if (std::abs(*v - std::round(*v)) < 1e-4) *v = std::round(*v);
     return m;
 }
 
@@ -112,10 +116,11 @@ struct Renderer::State {
         cairo_surface_t* surface;
     };
     // Keyed by texture and tint; dropped when the texture goes or changes.
-    std::unordered_map<std::string, TextureEntry> textures;
+    std::unordered_map<std::uint64_t, TextureEntry> textures;
     struct FontEntry {
         Ref<Font> font;
         cairo_font_face_t* face;
+        FT_Face ft;  // alive while face is: cairo owns it
     };
     std::unordered_map<int, FontEntry> fonts;
     std::unordered_set<std::string> reported;  // faults logged once
@@ -170,9 +175,9 @@ struct Renderer::State {
             for (auto& [k, e] : textures) cairo_surface_destroy(e.surface);
             textures.clear();
         }
-        std::string key = std::to_string(t->GetInstanceID()) + ':' + std::to_string(Byte(tint.r)) + ',' +
-                          std::to_string(Byte(tint.g)) + ',' + std::to_string(Byte(tint.b)) + ',' +
-                          std::to_string(Byte(tint.a));
+        std::uint64_t key = (std::uint64_t(std::uint32_t(t->GetInstanceID())) << 32) |
+                            (std::uint32_t(Byte(tint.r)) << 24) | (std::uint32_t(Byte(tint.g)) << 16) |
+                            (std::uint32_t(Byte(tint.b)) << 8) | Byte(tint.a);
         auto it = textures.find(key);
         if (it != textures.end()) {
             if (it->second.texture.get() == t && it->second.version == t->updateCount())
@@ -185,9 +190,11 @@ struct Renderer::State {
         return s;
     }
 
-    cairo_font_face_t* FaceOf(const Font* font) {
+    // The cairo face of a font, or null when its bytes are no font.
+    const FontEntry* FaceOf(const Font* font) {
         auto it = fonts.find(font->GetInstanceID());
-        if (it != fonts.end() && it->second.font.get() == font) return it->second.face;
+        if (it != fonts.end() && it->second.font.get() == font)
+            return it->second.face ? &it->second : nullptr;
         if (it != fonts.end()) {
             if (it->second.face) cairo_font_face_destroy(it->second.face);
             fonts.erase(it);
@@ -216,8 +223,8 @@ struct Renderer::State {
         } else {
             delete bytes;
         }
-        fonts[font->GetInstanceID()] = FontEntry{Ref<Font>(const_cast<Font*>(font)), face};
-        return face;
+        auto& e = fonts[font->GetInstanceID()] = FontEntry{Ref<Font>(const_cast<Font*>(font)), face, ftFace};
+        return face ? &e : nullptr;
     }
 
     void FillPolygon(const std::vector<Vector2>& pts) {
@@ -258,7 +265,8 @@ struct Renderer::State {
 
 void Renderer::State::DrawScene(const Camera* cam) {
     const Vector2 screen(width, height);
-    auto project = [&](Vector3 w) { return cam->WorldToScreenPoint(w, screen); };
+    const Matrix4x4 view = cam->worldToCameraMatrix();
+    auto project = [&](Vector3 w) { return cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen); };
 
     struct Item {
         int layer, order;
@@ -512,26 +520,35 @@ void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
     cairo_matrix_t local{m[0][0], m[0][1], m[1][0], m[1][1], m[3][0], m[3][1]};
     cairo_transform(cr, &local);
     const double size = text->fontSize();
+    cairo_matrix_t fm;
+    cairo_matrix_init_scale(&fm, size, -size);  // y runs up here
+    cairo_set_font_matrix(cr, &fm);
+    // Runs of glyphs of one face and colour go to cairo in one call.
+    std::vector<cairo_glyph_t> run;
+    const FontEntry* runFace = nullptr;
+    Color runColor;
+    auto flush = [&] {
+        if (run.empty()) return;
+        cairo_set_font_face(cr, runFace->face);
+        SetColor({runColor.r, runColor.g, runColor.b, runColor.a * alpha});
+        cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
     for (const TextCharacter& c : layout.characters) {
         if (c.max.x <= c.min.x || c.max.y <= c.min.y) continue;  // spaces, newlines
         const Font* f = font->FontFor(c.code);
-        if (!f) continue;  // missing everywhere: nothing honest to draw
-        cairo_font_face_t* face = FaceOf(f);
-        if (!face) continue;
+        const FontEntry* e = f ? FaceOf(f) : nullptr;
+        if (!e) continue;  // missing everywhere: nothing honest to draw
+        if (e != runFace || c.color != runColor) {
+            flush();
+            runFace = e;
+            runColor = c.color;
+        }
         GlyphMetrics g = font->Glyph(c.code);
-        cairo_set_font_face(cr, face);
-        cairo_matrix_t fm;
-        cairo_matrix_init_scale(&fm, size, -size);  // y runs up here
-        cairo_set_font_matrix(cr, &fm);
-        cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
-        FT_Face ftf = cairo_ft_scaled_font_lock_face(sf);
-        unsigned long index = ftf ? FT_Get_Char_Index(ftf, c.code) : 0;
-        if (ftf) cairo_ft_scaled_font_unlock_face(sf);
-        cairo_glyph_t glyph{index, c.min.x - g.bearingX * size, c.max.y - g.bearingY * size};
-        Color col = c.color;
-        SetColor({col.r, col.g, col.b, col.a * alpha});
-        cairo_show_glyphs(cr, &glyph, 1);
+        run.push_back(
+            {FT_Get_Char_Index(e->ft, c.code), c.min.x - g.bearingX * size, c.max.y - g.bearingY * size});
     }
+    flush();
     cairo_restore(cr);
 }
 

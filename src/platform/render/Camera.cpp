@@ -38,8 +38,15 @@ Camera* Camera::main() {
     return tagged ? tagged : first;
 }
 
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    return transform()->worldToLocalMatrix();
+}
+
 std::optional<Vector3> Camera::WorldToScreenPoint(Vector3 world, Vector2 screen) const {
-    Vector4 p = transform()->worldToLocalMatrix() * Vector4(world, 1);
+    return CameraToScreenPoint(Vector3(worldToCameraMatrix() * Vector4(world, 1)), screen);
+}
+
+std::optional<Vector3> Camera::CameraToScreenPoint(Vector3 p, Vector2 screen) const {
     float aspect = screen.y > 0 ? screen.x / screen.y : 1;
     Vector2 ndc;
     if (orthographic) {

@@ -35,6 +35,9 @@ class Camera : public Behaviour {
     // World point to screen pixels (z: distance along the view); none when
     // the point lies behind a perspective camera.
     std::optional<Vector3> WorldToScreenPoint(Vector3 world, Vector2 screen) const;
+    // The same from the camera's own space (worldToCameraMatrix times a world point).
+    std::optional<Vector3> CameraToScreenPoint(Vector3 camera, Vector2 screen) const;
+    Matrix4x4 worldToCameraMatrix() const;
     // World units per screen pixel at a distance (constant when orthographic).
     float UnitsPerPixel(float distance, Vector2 screen) const;
 };
