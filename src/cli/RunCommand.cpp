@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/draw/Renderer.h"
+#include "platform/draw/Window.h"
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
@@ -59,6 +61,7 @@ struct RunOptions {
     std::string inputFile;
     std::string snapshot;
     std::vector<std::string> snapshotEvery;  // N DIR
+    bool window = false;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -260,6 +263,16 @@ int Run(const RunOptions& o) {
         }
     }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
+    std::unique_ptr<engine::DesktopWindow> window;
+    if (o.window) {
+        std::string error;
+        window = engine::DesktopWindow::Open("zeb - " + content.filename().string(), screenWidth,
+                                             screenHeight, &error);
+        if (!window) {
+            std::cerr << "zeb run: --window: " << error << " (is DISPLAY set?)\n";
+            return 2;
+        }
+    }
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ErrorTally errors;
@@ -280,10 +293,21 @@ int Run(const RunOptions& o) {
     auto downloads = DownloadProgressView::Install(std::cout, ::isatty(STDOUT_FILENO) == 1);
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (int frame = 0;; ++frame) {
         if (o.frames >= 0 && frame >= o.frames) break;
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
+        // Closing the window quits like Application.Quit(0).
+        if (window && !window->Pump()) break;
         world.Frame();
+        if (window) {
+            engine::Renderer::Shared().Render();
+            window->Present(engine::Renderer::Shared());
+            // A fixed step is shown at its own pace, not as fast as it computes.
+            if (o.fps > 0)
+                std::this_thread::sleep_until(started +
+                                              std::chrono::duration<double>((frame + 1) / double(o.fps)));
+        }
         if (snapshotStep > 0 && frame % snapshotStep == 0) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06d.png", frame);
@@ -391,6 +415,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--snapshot-every", options->snapshotEvery,
                     "N DIR: write every Nth frame as DIR/frame_NNNNNN.png")
         ->expected(2);
+    run->add_flag("--window", options->window,
+                  "Show the game in a desktop window (the screen's size; mouse and keys are input)");
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,

@@ -256,8 +256,9 @@ struct Renderer::State {
     void DrawScene(const Camera* camera);
     void DrawCanvases();
     void DrawCanvas(Canvas* canvas);
-    void DrawNode(GameObject* go, GameObject* root);
-    void DrawGraphic(Graphic* g);
+    void DrawNode(GameObject* go, GameObject* root, float parentAlpha);
+    void DrawGraphic(Graphic* g, float alpha);
+    std::vector<Graphic*> graphics;  // scratch of DrawNode
     void DrawText(Text* text, const Matrix4x4& toScreen, float alpha);
 };
 
@@ -423,34 +424,56 @@ void Renderer::State::DrawCanvas(Canvas* canvas) {
                 cairo_rectangle(cr, r.x, r.y, r.width, r.height);
                 cairo_clip(cr);
             }
-    DrawNode(root, root);
+    Transform* parent = root->transform()->parent();
+    DrawNode(root, root, parent ? GroupStateOf(*parent->gameObject()).alpha : 1.0f);
     cairo_restore(cr);
 }
 
-void Renderer::State::DrawNode(GameObject* go, GameObject* root) {
+void Renderer::State::DrawNode(GameObject* go, GameObject* root, float parentAlpha) {
     if (!go->activeInHierarchy()) return;
-    if (go != root)
-        if (auto* c = go->GetComponent<Canvas>(); c && c->enabled() && c->SortsOnItsOwn()) return;
+    // One pass over the components: canvases, masks, groups, graphics.
+    graphics.clear();
     bool clipped = false;
-    for (RectMask2D* m : go->GetComponents<RectMask2D>())
-        if (m->enabled()) {
+    float own = 1;
+    bool ignoreParents = false;
+    for (const auto& c : go->components()) {
+        if (c->IsDestroyRequested()) continue;
+        Component* comp = c.get();
+        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+            if (g->enabled()) graphics.push_back(g);
+        } else if (auto* m = dynamic_cast<RectMask2D*>(comp)) {
+            if (!m->enabled()) continue;
             if (!clipped) cairo_save(cr);
             clipped = true;
             Rect r = m->ScreenRect();
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
             cairo_clip(cr);
+        } else if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+            if (!group->enabled()) continue;
+            own *= group->alpha();
+            ignoreParents = ignoreParents || group->ignoreParentGroups;
+        } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
+            // A nested canvas that sorts on its own draws in its own pass.
+            if (go != root && canvas->enabled() && canvas->SortsOnItsOwn()) {
+                if (clipped) cairo_restore(cr);
+                return;
+            }
         }
-    for (Graphic* g : go->GetComponents<Graphic>())
-        if (g->enabled()) DrawGraphic(g);
-    for (Transform* child : go->transform()->children()) DrawNode(child->gameObject(), root);
+    }
+    // Groups multiply down the tree; one that ignores its parents starts afresh.
+    float alpha = ignoreParents ? own : parentAlpha * own;
+    if (alpha > 0) {
+        std::vector<Graphic*> mine;
+        mine.swap(graphics);
+        for (Graphic* g : mine) DrawGraphic(g, alpha);
+        for (Transform* child : go->transform()->children()) DrawNode(child->gameObject(), root, alpha);
+    }
     if (clipped) cairo_restore(cr);
 }
 
-void Renderer::State::DrawGraphic(Graphic* g) {
+void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
     RectTransform* rt = g->rectTransform();
     if (!rt) return;
-    float alpha = GroupStateOf(*g->gameObject()).alpha;
-    if (alpha <= 0) return;
     Matrix4x4 m = rt->localToWorldMatrix();
     if (auto* text = dynamic_cast<Text*>(g)) return DrawText(text, m, alpha);
 
