@@ -7,7 +7,7 @@ JOBS   ?= $(shell nproc)
 RUN_ARGS ?= --seconds 4
 BENCH_ARGS ?=
 
-.PHONY: run test build configure bootstrap bench clean format
+.PHONY: run test build configure bootstrap bench clean format snapshot
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -26,6 +26,12 @@ test: build
 
 bench: build
 	@python3 scripts/bench --build $(BUILD) $(BENCH_ARGS)
+
+# The sample game's screen after three seconds, for the README.
+snapshot: build
+	@mkdir -p docs/images
+	@./build/bin/zeb run content/sample --fps 30 --frames 90 --data-dir build/snapshot-data --snapshot docs/images/sample.png >/dev/null
+	@echo "wrote docs/images/sample.png"
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -238,6 +238,13 @@ int Run(const RunOptions& o) {
         return 2;
     }
     engine::Screen::SetResolution(screenWidth, screenHeight);
+    // Drawing holds the frame in memory: keep it under 256 MiB.
+    bool draws = o.window || !o.snapshot.empty() || !o.snapshotEvery.empty();
+    if (draws && static_cast<long long>(screenWidth) * screenHeight > 8192LL * 8192) {
+        std::cerr << "zeb run: --screen " << o.screen
+                  << " is too large to draw (--snapshot, --window: at most 8192x8192 pixels)\n";
+        return 2;
+    }
     int snapshotStep = 0;
     fs::path snapshotDir;
     if (!o.snapshotEvery.empty()) {

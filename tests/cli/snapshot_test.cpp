@@ -83,6 +83,7 @@ TEST(Snapshot, BadOptionsAndUnwritablePathsExit2) {
         {"--snapshot-every 1 " + (dir / "file" / "s").string(), "--snapshot-every"},
         {"--snapshot " + (dir / "nowhere" / "a.png").string(), "no folder"},
         {"--screen 0x10 --snapshot " + (dir / "a.png").string(), "--screen"},
+        {"--screen 16000x16000 --snapshot " + (dir / "a.png").string(), "too large to draw"},
     };
     for (const Case& c : cases) {
         std::string out;

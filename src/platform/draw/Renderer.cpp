@@ -229,6 +229,16 @@ struct Renderer::State {
 
     void FillPolygon(const std::vector<Vector2>& pts) {
         cairo_new_path(cr);
+        // An upright rectangle (most sprites and images) as a box: cairo's quickest fill.
+        if (pts.size() == 4 &&
+            ((pts[0].x == pts[3].x && pts[1].x == pts[2].x && pts[0].y == pts[1].y && pts[2].y == pts[3].y) ||
+             (pts[0].x == pts[1].x && pts[2].x == pts[3].x && pts[0].y == pts[3].y &&
+              pts[1].y == pts[2].y))) {
+            Vector2 lo = glm::min(pts[0], pts[2]), hi = glm::max(pts[0], pts[2]);
+            cairo_rectangle(cr, lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+            cairo_fill(cr);
+            return;
+        }
         cairo_move_to(cr, pts[0].x, pts[0].y);
         for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
         cairo_close_path(cr);
