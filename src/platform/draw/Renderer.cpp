@@ -102,13 +102,23 @@ Vector2 Xy(const Matrix4x4& m, Vector3 p) {
     return Vector2(m * Vector4(p, 1));
 }
 
+// One FreeType library for every renderer, never freed: cairo keeps faces
+// (ours included) in its caches past any one renderer's life and frees
+// them when it pleases, which needs their library alive.
+FT_Library FreeType() {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+    }();
+    return library;
+}
+
 }  // namespace
 
 struct Renderer::State {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     int width = 0, height = 0;
-    FT_Library ft = nullptr;
 
     struct TextureEntry {
         Ref<Texture2D> texture;
@@ -129,7 +139,6 @@ struct Renderer::State {
         ClearCaches();
         if (cr) cairo_destroy(cr);
         if (surface) cairo_surface_destroy(surface);
-        if (ft) FT_Done_FreeType(ft);
     }
 
     void ClearCaches() {
@@ -199,7 +208,7 @@ struct Renderer::State {
             if (it->second.face) cairo_font_face_destroy(it->second.face);
             fonts.erase(it);
         }
-        if (!ft && FT_Init_FreeType(&ft) != 0) ft = nullptr;
+        FT_Library ft = FreeType();
         cairo_font_face_t* face = nullptr;
         // A face of our own over a copy of the bytes: cairo may keep it past
         // the font's life, and frees both when it lets go.

@@ -10,6 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/system/FileRead.h"
 #include "platform/toolkit/Text.h"
@@ -289,6 +290,20 @@ TEST_F(RendererTest, LinesAndMeshBoundsAreProjected) {
     EXPECT_EQ(grey.x1, 469);
     EXPECT_EQ(grey.y0, 180);
     EXPECT_EQ(grey.y1, 279);
+}
+
+TEST_F(RendererTest, ParticlesArePointsWhereTheyAre) {
+    MakeCamera();
+    auto* go = GameObject::Create("sparks");
+    go->transform()->set_position({1, 1, 0});
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->main.startSpeed = 0;
+    ps->Emit(1);
+    Render();
+    EXPECT_EQ(At(420, 280), (Color32{255, 255, 255, 255}));
+    Box white = Where([](Color32 c) { return c.r == 255 && c.g == 255 && c.b == 255; });
+    EXPECT_LE(white.x1 - white.x0, 3);
+    EXPECT_GE(white.x0, 417);
 }
 
 TEST_F(RendererTest, PngsAreWrittenAndDecodeBack) {
