@@ -2,9 +2,7 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cctype>
-#include <mutex>
+#include <string>
 
 #include "platform/draw/Renderer.h"
 #include "platform/system/Application.h"
