@@ -260,6 +260,22 @@ struct Renderer::State {
                       const std::array<Vector2, 3>& src, FilterMode filter) {
         auto m = MapTriangle(dst, src);
         if (!m) return;
+        // An unscaled, upright, whole-pixel copy samples nothing between
+        // pixels: cairo's plain image copy, many times faster than a
+        // filtered transform, placed in device space (y down). The rectangle
+        // cuts a sprite's part out of a larger atlas.
+        if (m->xx == 1 && m->yy == -1 && m->xy == 0 && m->yx == 0 && m->x0 == std::round(m->x0) &&
+            m->y0 == std::round(m->y0) && pts.size() == 4) {
+            Vector2 lo = glm::min(glm::min(pts[0], pts[1]), glm::min(pts[2], pts[3]));
+            Vector2 hi = glm::max(glm::max(pts[0], pts[1]), glm::max(pts[2], pts[3]));
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, s, -m->x0, height - m->y0);
+            cairo_rectangle(cr, lo.x, height - hi.y, hi.x - lo.x, hi.y - lo.y);
+            cairo_fill(cr);
+            cairo_restore(cr);
+            return;
+        }
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_matrix(p, &*m);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);

@@ -244,6 +244,9 @@ TEST_F(RendererTest, SpritesAreTintedFlippedAndSortedByLayerThenOrder) {
         return sr;
     };
     SpriteRenderer* plain = place("plain", {-2, 0, 0}, MakeSprite(halves));
+    // Bottom half green, top half white: rows count from the bottom.
+    Texture2D* updown = MakeTexture(100, 100, [](int, int y) { return y < 50 ? kGreen : kWhite; });
+    place("updown", {-2, 1.2f, 0}, MakeSprite(updown));
     SpriteRenderer* flipped = place("flipped", {0, 0, 0}, MakeSprite(halves));
     flipped->flipX = true;
     // Solid textures are 4 pixels: 4 pixels per unit makes them a unit wide too.
@@ -258,11 +261,14 @@ TEST_F(RendererTest, SpritesAreTintedFlippedAndSortedByLayerThenOrder) {
     // World (x, y) is pixel (320 + 100x, 180 + 100y).
     EXPECT_TRUE(IsRed(At(100, 180)));
     EXPECT_TRUE(IsBlue(At(140, 180)));
+    EXPECT_TRUE(IsGreen(At(120, 260)));
+    EXPECT_EQ(At(120, 340), (Color32{255, 255, 255, 255}));
     EXPECT_TRUE(IsBlue(At(300, 180))) << "flipped: blue on the left";
     EXPECT_TRUE(IsRed(At(340, 180)));
     EXPECT_TRUE(IsGreen(At(520, 180))) << "white tinted green";
-    EXPECT_EQ(Where(IsGreen).x0, 470);
     EXPECT_EQ(Where(IsGreen).x1, 569);
+    EXPECT_EQ(Where(IsGreen).y1, 299) << "the updown sprite's green half ends half way up";
+    EXPECT_EQ(Where(IsGreen).x0, 70);
     EXPECT_TRUE(IsRed(At(345, 300))) << "higher layer on top";
     EXPECT_TRUE(IsBlue(At(375, 300)));
     (void)plain;
