@@ -7,7 +7,7 @@ JOBS   ?= $(shell nproc)
 RUN_ARGS ?= --seconds 4
 BENCH_ARGS ?=
 
-.PHONY: run test build configure bootstrap bench clean format fuzz
+.PHONY: run test build configure bootstrap bench clean format fuzz snapshot
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -30,6 +30,12 @@ bench: build
 # The libFuzzer targets (clang), each for FUZZ_SECONDS (30) on its seed corpus.
 fuzz: bootstrap
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-30} bash scripts/fuzz
+
+# The sample game's screen after three seconds, for the README.
+snapshot: build
+	@mkdir -p docs/images
+	@./build/bin/zeb run content/sample --fps 30 --frames 90 --data-dir build/snapshot-data --snapshot docs/images/sample.png >/dev/null
+	@echo "wrote docs/images/sample.png"
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

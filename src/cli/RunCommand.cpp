@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -20,6 +21,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/draw/Renderer.h"
+#include "platform/draw/Window.h"
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
@@ -57,6 +60,9 @@ struct RunOptions {
     std::string screen = "1280x720";
     std::string inputFile;
     std::string safeArea;
+    std::string snapshot;
+    std::vector<std::string> snapshotEvery;  // N DIR
+    bool window = false;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -237,7 +243,48 @@ int Run(const RunOptions& o) {
         std::cerr << "zeb run: --safe-area: " << why << "\n";
         return 2;
     }
+    // Drawing holds the frame in memory: keep it under 256 MiB.
+    bool draws = o.window || !o.snapshot.empty() || !o.snapshotEvery.empty();
+    if (draws && static_cast<long long>(screenWidth) * screenHeight > 8192LL * 8192) {
+        std::cerr << "zeb run: --screen " << o.screen
+                  << " is too large to draw (--snapshot, --window: at most 8192x8192 pixels)\n";
+        return 2;
+    }
+    int snapshotStep = 0;
+    fs::path snapshotDir;
+    if (!o.snapshotEvery.empty()) {
+        try {
+            snapshotStep = std::stoi(o.snapshotEvery[0]);
+        } catch (const std::exception&) {
+            snapshotStep = 0;
+        }
+        snapshotDir = o.snapshotEvery[1];
+        fs::create_directories(snapshotDir, ec);
+        if (snapshotStep < 1 || !fs::is_directory(snapshotDir, ec)) {
+            std::cerr
+                << "zeb run: --snapshot-every wants N DIR (N >= 1, DIR a folder that can be made), got \""
+                << o.snapshotEvery[0] << " " << o.snapshotEvery[1] << "\"\n";
+            return 2;
+        }
+    }
+    if (!o.snapshot.empty()) {
+        fs::path parent = fs::absolute(o.snapshot, ec).parent_path();
+        if (!fs::is_directory(parent, ec)) {
+            std::cerr << "zeb run: --snapshot " << o.snapshot << ": no folder " << parent.string() << "\n";
+            return 2;
+        }
+    }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
+    std::unique_ptr<engine::DesktopWindow> window;
+    if (o.window) {
+        std::string error;
+        window = engine::DesktopWindow::Open("zeb - " + content.filename().string(), screenWidth,
+                                             screenHeight, &error);
+        if (!window) {
+            std::cerr << "zeb run: --window: " << error << " (is DISPLAY set?)\n";
+            return 2;
+        }
+    }
     engine::LogStream::HandlerId levelHook = logLevel ? ApplyLogLevelAtStartUp(*logLevel) : 0;
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ErrorTally errors;
@@ -258,10 +305,31 @@ int Run(const RunOptions& o) {
     auto downloads = DownloadProgressView::Install(std::cout, ::isatty(STDOUT_FILENO) == 1);
     bool execPending = !o.execFiles.empty();
     int exitCode = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (int frame = 0;; ++frame) {
         if (o.frames >= 0 && frame >= o.frames) break;
         if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
+        // Closing the window quits like Application.Quit(0).
+        if (window && !window->Pump()) break;
         world.Frame();
+        if (window) {
+            engine::Renderer::Shared().Render();
+            window->Present(engine::Renderer::Shared());
+            // A fixed step is shown at its own pace, not as fast as it computes.
+            if (o.fps > 0)
+                std::this_thread::sleep_until(started +
+                                              std::chrono::duration<double>((frame + 1) / double(o.fps)));
+        }
+        if (snapshotStep > 0 && frame % snapshotStep == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+            std::string error;
+            if (!engine::Renderer::Capture((snapshotDir / name).string(), &error)) {
+                std::cerr << "zeb run: " << error << "\n";
+                exitCode = 2;
+                break;
+            }
+        }
         if (engine::Application::isQuitRequested()) break;
         // A start-up that failed ends the run, with or without --frames.
         if (ScriptKit::GameManager::startUpOutcome != ScriptKit::StartUpOutcome::Started &&
@@ -279,6 +347,13 @@ int Run(const RunOptions& o) {
         if (exitCode != 0 || engine::Application::isQuitRequested()) break;
         // Real-time runs yield the core between frames.
         if (!world.IsFixedClock()) ::usleep(1000);
+    }
+    if (!o.snapshot.empty()) {
+        std::string error;
+        if (!engine::Renderer::Capture(o.snapshot, &error)) {
+            std::cerr << "zeb run: " << error << "\n";
+            if (exitCode == 0) exitCode = 2;
+        }
     }
     world.SendApplicationQuit();
     world.Reset();  // destroys "GameManager": the dispatcher closes its tasks
@@ -351,6 +426,12 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option(
         "--safe-area", options->safeArea,
         "Safe area as insets L,B,R,T in pixels, or a device profile that also sets the screen size");
+    run->add_option("--snapshot", options->snapshot, "Write the last frame as a PNG of the screen's size");
+    run->add_option("--snapshot-every", options->snapshotEvery,
+                    "N DIR: write every Nth frame as DIR/frame_NNNNNN.png")
+        ->expected(2);
+    run->add_flag("--window", options->window,
+                  "Show the game in a desktop window (the screen's size; mouse and keys are input)");
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,

@@ -211,6 +211,13 @@ GlyphMetrics Font::OwnGlyph(char32_t c) const {
     return m;
 }
 
+const Font* Font::FontFor(char32_t c) const {
+    if (HasCharacter(c)) return this;
+    for (const auto& fallback : fallbacks_)
+        if (Font* f = fallback.get(); f && f != this && f->HasCharacter(c)) return f;
+    return nullptr;
+}
+
 GlyphMetrics Font::Glyph(char32_t c) const {
     GlyphMetrics m = OwnGlyph(c);
     if (m.found) return m;

@@ -51,6 +51,9 @@ class Font : public Object {
     bool HasCharacter(char32_t c) const;
     // This font's glyph, else the first fallback's that has it.
     GlyphMetrics Glyph(char32_t c) const;
+    // The font that draws c: this one, else the first fallback that has it;
+    // null when none has it.
+    const Font* FontFor(char32_t c) const;
     // Measured when this font lacks a character; kept weakly.
     void AddFallback(Font* font);
 

@@ -13,6 +13,7 @@ void SpriteRenderer::RegisterType() {
         .Field("color", &SpriteRenderer::color)
         .Field("flipX", &SpriteRenderer::flipX)
         .Field("flipY", &SpriteRenderer::flipY)
+        .Field("sortingLayer", &SpriteRenderer::sortingLayer)
         .Field("sortingOrder", &SpriteRenderer::sortingOrder)
         .Field("enabled", &SpriteRenderer::enabled);
 }

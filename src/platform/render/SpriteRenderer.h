@@ -15,6 +15,8 @@ class SpriteRenderer : public Component {
     Color color{1, 1, 1, 1};
     bool flipX = false;
     bool flipY = false;
+    // Draw order: by sorting layer value (higher on top), then by order.
+    int sortingLayer = 0;
     int sortingOrder = 0;
     bool enabled = true;
 

@@ -5,6 +5,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
@@ -18,6 +19,7 @@ void RegisterEngineComponentTypes() {
     auto& r = TypeRegistry::Instance();
     r.Register<AudioSource>("AudioSource").Base<Behaviour>();
     Light::RegisterType();
+    Camera::RegisterType();
     MeshRenderer::RegisterType();
     ParticleSystem::RegisterType();
     r.Register<Collider>("Collider").Base<Component>();

@@ -6,6 +6,7 @@
 #include "platform/core/Curves.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/engine/BindEngine.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
@@ -39,6 +40,20 @@ void BindCurves(Binder& b) {
         .Method("AddKey", Sig<int(float, float)>(&AnimationCurve::AddKey), "(time, value) -> index")
         .Method("Evaluate", &AnimationCurve::Evaluate)
         .Property("length", [](const AnimationCurve& c) { return static_cast<int>(c.keys().size()); });
+}
+
+void BindCamera(Binder& b) {
+    b.Class<Camera, Behaviour>("", "Camera",
+                               "How the scene maps onto the screen; the renderer clears to its background")
+        .StaticProperty("main", &Camera::main,
+                        "The enabled camera tagged MainCamera, else the first enabled one")
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize, "Half the view's height in world units")
+        .Field("fieldOfView", &Camera::fieldOfView, "Vertical, degrees")
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("depth", &Camera::depth)
+        .Field("backgroundColor", &Camera::backgroundColor);
 }
 
 void BindLighting(Binder& b) {
@@ -114,6 +129,7 @@ void BindParticles(Binder& b) {
 
 void BindRender(Binder& binder) {
     BindCurves(binder);
+    BindCamera(binder);
     BindLighting(binder);
     BindParticles(binder);
 }

@@ -2,10 +2,13 @@
 // scripts.
 #include "platform/lua/engine/BindEngine.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/core/Debug.h"
+#include "platform/draw/Renderer.h"
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/PlayerPrefs.h"
@@ -53,7 +56,20 @@ void BindScreen(Binder& b) {
         .StaticProperty("safeArea", &Screen::safeArea,
                         "Pixels; the whole screen when the device has no cut-outs")
         .StaticProperty("sleepTimeout", &Screen::sleepTimeout, &Screen::set_sleepTimeout,
-                        "Seconds, or SleepTimeout.NeverSleep / SystemSetting");
+                        "Seconds, or SleepTimeout.NeverSleep / SystemSetting")
+        .Static(
+            "Capture",
+            [](const std::string& path) {
+                std::string error;
+                // A relative path lands in the game's data folder, as on a device.
+                std::filesystem::path p(path);
+                if (p.is_relative()) p = std::filesystem::path(Application::persistentDataPath()) / p;
+                if (Renderer::Capture(p.string(), &error)) return true;
+                Debug::LogError("Screen.Capture: " + error);
+                return false;
+            },
+            "Capture(path): draws the screen now and writes it as a PNG (a relative path: in the data "
+            "folder); false (logged) when it cannot");
     b.Class<SleepTimeout>("", "SleepTimeout", "Values of Screen.sleepTimeout")
         .Constant("NeverSleep", SleepTimeout::NeverSleep)
         .Constant("SystemSetting", SleepTimeout::SystemSetting);

@@ -1,0 +1,192 @@
+// The software renderer's frame against the drawing library's own floor in
+// the same run: 1,000 sprites and 200 text labels drawn at 1280 x 720
+// through the scene walk (objects, sorting, meshes, layout, glyph lookup),
+// and the same 1,000 textured rectangles and 200 strings drawn by cairo
+// straight from prepared patterns and glyph runs. Counters: frames per
+// second and the ratio of the two times (vs_cairo; the goal is at most 1.25).
+#include <benchmark/benchmark.h>
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/draw/Renderer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Font.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/system/Screen.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/Text.h"
+#include "platform/toolkit/Toolkit.h"
+
+namespace {
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280, kHeight = 720, kSprites = 1000, kLabels = 200, kSize = 64, kFont = 18;
+
+struct Scene {
+    std::vector<std::unique_ptr<Texture2D>> textures;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    std::vector<Rect> spriteRects;                        // screen pixels, for the floor
+    std::vector<std::pair<Vector2, std::string>> labels;  // baseline pen and text
+
+    Scene(int spriteCount, int labelCount) {
+        RegisterToolkitTypes();
+        World::Instance().Reset();
+        Screen::SetResolution(kWidth, kHeight);
+        auto* camGo = GameObject::Create("Main Camera");
+        camGo->transform()->set_position({6.4f, 3.6f, -10});
+        camGo->AddComponent<Camera>()->orthographicSize = 3.6f;  // 100 pixels a unit
+        for (int t = 0; t < 4; ++t) {
+            auto tex = std::make_unique<Texture2D>(kSize, kSize, "t" + std::to_string(t));
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) tex->SetPixel(x, y, Color(x / 64.0f, y / 64.0f, t / 4.0f, 1));
+            tex->Apply();
+            sprites.push_back(
+                std::make_unique<Sprite>(tex.get(), Rect{0, 0, kSize, kSize}, Vector2(0, 0), 100));
+            textures.push_back(std::move(tex));
+        }
+        for (int i = 0; i < spriteCount; ++i) {
+            float x = float((i * 37) % (kWidth - kSize)), y = float((i * 53) % (kHeight - kSize));
+            auto* go = GameObject::Create("s");
+            go->transform()->set_position({x / 100, y / 100, 0});
+            auto* sr = go->AddComponent<SpriteRenderer>();
+            sr->sprite = sprites[i % 4].get();
+            sr->sortingOrder = i % 7;
+            spriteRects.push_back({x, y, kSize, kSize});
+        }
+        auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+        for (int i = 0; i < labelCount; ++i) {
+            auto* rt = GameObject::Create("l")->AddComponent<RectTransform>();
+            rt->SetParent(canvas->transform(), false);
+            rt->set_anchorMin({0, 0});
+            rt->set_anchorMax({0, 0});
+            rt->set_pivot({0, 0});
+            rt->set_sizeDelta({160, 30});
+            Vector2 at(float((i % 8) * 160), float((i / 8) * 28));
+            rt->set_anchoredPosition(at);
+            auto* text = rt->gameObject()->AddComponent<Text>();
+            std::string s = "Label number " + std::to_string(i);
+            text->set_text(s);
+            text->set_fontSize(kFont);
+            text->color = Color(0, 0, 0, 1);
+            labels.push_back({at + Vector2(0, 30 - kFont), s});
+        }
+    }
+    ~Scene() { World::Instance().Reset(); }
+};
+
+// The floor: the same pixels put down by cairo from ready patterns and glyph runs.
+struct Floor {
+    cairo_surface_t* target;
+    cairo_t* cr;
+    std::vector<cairo_surface_t*> surfaces;
+    FT_Library ft = nullptr;
+    FT_Face face = nullptr;
+    cairo_font_face_t* cface = nullptr;
+    std::vector<std::vector<cairo_glyph_t>> runs;
+
+    explicit Floor(const Scene& scene) {
+        target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+        cr = cairo_create(target);
+        // The textures' own opaque pixels, so both sides blend the same work.
+        for (int t = 0; t < 4; ++t) {
+            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+            auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+            int stride = cairo_image_surface_get_stride(s) / 4;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    Color32 c = scene.textures[t]->GetPixel32(x, kSize - 1 - y);
+                    data[y * stride + x] =
+                        0xff000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+                }
+            cairo_surface_mark_dirty(s);
+            surfaces.push_back(s);
+        }
+        FT_Init_FreeType(&ft);
+        const Font* font = Font::Default();
+        if (font &&
+            FT_New_Memory_Face(ft, font->data().data(), FT_Long(font->data().size()), 0, &face) == 0) {
+            cface = cairo_ft_font_face_create_for_ft_face(face, 0);
+            cairo_set_font_face(cr, cface);
+            cairo_set_font_size(cr, kFont);
+            cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+            for (const auto& [at, s] : scene.labels) {
+                cairo_glyph_t* glyphs = nullptr;
+                int n = 0;
+                cairo_scaled_font_text_to_glyphs(sf, at.x, kHeight - at.y, s.c_str(), int(s.size()), &glyphs,
+                                                 &n, nullptr, nullptr, nullptr);
+                runs.emplace_back(glyphs, glyphs + n);
+                cairo_glyph_free(glyphs);
+            }
+        }
+    }
+    ~Floor() {
+        for (auto* s : surfaces) cairo_surface_destroy(s);
+        cairo_destroy(cr);
+        cairo_surface_destroy(target);
+        if (cface) cairo_font_face_destroy(cface);
+    }
+    void Draw(const Scene& scene) {
+        cairo_set_source_rgb(cr, 0.2, 0.3, 0.5);
+        cairo_paint(cr);
+        for (std::size_t i = 0; i < scene.spriteRects.size(); ++i) {
+            const Rect& r = scene.spriteRects[i];
+            cairo_set_source_surface(cr, surfaces[i % 4], r.x, kHeight - r.yMax());
+            cairo_rectangle(cr, r.x, kHeight - r.yMax(), r.width, r.height);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        for (const auto& run : runs) cairo_show_glyphs(cr, run.data(), int(run.size()));
+        cairo_surface_flush(target);
+    }
+};
+
+void BM_RenderFrame(benchmark::State& state) {
+    Scene scene(int(state.range(0)), int(state.range(1)));
+    Floor floor(scene);
+    Renderer renderer;
+    renderer.Render();  // warm the texture and glyph caches, as a running game has
+    floor.Draw(scene);
+    double frameNs = 0, ratio = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        floor.Draw(scene);
+        double base = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        start = Clock::now();
+        renderer.Render();
+        double frame = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        state.SetIterationTime(frame * 1e-9);
+        frameNs += frame;
+        ratio += frame / base;
+        ++runs;
+    }
+    state.counters["fps"] = 1e9 / (frameNs / runs);
+    state.counters["vs_cairo"] = ratio / runs;
+}
+
+// Sprites and labels together, then each alone.
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"sprites", "labels"})
+    ->Args({kSprites, kLabels})
+    ->Args({kSprites, 0})
+    ->Args({0, kLabels})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,95 @@
+// zeb run's snapshots: the last frame, a numbered series and a script's
+// capture written as PNGs of the screen's size, and bad options refused.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/render/Texture.h"
+#include "platform/system/FileRead.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Zeb(const fs::path& dir, const std::string& args, std::string* output = nullptr) {
+    fs::path out = dir / "out.txt";
+    std::string command = "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args +
+                          " --fps 30 --data-dir " + (dir / "data").string() + " > " + out.string() + " 2>&1";
+    int status = std::system(command.c_str());
+    if (output) *output = engine::ReadWholeFile(out.string()).value_or("");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A game whose camera clears to pure red and which captures its first frame.
+fs::path Game(const fs::path& dir) {
+    fs::path lua = dir / "game" / "Assets" / "Lua";
+    fs::create_directories(lua);
+    std::ofstream(lua / "Main.lua") << "local go = GameObject.New('Main Camera')\n"
+                                       "local cam = go:AddComponent('Camera')\n"
+                                       "cam.backgroundColor = Color.New(1, 0, 0, 1)\n"
+                                       "print('captured', Screen.Capture('first.png'))\n";
+    return dir / "game";
+}
+
+// The PNG's size and its centre pixel; false when it does not decode.
+bool Decode(const fs::path& file, int& w, int& h, engine::Color32& centre) {
+    engine::Texture2D t(1, 1);
+    if (!t.LoadImage(engine::ReadWholeFile(file.string()).value_or(""))) return false;
+    w = t.width();
+    h = t.height();
+    centre = t.GetPixel32(w / 2, h / 2);
+    return true;
+}
+
+TEST(Snapshot, LastFrameSeriesAndScriptCaptureAreScreenSizedPngs) {
+    fs::path dir = zebtest::TempDir("cli/snapshot");
+    fs::path game = Game(dir);
+    std::string out;
+    ASSERT_EQ(Zeb(dir,
+                  game.string() + " --frames 5 --screen 160x90 --snapshot " + (dir / "last.png").string() +
+                      " --snapshot-every 2 " + (dir / "series").string(),
+                  &out),
+              0)
+        << out;
+    for (fs::path f :
+         {dir / "last.png", dir / "series" / "frame_000000.png", dir / "series" / "frame_000002.png",
+          dir / "series" / "frame_000004.png", dir / "data" / "first.png"}) {
+        int w = 0, h = 0;
+        engine::Color32 c;
+        ASSERT_TRUE(Decode(f, w, h, c)) << f << "\n" << out;
+        EXPECT_EQ(w, 160);
+        EXPECT_EQ(h, 90);
+        EXPECT_EQ(c, (engine::Color32{255, 0, 0, 255})) << f;
+    }
+    EXPECT_FALSE(fs::exists(dir / "series" / "frame_000001.png"));
+    EXPECT_FALSE(fs::exists(dir / "series" / "frame_000003.png"));
+}
+
+TEST(Snapshot, BadOptionsAndUnwritablePathsExit2) {
+    fs::path dir = zebtest::TempDir("cli/snapshot_bad");
+    fs::path game = Game(dir);
+    std::ofstream(dir / "file") << "x";
+    struct Case {
+        std::string args, says;
+    } cases[] = {
+        {"--snapshot-every 0 " + (dir / "s").string(), "--snapshot-every"},
+        {"--snapshot-every x " + (dir / "s").string(), "--snapshot-every"},
+        {"--snapshot-every 1 " + (dir / "file" / "s").string(), "--snapshot-every"},
+        {"--snapshot " + (dir / "nowhere" / "a.png").string(), "no folder"},
+        {"--screen 0x10 --snapshot " + (dir / "a.png").string(), "--screen"},
+        {"--screen 16000x16000 --snapshot " + (dir / "a.png").string(), "too large to draw"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(Zeb(dir, game.string() + " --frames 2 " + c.args, &out), 2) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// The software renderer, probed at known pixels: what a scene or canvas puts
+// where, what covers what, what clips and what fades. No stored images.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/draw/Renderer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/system/FileRead.h"
+#include "platform/toolkit/Text.h"
+#include "platform/toolkit/ToolkitFixture.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive pixels
+    bool empty() const { return x1 < 0; }
+};
+
+class RendererTest : public toolkit_test::ToolkitTest {
+  protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        Screen::SetResolution(640, 360);
+    }
+
+    // A solid texture, or one whose pixels come from f(x, y).
+    template <class F>
+    Texture2D* MakeTexture(int w, int h, F f) {
+        auto t = std::make_unique<Texture2D>(w, h, "tex" + std::to_string(textures_.size()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) t->SetPixel(x, y, f(x, y));
+        t->Apply();
+        textures_.push_back(std::move(t));
+        return textures_.back().get();
+    }
+    Texture2D* Solid(Color c) {
+        return MakeTexture(4, 4, [c](int, int) { return c; });
+    }
+    Sprite* MakeSprite(Texture2D* t, Vector2 pivot = {0.5f, 0.5f}, float ppu = 100) {
+        sprites_.push_back(
+            std::make_unique<Sprite>(t, Rect{0, 0, float(t->width()), float(t->height())}, pivot, ppu));
+        return sprites_.back().get();
+    }
+    // An orthographic camera showing 100 pixels per world unit, the origin at the centre.
+    Camera* MakeCamera(Color background = {0, 0, 0, 1}) {
+        auto* go = GameObject::Create("Main Camera");
+        go->set_tag("MainCamera");
+        go->transform()->set_position({0, 0, -10});
+        auto* cam = go->AddComponent<Camera>();
+        cam->orthographicSize = 1.8f;
+        cam->backgroundColor = background;
+        return cam;
+    }
+    Color32 At(int x, int y) { return renderer_.PixelAt(x, y); }
+    // The pixels for which pred holds.
+    template <class P>
+    Box Where(P pred) {
+        Box b;
+        for (int y = 0; y < renderer_.height(); ++y)
+            for (int x = 0; x < renderer_.width(); ++x)
+                if (pred(renderer_.PixelAt(x, y))) {
+                    b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                    b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+                }
+        return b;
+    }
+    void Render() { ASSERT_TRUE(renderer_.Render()); }
+
+    Renderer renderer_;
+    std::vector<std::unique_ptr<Texture2D>> textures_;
+    std::vector<std::unique_ptr<Sprite>> sprites_;
+};
+
+bool IsRed(Color32 c) {
+    return c.r > 200 && c.g < 40 && c.b < 40;
+}
+bool IsGreen(Color32 c) {
+    return c.g > 200 && c.r < 40 && c.b < 40;
+}
+bool IsBlue(Color32 c) {
+    return c.b > 200 && c.r < 40 && c.g < 40;
+}
+bool IsDark(Color32 c) {
+    return c.r < 100 && c.g < 100 && c.b < 100;
+}
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1};
+
+TEST_F(RendererTest, BackgroundIsTheMainCamerasColourAndBlackWithoutACamera) {
+    Render();
+    EXPECT_EQ(At(10, 10), (Color32{0, 0, 0, 255}));
+    MakeCamera({0, 0, 1, 1});
+    Render();
+    EXPECT_EQ(At(10, 10), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(renderer_.width(), 640);
+    EXPECT_EQ(renderer_.height(), 360);
+}
+
+TEST_F(RendererTest, ImagesFillExactlyTheirRectangles) {
+    Canvas* canvas = MakeCanvas();
+    Image* plain = MakeGraphic<Image>("plain", canvas->transform(), {100, 50, 100, 50});
+    plain->color = kRed;
+    Image* textured = MakeGraphic<Image>("textured", canvas->transform(), {300, 200, 40, 20});
+    textured->sprite = MakeSprite(Solid(kGreen));
+    Render();
+    Box red = Where(IsRed);
+    EXPECT_EQ(red.x0, 100);
+    EXPECT_EQ(red.y0, 50);
+    EXPECT_EQ(red.x1, 199);
+    EXPECT_EQ(red.y1, 99);
+    Box green = Where(IsGreen);
+    EXPECT_EQ(green.x0, 300);
+    EXPECT_EQ(green.y0, 200);
+    EXPECT_EQ(green.x1, 339);
+    EXPECT_EQ(green.y1, 219);
+    EXPECT_EQ(At(99, 75), (Color32{0, 0, 0, 255}));
+}
+
+TEST_F(RendererTest, SlicedFilledAndRawImagesMapTheirTextures) {
+    Canvas* canvas = MakeCanvas();
+    // A 30x30 texture: a red border 10 pixels wide around a green centre.
+    Texture2D* framed = MakeTexture(
+        30, 30, [](int x, int y) { return x < 10 || y < 10 || x >= 20 || y >= 20 ? kRed : kGreen; });
+    Sprite* frame = MakeSprite(framed);
+    frame->set_border({10, 10, 10, 10});
+    Image* sliced = MakeGraphic<Image>("sliced", canvas->transform(), {20, 20, 200, 100});
+    sliced->sprite = frame;
+    sliced->type = Image::Type::Sliced;
+    // Filled half way from the left.
+    Image* filled = MakeGraphic<Image>("filled", canvas->transform(), {300, 20, 100, 40});
+    filled->sprite = MakeSprite(Solid(kBlue));
+    filled->type = Image::Type::Filled;
+    filled->set_fillAmount(0.5f);
+    // A texture red on the left half, blue on the right, shown through its right half only.
+    RawImage* raw = MakeGraphic<RawImage>("raw", canvas->transform(), {300, 200, 80, 40});
+    raw->texture = MakeTexture(8, 8, [](int x, int) { return x < 4 ? kRed : kBlue; });
+    raw->uvRect = {0.5f, 0, 0.5f, 1};
+    raw->texture->set_filterMode(FilterMode::Point);
+    Render();
+    // Borders keep 10 pixels; the centre stretches.
+    EXPECT_TRUE(IsRed(At(25, 25))) << "corner";
+    EXPECT_TRUE(IsRed(At(25, 70))) << "left edge";
+    EXPECT_TRUE(IsRed(At(120, 115))) << "top edge";
+    // Bilinear stretching blends a few pixels at the seams: probe well inside.
+    EXPECT_TRUE(IsGreen(At(60, 50))) << "inside the border";
+    EXPECT_TRUE(IsGreen(At(120, 70))) << "centre";
+    EXPECT_TRUE(IsGreen(At(180, 90)));
+    EXPECT_TRUE(IsRed(At(215, 115)));
+    Box blue = Where([](Color32 c) { return IsBlue(c); });
+    EXPECT_TRUE(IsBlue(At(310, 40)));
+    EXPECT_FALSE(IsBlue(At(360, 40))) << "the unfilled half";
+    EXPECT_TRUE(IsBlue(At(340, 220)));
+    EXPECT_TRUE(IsBlue(At(305, 220))) << "the raw image shows only the blue half";
+    EXPECT_EQ(Where(IsRed).x1, 219) << "no red from the raw image";
+    EXPECT_FALSE(blue.empty());
+}
+
+TEST_F(RendererTest, DrawingOrderDecidesWhatIsOnTop) {
+    Canvas* low = MakeCanvas("low", 0);
+    Canvas* high = MakeCanvas("high", 1);
+    MakeGraphic<Image>("red", high->transform(), {100, 100, 100, 100})->color = kRed;
+    MakeGraphic<Image>("green", low->transform(), {150, 150, 100, 100})->color = kGreen;
+    // Within a canvas the later sibling is on top.
+    MakeGraphic<Image>("first", low->transform(), {400, 100, 50, 50})->color = kRed;
+    MakeGraphic<Image>("second", low->transform(), {420, 120, 50, 50})->color = kBlue;
+    Render();
+    EXPECT_TRUE(IsRed(At(175, 175)));
+    EXPECT_TRUE(IsBlue(At(430, 130)));
+    high->set_sortingOrder(-1);
+    Render();
+    EXPECT_TRUE(IsGreen(At(175, 175)));
+}
+
+TEST_F(RendererTest, MasksClipAndGroupsFade) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* viewport = MakeRect("viewport", canvas->transform(), {100, 100, 100, 80});
+    viewport->gameObject()->AddComponent<RectMask2D>();
+    MakeGraphic<Image>("content", viewport, {-50, -50, 400, 400})->color = kRed;
+    RectTransform* faded = MakeRect("faded", canvas->transform(), {300, 100, 50, 50});
+    faded->gameObject()->AddComponent<CanvasGroup>()->set_alpha(0.5f);
+    MakeGraphic<Image>("white", faded, {0, 0, 50, 50})->color = kWhite;
+    Render();
+    Box red = Where(IsRed);
+    EXPECT_EQ(red.x0, 100);
+    EXPECT_EQ(red.y0, 100);
+    EXPECT_EQ(red.x1, 199);
+    EXPECT_EQ(red.y1, 179);
+    Color32 half = At(325, 125);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.g, 128, 2);
+}
+
+TEST_F(RendererTest, TextDrawsItsGlyphsInsideItsRectangle) {
+    if (!Font::Default()) GTEST_SKIP() << "no system font";
+    Canvas* canvas = MakeCanvas();
+    MakeGraphic<Image>("paper", canvas->transform(), {0, 0, 640, 360})->color = kWhite;
+    auto label = [&](const char* name, Rect r, const char* s) {
+        Text* t = MakeGraphic<Text>(name, canvas->transform(), r);
+        t->set_text(s);
+        t->set_fontSize(32);
+        t->color = Color(0, 0, 0, 1);
+        return t;
+    };
+    label("wide", {50, 200, 300, 60}, "WWW");
+    label("narrow", {50, 50, 300, 60}, "...");
+    Render();
+    auto darkIn = [&](Rect r) {
+        int n = 0;
+        for (int y = int(r.y); y < int(r.yMax()); ++y)
+            for (int x = int(r.x); x < int(r.xMax()); ++x) n += IsDark(At(x, y));
+        return n;
+    };
+    int wide = darkIn({50, 200, 300, 60}), narrow = darkIn({50, 50, 300, 60});
+    EXPECT_GT(wide, 200);
+    EXPECT_GT(narrow, 10);
+    EXPECT_GT(wide, 4 * narrow) << "real glyphs: W covers far more than a dot";
+    Box dark = Where(IsDark);
+    EXPECT_GE(dark.x0, 50);
+    EXPECT_GE(dark.y0, 50);
+    EXPECT_LE(dark.y1, 259);
+    // Upper left alignment: ink near the top of the rectangle, not the bottom.
+    EXPECT_GT(darkIn({50, 230, 300, 30}), darkIn({50, 200, 300, 30}));
+}
+
+TEST_F(RendererTest, SpritesAreTintedFlippedAndSortedByLayerThenOrder) {
+    MakeCamera();
+    // Left half red, right half blue: 100 x 100 pixels, one world unit.
+    Texture2D* halves = MakeTexture(100, 100, [](int x, int) { return x < 50 ? kRed : kBlue; });
+    auto place = [&](const char* name, Vector3 at, Sprite* s) {
+        auto* go = GameObject::Create(name);
+        go->transform()->set_position(at);
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = s;
+        return sr;
+    };
+    SpriteRenderer* plain = place("plain", {-2, 0, 0}, MakeSprite(halves));
+    // Bottom half green, top half white: rows count from the bottom.
+    Texture2D* updown = MakeTexture(100, 100, [](int, int y) { return y < 50 ? kGreen : kWhite; });
+    place("updown", {-2, 1.2f, 0}, MakeSprite(updown));
+    SpriteRenderer* flipped = place("flipped", {0, 0, 0}, MakeSprite(halves));
+    flipped->flipX = true;
+    // Solid textures are 4 pixels: 4 pixels per unit makes them a unit wide too.
+    SpriteRenderer* tinted = place("tinted", {2, 0, 0}, MakeSprite(Solid(kWhite), {0.5f, 0.5f}, 4));
+    tinted->color = kGreen;
+    // Overlapping: layer 1 (red) over layer 0 (blue) whatever their orders.
+    SpriteRenderer* top = place("top", {0, 1.2f, 0}, MakeSprite(Solid(kRed), {0.5f, 0.5f}, 4));
+    top->sortingLayer = 1;
+    SpriteRenderer* under = place("under", {0.3f, 1.2f, 0}, MakeSprite(Solid(kBlue), {0.5f, 0.5f}, 4));
+    under->sortingOrder = 10;
+    Render();
+    // World (x, y) is pixel (320 + 100x, 180 + 100y).
+    EXPECT_TRUE(IsRed(At(100, 180)));
+    EXPECT_TRUE(IsBlue(At(140, 180)));
+    EXPECT_TRUE(IsGreen(At(120, 260)));
+    EXPECT_EQ(At(120, 340), (Color32{255, 255, 255, 255}));
+    EXPECT_TRUE(IsBlue(At(300, 180))) << "flipped: blue on the left";
+    EXPECT_TRUE(IsRed(At(340, 180)));
+    EXPECT_TRUE(IsGreen(At(520, 180))) << "white tinted green";
+    EXPECT_EQ(Where(IsGreen).x1, 569);
+    EXPECT_EQ(Where(IsGreen).y1, 299) << "the updown sprite's green half ends half way up";
+    EXPECT_EQ(Where(IsGreen).x0, 70);
+    EXPECT_TRUE(IsRed(At(345, 300))) << "higher layer on top";
+    EXPECT_TRUE(IsBlue(At(375, 300)));
+    (void)plain;
+}
+
+TEST_F(RendererTest, LinesAndMeshBoundsAreProjected) {
+    MakeCamera();
+    auto* lineGo = GameObject::Create("line");
+    auto* line = lineGo->AddComponent<LineRenderer>();
+    line->SetPositions({{-2, -1, 0}, {2, -1, 0}});
+    line->startWidth = line->endWidth = 0.1f;
+    line->startColor = line->endColor = kGreen;
+    auto* cube = GameObject::Create("cube");
+    cube->transform()->set_position({1, 0.5f, 0});
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    cube->AddComponent<MeshFilter>()->mesh = mesh;
+    cube->AddComponent<MeshRenderer>();
+    Render();
+    EXPECT_TRUE(IsGreen(At(320, 80)));
+    EXPECT_TRUE(IsGreen(At(150, 82)));
+    EXPECT_FALSE(IsGreen(At(320, 90))) << "10 pixels wide, no more";
+    Box grey = Where([](Color32 c) { return c.r > 150 && c.r == c.g && c.g == c.b; });
+    EXPECT_EQ(grey.x0, 370);
+    EXPECT_EQ(grey.x1, 469);
+    EXPECT_EQ(grey.y0, 180);
+    EXPECT_EQ(grey.y1, 279);
+}
+
+TEST_F(RendererTest, ParticlesArePointsWhereTheyAre) {
+    MakeCamera();
+    auto* go = GameObject::Create("sparks");
+    go->transform()->set_position({1, 1, 0});
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->main.startSpeed = 0;
+    ps->Emit(1);
+    Render();
+    EXPECT_EQ(At(420, 280), (Color32{255, 255, 255, 255}));
+    Box white = Where([](Color32 c) { return c.r == 255 && c.g == 255 && c.b == 255; });
+    EXPECT_LE(white.x1 - white.x0, 3);
+    EXPECT_GE(white.x0, 417);
+}
+
+TEST_F(RendererTest, PngsAreWrittenAndDecodeBack) {
+    MakeCamera({0, 1, 0, 1});
+    Canvas* canvas = MakeCanvas();
+    MakeGraphic<Image>("red", canvas->transform(), {0, 0, 10, 10})->color = kRed;
+    Render();
+    fs::path dir = zebtest::TempDir("platform/draw/png");
+    std::string file = (dir / "shot.png").string();
+    std::string error;
+    ASSERT_TRUE(renderer_.WritePng(file, &error)) << error;
+    Texture2D back(1, 1);
+    ASSERT_TRUE(back.LoadImage(ReadWholeFile(file).value_or(""), &error)) << error;
+    ASSERT_EQ(back.width(), 640);
+    ASSERT_EQ(back.height(), 360);
+    // Texture rows run from the bottom, as the screen's do.
+    EXPECT_EQ(back.GetPixel32(5, 5), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(back.GetPixel32(5, 300), (Color32{0, 255, 0, 255}));
+
+    EXPECT_FALSE(renderer_.WritePng((dir / "missing" / "shot.png").string(), &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(renderer_.Render(0, 10));
+    EXPECT_FALSE(renderer_.Render(20000, 10));
+}
+
+TEST_F(RendererTest, TexturesWithoutPixelsShowMagenta) {
+    Canvas* canvas = MakeCanvas();
+    // A render texture has no pixels in memory.
+    RenderTexture rt(8, 8, 0);
+    RawImage* raw = MakeGraphic<RawImage>("raw", canvas->transform(), {50, 10, 20, 20});
+    raw->texture = &rt;
+    Render();
+    Color32 c = At(60, 20);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 255);
+}
+
+}  // namespace
