@@ -74,7 +74,12 @@ class WindowTest : public ::testing::Test {
             zeb::test::Await([&] { return ::kill(xvfb_, 0) != 0; }, std::chrono::seconds(5));
         }
     }
-    std::string Env() const { return "DISPLAY=:" + std::to_string(display_) + " "; }
+    // The display's client libraries (D-Bus, drivers loaded by SDL and unloaded
+    // at exit) keep allocations the leak checker of a sanitizer build reports
+    // with no frame of ours: leak checking is off for these child runs only.
+    std::string Env() const {
+        return "ASAN_OPTIONS=detect_leaks=0 DISPLAY=:" + std::to_string(display_) + " ";
+    }
     std::string Zeb(const fs::path& game, const std::string& args) const {
         return "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + game.string() + " --data-dir " +
                (dir_ / "data").string() + " " + args;
