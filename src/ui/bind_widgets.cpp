@@ -10,6 +10,7 @@
 #include "ui/ColorPicker.h"
 #include "ui/DebugWidgets.h"
 #include "ui/Decorations.h"
+#include "ui/JoystickWidgets.h"
 #include "ui/ScrollFlow.h"
 #include "ui/ScrollSnap.h"
 #include "ui/SmallWidgets.h"
@@ -59,6 +60,20 @@ void RegisterWidgetTypes() {
         .Base<Behaviour>()
         .Field("ScaleSpeed", &Pathwright::Button::ScaleSpeed)
         .Field("holdTimeEventTimeout", &Pathwright::Button::holdTimeEventTimeout);
+    // Authored only: scripts never see the stick's companions.
+    r.Register<TranslucentJoyStick>("TranslucentJoyStick")
+        .Base<Behaviour>()
+        .Field("areaTrf", &TranslucentJoyStick::areaTrf)
+        .Field("joyStickGO", &TranslucentJoyStick::joyStickGO);
+    using Fake = ZebFamework::ZebFakeJoystick;
+    r.Register<Fake>("ZebFakeJoystick", "ZebFamework")
+        .Base<Behaviour>()
+        .Field("realJoyStickTrf", &Fake::realJoyStickTrf)
+        .Field("fakeThumbTrf", &Fake::fakeThumbTrf)
+        .Field("realThumbTrf", &Fake::realThumbTrf);
+    r.Register<TouchStartLogger>("TouchStartLogger")
+        .Base<Behaviour>()
+        .Field("recognizer", &TouchStartLogger::recognizer);
 }
 
 namespace {

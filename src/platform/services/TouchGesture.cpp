@@ -34,7 +34,24 @@ void TouchGesture::End() {
     if (twist && onTwistEnd) onTwistEnd(last);
 }
 
+int TouchGesture::AddTouchStartListener(TouchHandler handler) {
+    if (!handler) return 0;
+    touchStart_.emplace_back(nextListener_, std::move(handler));
+    return nextListener_++;
+}
+
+void TouchGesture::RemoveTouchStartListener(int id) {
+    std::erase_if(touchStart_, [id](auto& l) { return l.first == id; });
+}
+
 void TouchGesture::Process(const std::vector<Touch>& touches) {
+    if (!touchStart_.empty()) {
+        // A copy: a listener may add or remove listeners.
+        auto listeners = touchStart_;
+        for (auto& t : touches)
+            if (t.phase == TouchPhase::Began)
+                for (auto& l : listeners) l.second(t);
+    }
     std::vector<const Touch*> down;
     for (auto& t : touches)
         if (Held(t)) down.push_back(&t);

@@ -6,6 +6,7 @@
 // pinch. Feed it the touches of each frame (Process), or let its Update read
 // Input.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -49,6 +50,12 @@ class TouchGesture : public Behaviour {
     float swipeThreshold = 20;  // pixels the centre moves
     float twistThreshold = 5;   // degrees
 
+    // Every touch that lands (phase Began), whatever the gesture: several
+    // listeners, each removed by the id it was given.
+    using TouchHandler = std::function<void(const Touch&)>;
+    int AddTouchStartListener(TouchHandler handler);
+    void RemoveTouchStartListener(int id);
+
     // One frame's touches; the two lowest finger ids that are down count.
     void Process(const std::vector<Touch>& touches);
     void Update() override { Process(Input::touches()); }
@@ -66,6 +73,8 @@ class TouchGesture : public Behaviour {
     float lastAngle_ = 0;
     float startAngle_ = 0;
     Gesture g_;
+    std::vector<std::pair<int, TouchHandler>> touchStart_;
+    int nextListener_ = 1;
 };
 
 }  // namespace engine
