@@ -93,7 +93,8 @@ void BindScene(Binder& b) {
          "An interface element over a scene point: follows it on screen, shrinks and fades with distance")
         .Method("BindBaseInfo", &Billboard::BindBaseInfo,
                 "(fldTrf, offset, canvas, scale, baseDistance): follow fldTrf's position plus offset")
-        .Property("fld", &Billboard::fld, &Billboard::set_fld, "The followed object; setting it hides the element")
+        .Property("fld", &Billboard::fld, &Billboard::set_fld,
+                  "The followed object; setting it hides the element")
         .Field("offset", &Billboard::offset)
         .Field("baseDistance", &Billboard::baseDistance, "Distance with the base scale")
         .Field("scale", &Billboard::scale)

@@ -146,9 +146,7 @@ class BillboardTest : public worldtest::WorldTest {
 TEST_F(BillboardTest, ScaleGrowsAsTheTargetNearsUpToMaxScale) {
     EXPECT_EQ(board->baseScale, engine::Vector2(3, 3)) << "local scale times scale";
     board->maxScale = 4;
-    const struct {
-        float distance, factor;
-    } cases[] = {{25, 1}, {12.5f, 2}, {50, 0.5f}, {6.25f, 4}, {1, 4}};
+    const struct { float distance, factor; } cases[] = {{25, 1}, {12.5f, 2}, {50, 0.5f}, {6.25f, 4}, {1, 4}};
     for (const auto& c : cases) {
         At(c.distance);
         EXPECT_NEAR(Scale().x, 3 * c.factor, 1e-4f) << "distance " << c.distance;
@@ -163,13 +161,20 @@ TEST_F(BillboardTest, OpacityFollowsTheDistanceBands) {
         std::vector<float> bands;
         float distance, alpha;
     } cases[] = {
-        {0, {10, 30, 998, 999}, 5, 0},          {0, {10, 30, 998, 999}, 10, 0},
-        {0, {10, 30, 998, 999}, 20, 0.5f},      {0, {10, 30, 998, 999}, 30, 1},
-        {0, {10, 30, 998, 999}, 500, 1},        {0, {10, 30, 998, 999}, 998.5f, 0.5f},
-        {0, {10, 30, 998, 999}, 999.5f, 0},     {0.2f, {10, 30, 998, 999}, 20, 0.6f},
-        {0.2f, {10, 30, 998, 999}, 5, 0.2f},    {0, {10, 30}, 998.5f, 1},  // no fade-out band
-        {0, {}, 5, 1},                          {0, {10, 10, 998, 998}, 5, 0},  // zero width: a step
-        {0, {10, 10, 998, 998}, 20, 1},         {0, {10, 10, 998, 998}, 998.5f, 0},
+        {0, {10, 30, 998, 999}, 5, 0},
+        {0, {10, 30, 998, 999}, 10, 0},
+        {0, {10, 30, 998, 999}, 20, 0.5f},
+        {0, {10, 30, 998, 999}, 30, 1},
+        {0, {10, 30, 998, 999}, 500, 1},
+        {0, {10, 30, 998, 999}, 998.5f, 0.5f},
+        {0, {10, 30, 998, 999}, 999.5f, 0},
+        {0.2f, {10, 30, 998, 999}, 20, 0.6f},
+        {0.2f, {10, 30, 998, 999}, 5, 0.2f},
+        {0, {10, 30}, 998.5f, 1},  // no fade-out band
+        {0, {}, 5, 1},
+        {0, {10, 10, 998, 998}, 5, 0},  // zero width: a step
+        {0, {10, 10, 998, 998}, 20, 1},
+        {0, {10, 10, 998, 998}, 998.5f, 0},
     };
     for (const auto& c : cases) {
         board->minAlpha = c.minAlpha;
