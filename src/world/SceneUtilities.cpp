@@ -1,11 +1,13 @@
 #include "world/SceneUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/system/Screen.h"
 
 namespace ZebFramework {
 
@@ -68,6 +70,78 @@ void AutoProjector::OnBecameVisible() {
 
 void AutoProjector::OnBecameInvisible() {
     if (shadowProjector) shadowProjector->enabled = false;
+}
+
+void Billboard::Awake() {
+    rectTrf = dynamic_cast<engine::RectTransform*>(transform());
+    const engine::Vector3 local = transform()->localScale();
+    baseScale = engine::Vector2(local.x, local.y) * scale;
+    mainCm = engine::Camera::main();
+    canvasGroup = gameObject()->GetComponent<engine::CanvasGroup>();
+}
+
+void Billboard::BindBaseInfo(engine::Transform* fldTrf, engine::Vector3 offsetIn, engine::Canvas* canvasIn,
+                             float scaleIn, float baseDistanceIn) {
+    m_fld = fldTrf;
+    offset = offsetIn;
+    canvas = canvasIn;
+    scale = scaleIn;
+    baseDistance = baseDistanceIn;
+    if (!rectTrf) rectTrf = dynamic_cast<engine::RectTransform*>(transform());
+    if (!mainCm) mainCm = engine::Camera::main();
+    const engine::Vector3 local = transform()->localScale();
+    baseScale = engine::Vector2(local.x, local.y) * scale;
+    // Negated positions can only match by chance, so the next frame updates.
+    if (mainCm) prevCmPos = -mainCm->transform()->position();
+    if (m_fld) prevTargetPos = -(m_fld->position() + offset);
+}
+
+void Billboard::set_fld(engine::Transform* target) {
+    m_fld = target;
+    if (canvasGroup) canvasGroup->set_alpha(0);
+}
+
+float Billboard::AlphaAt(float d) const {
+    // A band of zero or negative width is a step: no division by its width.
+    auto ramp = [](float num, float width) { return width > 0 ? std::clamp(num / width, 0.0f, 1.0f) : 0.0f; };
+    const std::vector<float>& b = disRegion;
+    if (b.size() >= 2 && d < b[1]) return minAlpha + ramp(d - b[0], b[1] - b[0]) * (1 - minAlpha);
+    if (b.size() >= 4 && d > b[2]) return minAlpha + ramp(b[3] - d, b[3] - b[2]) * (1 - minAlpha);
+    return 1;
+}
+
+void Billboard::LateUpdate() {
+    if (!m_fld || !canvas || !rectTrf) return;
+    if (!mainCm) mainCm = engine::Camera::main();
+    engine::Camera* cam = mainCm.get();
+    engine::RectTransform* canvasRect = canvas->rectTransform();
+    if (!cam || !canvasRect) return;
+
+    const engine::Vector3 p = m_fld->position() + offset;
+    const engine::Vector3 camPos = cam->transform()->position();
+    if (camPos == prevCmPos && p == prevTargetPos) return;
+    prevCmPos = camPos;
+    prevTargetPos = p;
+
+    const engine::Vector2 screen(float(engine::Screen::width()), float(engine::Screen::height()));
+    const std::optional<engine::Vector3> s = cam->WorldToScreenPoint(p, screen);
+    if (!s || s->z <= 0) {  // behind the camera
+        if (canvasGroup) canvasGroup->set_alpha(0);
+        rectTrf->set_anchoredPosition(engine::Vector2(-9999, -9999));
+        return;
+    }
+    engine::Vector2 local;
+    if (engine::ScreenPointToLocalPointInRectangle(*canvasRect, engine::Vector2(s->x, s->y), local))
+        rectTrf->set_anchoredPosition(local);
+
+    if (s->x > 0 && s->x < screen.x && s->y > 0 && s->y < screen.y) {
+        const float d = glm::length(engine::Vector3(cam->worldToCameraMatrix() * engine::Vector4(p, 1)));
+        const float k = std::min(maxScale, baseDistance / d);
+        rectTrf->set_localScale(engine::Vector3(baseScale.x * k, baseScale.y * k, 1));
+        if (canvasGroup) canvasGroup->set_alpha(AlphaAt(d));
+    } else if (canvasGroup && canvasGroup->alpha() > 0) {
+        canvasGroup->set_alpha(0);
+    }
 }
 
 void MotionDebugger::OnEnable() {

@@ -1,7 +1,8 @@
 #pragma once
 // Small components with one purpose each: following another object, showing
 // an object after a delay, a box-shaped physics probe, a projector switched
-// with visibility, and a speed readout for checking smoothed motion.
+// with visibility, a speed readout for checking smoothed motion, and an
+// interface element that tracks a scene point on screen.
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Projector.h"
 #include "platform/render/TextMesh.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/RectTransform.h"
 
 namespace ZebFramework {
 
@@ -65,6 +69,43 @@ class AutoProjector : public engine::Behaviour {
     engine::Ref<engine::Projector> shadowProjector;
     void OnBecameVisible() override;
     void OnBecameInvisible() override;
+};
+
+// An interface element that follows a scene point (the followed object plus
+// offset) on screen after all updates, shrinks with distance from the camera
+// and fades over distance bands. A frame in which neither the camera nor the
+// point moved leaves the element untouched.
+class Billboard : public engine::Behaviour {
+  public:
+    engine::Vector3 offset{0, 0, 0};
+    float baseDistance = 25;
+    float scale = 1;
+    float maxScale = 100;
+    engine::Vector2 baseScale{1, 1};
+    engine::Ref<engine::Camera> mainCm;
+    engine::Vector3 prevCmPos{0, 0, 0};
+    engine::Vector3 prevTargetPos{0, 0, 0};
+    engine::Ref<engine::RectTransform> rectTrf;
+    engine::Ref<engine::Canvas> canvas;
+    float minAlpha = 0;
+    // Fade in from entry 0 to 1, fade out from entry 2 to 3.
+    std::vector<float> disRegion{10, 30, 998, 999};
+    engine::Ref<engine::CanvasGroup> canvasGroup;
+
+    void Awake() override;
+    void LateUpdate() override;
+
+    void BindBaseInfo(engine::Transform* fldTrf, engine::Vector3 offset, engine::Canvas* canvas, float scale,
+                      float baseDistance);
+    engine::Transform* fld() const { return m_fld.get(); }
+    // Setting the followed object hides the element until its next update.
+    void set_fld(engine::Transform* target);
+
+    // The opacity for a distance d from the camera under disRegion and minAlpha.
+    float AlphaAt(float d) const;
+
+  private:
+    engine::Ref<engine::Transform> m_fld;
 };
 
 class MotionDebugger : public engine::Behaviour {

@@ -1,6 +1,7 @@
 #include "world/WorldTypes.h"
 
 #include "platform/core/TypeRegistry.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
@@ -14,6 +15,7 @@
 namespace ZebFramework {
 
 void RegisterWorldTypes() {
+    engine::Camera::RegisterType();
     engine::LineRenderer::RegisterType();
     engine::Light::RegisterType();
     engine::MeshRenderer::RegisterType();
@@ -43,6 +45,16 @@ void RegisterWorldTypes() {
         .Field("halfSize", &BoxCaster::halfSize)
         .Field("direction", &BoxCaster::direction);
     r.Register<AutoProjector>("AutoProjector", "ZebFramework").Base<engine::Behaviour>();
+    r.Register<Billboard>("Billboard", "ZebFramework")
+        .Base<engine::Behaviour>()
+        .Field("offset", &Billboard::offset)
+        .Field("baseDistance", &Billboard::baseDistance)
+        .Field("scale", &Billboard::scale)
+        .Field("maxScale", &Billboard::maxScale)
+        .Field("mainCm", &Billboard::mainCm)
+        .Field("canvas", &Billboard::canvas)
+        .Field("minAlpha", &Billboard::minAlpha)
+        .Field("disRegion", &Billboard::disRegion);
     r.Register<MotionDebugger>("MotionDebugger")
         .Base<engine::Behaviour>()
         .Field("TextOffset", &MotionDebugger::TextOffset)

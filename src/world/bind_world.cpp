@@ -88,6 +88,23 @@ void BindScene(Binder& b) {
                                              "Placed at the target plus the offset after all updates")
         .Field("target", &SmoothFollow::target)
         .Field("offsetPostion", &SmoothFollow::offsetPostion);
+    b.Class<Billboard, engine::Behaviour>(
+         "ZebFramework", "Billboard",
+         "An interface element over a scene point: follows it on screen, shrinks and fades with distance")
+        .Method("BindBaseInfo", &Billboard::BindBaseInfo,
+                "(fldTrf, offset, canvas, scale, baseDistance): follow fldTrf's position plus offset")
+        .Property("fld", &Billboard::fld, &Billboard::set_fld,
+                  "The followed object; setting it hides the element")
+        .Field("offset", &Billboard::offset)
+        .Field("baseDistance", &Billboard::baseDistance, "Distance with the base scale")
+        .Field("scale", &Billboard::scale)
+        .Field("maxScale", &Billboard::maxScale, "Upper bound of the distance factor")
+        .Field("baseScale", &Billboard::baseScale)
+        .Field("mainCm", &Billboard::mainCm)
+        .Field("canvas", &Billboard::canvas)
+        .Field("minAlpha", &Billboard::minAlpha, "Opacity at the ends of the fade bands")
+        .Field("disRegion", &Billboard::disRegion, "{fadeInFrom, fadeInTo, fadeOutFrom, fadeOutTo}")
+        .Field("canvasGroup", &Billboard::canvasGroup);
     b.Class<AutoProjector, engine::Behaviour>("ZebFramework", "AutoProjector",
                                               "Its projector is on while its renderer is seen");
     b.OnDemand(

@@ -9,8 +9,12 @@
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/engine/BindEngine.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Shader.h"
 #include "platform/system/FileRead.h"
+#include "platform/system/Screen.h"
+#include "platform/toolkit/Canvas.h"
+#include "world/SceneUtilities.h"
 #include "world/WeatherSystem.h"
 #include "world/WorldData.h"
 #include "world/bind_world.h"
@@ -73,6 +77,32 @@ TEST_F(BindWorldTest, JointsAndCellsFromScripts) {
     EXPECT_TRUE(Eval<bool>("cell:IsJointAvailable(ZebFramework.Joint.Type.Left)"));
     EXPECT_FALSE(Eval<bool>("cell:HasJoint(ZebFramework.Joint.Type.Up)"));
     EXPECT_EQ(Eval<int>("cell:GetAvailableJointsCount()"), 1);
+}
+
+TEST_F(BindWorldTest, BillboardFromScripts) {
+    engine::Screen::SetResolution(800, 600);
+    engine::GameObject::Create("cam")->AddComponent<engine::Camera>()->orthographic = false;
+    auto* canvas = engine::GameObject::Create("canvas")->AddComponent<engine::Canvas>();
+    auto* label = engine::GameObject::Create("label");
+    label->AddComponent<engine::RectTransform>()->SetParent(canvas->transform(), false);
+    label->AddComponent<engine::CanvasGroup>();
+    engine::lua::PushValue(lua.Raw(), label->AddComponent<ZebFramework::Billboard>());
+    lua_setglobal(lua.Raw(), "board");
+    engine::lua::PushValue(lua.Raw(), canvas);
+    lua_setglobal(lua.Raw(), "canvas");
+    engine::lua::PushValue(lua.Raw(), engine::GameObject::Create("target")->transform());
+    lua_setglobal(lua.Raw(), "target");
+    Run(R"(
+        target.position = Vector3.New(0, 0, 10)
+        board:BindBaseInfo(target, Vector3.New(0, 0, 2.5), canvas, 2, 25)
+    )");
+    EXPECT_DOUBLE_EQ(Eval<double>("board.disRegion[2]"), 30.0);
+    EXPECT_DOUBLE_EQ(Eval<double>("board.baseScale.x"), 2.0);
+    Frames(1);  // the point 12.5 ahead: twice the base scale, a quarter faded in
+    EXPECT_NEAR(label->transform()->localScale().x, 4, 1e-4);
+    EXPECT_NEAR(Eval<double>("board.canvasGroup.alpha"), 0.125, 1e-4);
+    Run("board.fld = target");
+    EXPECT_DOUBLE_EQ(Eval<double>("board.canvasGroup.alpha"), 0.0);
 }
 
 TEST_F(BindWorldTest, BoxCasterOnlyAfterRequire) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "WorldTest.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/system/Screen.h"
+#include "platform/toolkit/Canvas.h"
 #include "support/ConsoleCapture.h"
 #include "world/SceneUtilities.h"
 
@@ -99,6 +105,143 @@ TEST_F(SceneUtilitiesTest, MotionDebuggerShowsSpeedAndFlagsSpikes) {
     debug->set_enabled(false);
     Frames(1);
     EXPECT_EQ(debug->textMesh(), nullptr);
+}
+
+// A perspective camera at the origin looking along +z (60 degrees, 800 x 600),
+// a screen canvas and a label of local scale 2 with an opacity group under it.
+class BillboardTest : public worldtest::WorldTest {
+  protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        engine::Screen::SetResolution(800, 600);
+        cam = engine::GameObject::Create("cam")->AddComponent<engine::Camera>();
+        cam->orthographic = false;
+        canvas = engine::GameObject::Create("canvas")->AddComponent<engine::Canvas>();
+        auto* label = engine::GameObject::Create("label");
+        label->AddComponent<engine::RectTransform>()->SetParent(canvas->transform(), false);
+        label->transform()->set_localScale(Vector3(2, 2, 1));
+        group = label->AddComponent<engine::CanvasGroup>();
+        board = label->AddComponent<Billboard>();
+        target = engine::GameObject::Create("target")->transform();
+        board->BindBaseInfo(target, Vector3(0, 0, 5), canvas, 1.5f, 25);
+    }
+    // Places the target so that the followed point is d straight ahead, and
+    // runs a frame that updates even when the point was there already.
+    void At(float d) {
+        target->set_position(Vector3(0, 0, d - 5));
+        board->prevTargetPos = Vector3(-1e9f);
+        Frames(1);
+    }
+    engine::Vector2 Scale() const {
+        const Vector3 s = board->rectTrf->localScale();
+        return {s.x, s.y};
+    }
+    engine::Camera* cam = nullptr;
+    engine::Canvas* canvas = nullptr;
+    engine::CanvasGroup* group = nullptr;
+    Billboard* board = nullptr;
+    engine::Transform* target = nullptr;
+};
+
+TEST_F(BillboardTest, ScaleGrowsAsTheTargetNearsUpToMaxScale) {
+    EXPECT_EQ(board->baseScale, engine::Vector2(3, 3)) << "local scale times scale";
+    board->maxScale = 4;
+    const struct { float distance, factor; } cases[] = {{25, 1}, {12.5f, 2}, {50, 0.5f}, {6.25f, 4}, {1, 4}};
+    for (const auto& c : cases) {
+        At(c.distance);
+        EXPECT_NEAR(Scale().x, 3 * c.factor, 1e-4f) << "distance " << c.distance;
+        EXPECT_NEAR(Scale().y, 3 * c.factor, 1e-4f) << "distance " << c.distance;
+        EXPECT_EQ(board->rectTrf->localScale().z, 1);
+    }
+}
+
+TEST_F(BillboardTest, OpacityFollowsTheDistanceBands) {
+    const struct {
+        float minAlpha;
+        std::vector<float> bands;
+        float distance, alpha;
+    } cases[] = {
+        {0, {10, 30, 998, 999}, 5, 0},
+        {0, {10, 30, 998, 999}, 10, 0},
+        {0, {10, 30, 998, 999}, 20, 0.5f},
+        {0, {10, 30, 998, 999}, 30, 1},
+        {0, {10, 30, 998, 999}, 500, 1},
+        {0, {10, 30, 998, 999}, 998.5f, 0.5f},
+        {0, {10, 30, 998, 999}, 999.5f, 0},
+        {0.2f, {10, 30, 998, 999}, 20, 0.6f},
+        {0.2f, {10, 30, 998, 999}, 5, 0.2f},
+        {0, {10, 30}, 998.5f, 1},  // no fade-out band
+        {0, {}, 5, 1},
+        {0, {10, 10, 998, 998}, 5, 0},  // zero width: a step
+        {0, {10, 10, 998, 998}, 20, 1},
+        {0, {10, 10, 998, 998}, 998.5f, 0},
+    };
+    for (const auto& c : cases) {
+        board->minAlpha = c.minAlpha;
+        board->disRegion = c.bands;
+        group->set_alpha(0.123f);
+        At(c.distance);
+        EXPECT_NEAR(group->alpha(), c.alpha, 1e-4f)
+            << "distance " << c.distance << ", " << c.bands.size() << " bands, minAlpha " << c.minAlpha;
+    }
+}
+
+TEST_F(BillboardTest, TracksThePointOnScreenAndHidesBehindTheCamera) {
+    // Half way to the right edge: x at ndc 0.5 is 600 px, 200 right of the canvas centre.
+    const float halfWidth = std::tan(glm::radians(30.0f)) * 25 * (800.0f / 600.0f);
+    target->set_position(Vector3(halfWidth * 0.5f, 0, 20));
+    Frames(1);
+    EXPECT_NEAR(board->rectTrf->anchoredPosition().x, 200, 1e-2f);
+    EXPECT_NEAR(board->rectTrf->anchoredPosition().y, 0, 1e-2f);
+    EXPECT_NEAR(board->rectTrf->position().x, 600, 1e-2f) << "drawn where the point is seen";
+
+    // Turned around: the point is behind the camera. Only a moved camera
+    // counts as a change, so it steps back a little as well.
+    cam->transform()->set_rotation(engine::Quaternion(Vector3(0, glm::radians(180.0f), 0)));
+    Frames(1);
+    EXPECT_GT(group->alpha(), 0.8f) << "turning alone does not update";
+    cam->transform()->set_position(Vector3(0, 0, -0.5f));
+    Frames(1);
+    EXPECT_EQ(group->alpha(), 0);
+    EXPECT_EQ(board->rectTrf->anchoredPosition(), engine::Vector2(-9999, -9999));
+
+    // Facing it again but with the point off the right edge: hidden, scale kept.
+    cam->transform()->set_rotation(engine::Quaternion(1, 0, 0, 0));
+    cam->transform()->set_position(Vector3(0, 0, 0));
+    At(100);
+    ASSERT_NEAR(group->alpha(), 1, 1e-4f);
+    target->set_position(Vector3(halfWidth * 3, 0, 20));
+    Frames(1);
+    EXPECT_EQ(group->alpha(), 0);
+    EXPECT_NEAR(Scale().x, 0.75f, 1e-4f) << "off screen the scale is left as it was";
+}
+
+TEST_F(BillboardTest, NothingMovedLeavesTheElementUntouched) {
+    At(20);
+    ASSERT_NEAR(group->alpha(), 0.5f, 1e-4f);
+    group->set_alpha(0.9f);
+    board->rectTrf->set_localScale(Vector3(7, 7, 1));
+    Frames(2);
+    EXPECT_EQ(group->alpha(), 0.9f);
+    EXPECT_EQ(board->rectTrf->localScale(), Vector3(7, 7, 1));
+    cam->transform()->set_position(Vector3(0, 0, 0.001f));  // the camera moved: updated again
+    Frames(1);
+    EXPECT_NEAR(group->alpha(), 0.5f, 1e-3f);
+
+    board->set_fld(target);  // a new followed object starts hidden
+    EXPECT_EQ(group->alpha(), 0);
+}
+
+TEST_F(BillboardTest, WithoutCanvasOrTargetNothingHappens) {
+    auto* other = engine::GameObject::Create("bare");
+    other->AddComponent<engine::RectTransform>()->SetParent(canvas->transform(), false);
+    auto* bare = other->AddComponent<Billboard>();
+    bare->rectTrf->set_anchoredPosition(engine::Vector2(5, 5));
+    Frames(1);
+    EXPECT_EQ(bare->rectTrf->anchoredPosition(), engine::Vector2(5, 5));
+    bare->BindBaseInfo(target, Vector3(0), nullptr, 1, 25);
+    Frames(1);
+    EXPECT_EQ(bare->rectTrf->anchoredPosition(), engine::Vector2(5, 5)) << "no canvas";
 }
 
 }  // namespace
