@@ -95,10 +95,23 @@ void Log::Write(int level, std::string_view text, std::optional<std::string> tra
     }
 }
 
-// The facade has its own level, so its lines pass the console's minimum
-// (which quiets the engine's and the framework's detail lines).
+namespace {
+thread_local bool t_gameOutput = false;
+}  // namespace
+
+Log::GameOutput::GameOutput() : saved_(t_gameOutput) {
+    t_gameOutput = true;
+}
+Log::GameOutput::~GameOutput() {
+    t_gameOutput = saved_;
+}
+
+// The game's records have the facade's own level, so they pass the console's
+// minimum; the framework's own records obey it like the engine's detail lines.
 void Log::WriteConsole(engine::LogType type, const LogData& record) const {
-    engine::LogStream::Instance().Write(type, record.ToString(), {}, engine::ConsoleGate::Always);
+    engine::LogStream::Instance().Write(
+        type, record.ToString(), {},
+        t_gameOutput ? engine::ConsoleGate::Always : engine::ConsoleGate::Minimum);
 }
 
 void Log::InterceptError(const LogData& record) {

@@ -34,6 +34,21 @@ class Log {
     // its writer task.
     static Log& Instance();
 
+    // While one is alive on a thread, its records are the game's own output
+    // (scripts calling the facade): the console shows them at the facade's
+    // level. Other records are the framework's, shown on the console from
+    // its minimum up, like the engine's detail lines.
+    class GameOutput {
+      public:
+        GameOutput();
+        ~GameOutput();
+        GameOutput(const GameOutput&) = delete;
+        GameOutput& operator=(const GameOutput&) = delete;
+
+      private:
+        bool saved_;
+    };
+
     // The lowest level emitted (-1: everything); fatal records always pass.
     std::atomic<int> LogLevel{-1};
     std::atomic<bool> LogToEditor;

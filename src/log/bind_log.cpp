@@ -121,12 +121,23 @@ void BindLogLevels(engine::lua::ClassBuilder<Log>& c) {
     using Tracked = void (Log::*)(const FormatArg&, std::string_view);
     using Format = void (Log::*)(std::string_view, const std::vector<FormatArg>&);
     using FormatTracked = void (Log::*)(std::string_view, std::string_view, const std::vector<FormatArg>&);
-    c.Method("debug", [](Log& log, const FormatArg& text) { log.debug(text); });
-    c.Method("debugFormat",
-             [](Log& log, const std::string& fmt, const FormatArgs& a) { log.debugFormat(fmt, a.values); });
-    c.Method("info", [](Log& log, const FormatArg& text) { log.info(text); });
-    c.Method("infoFormat",
-             [](Log& log, const std::string& fmt, const FormatArgs& a) { log.infoFormat(fmt, a.values); });
+    // Below warn the console shows a script's records but not the framework's.
+    c.Method("debug", [](Log& log, const FormatArg& text) {
+        Log::GameOutput game;
+        log.debug(text);
+    });
+    c.Method("debugFormat", [](Log& log, const std::string& fmt, const FormatArgs& a) {
+        Log::GameOutput game;
+        log.debugFormat(fmt, a.values);
+    });
+    c.Method("info", [](Log& log, const FormatArg& text) {
+        Log::GameOutput game;
+        log.info(text);
+    });
+    c.Method("infoFormat", [](Log& log, const std::string& fmt, const FormatArgs& a) {
+        Log::GameOutput game;
+        log.infoFormat(fmt, a.values);
+    });
     BindSevereLevel(c, "warn", Plain(&Log::warn), Tracked(&Log::warn), Format(&Log::warnFormat),
                     FormatTracked(&Log::warnFormatWithTrack));
     BindSevereLevel(c, "error", Plain(&Log::error), Tracked(&Log::error), Format(&Log::errorFormat),

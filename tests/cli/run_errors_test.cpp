@@ -203,12 +203,15 @@ TEST(RunErrors, TheConsoleIsQuietUnlessAsked) {
     EXPECT_EQ(quiet.code, 0) << quiet.output;
     EXPECT_EQ(quiet.output.find("Manager registered"), std::string::npos) << quiet.output;
     EXPECT_EQ(quiet.output.find("log file"), std::string::npos) << quiet.output;
+    // The framework's own facade records (the native bridge's start) are detail too.
+    EXPECT_EQ(quiet.output.find("reg native manager"), std::string::npos) << quiet.output;
     EXPECT_NE(quiet.output.find("game says hello"), std::string::npos) << quiet.output;
     EXPECT_NE(quiet.output.find("plain print"), std::string::npos) << quiet.output;
     EXPECT_EQ(Count(quiet.output, "game reports a problem"), 1u) << quiet.output;
 
     Result info = Zeb(dir, game.string() + " --frames 3 --log-level info" + Common(dir));
     EXPECT_NE(info.output.find("Manager registered: LuaManager"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("reg native manager"), std::string::npos) << info.output;
     std::string where = "data folder " + (dir / "data").string() + ", log file " +
                         (dir / "data" / "Log" / "game.log").string();
     EXPECT_EQ(Count(info.output, where), 1u) << info.output;
