@@ -16,6 +16,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/TextAnchor.h"
 #include "platform/toolkit/RectTransform.h"
 
 namespace engine {
@@ -62,18 +63,6 @@ struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;
     int horizontal() const { return left + right; }
     int vertical() const { return top + bottom; }
-};
-
-enum class TextAnchor {
-    UpperLeft = 0,
-    UpperCenter = 1,
-    UpperRight = 2,
-    MiddleLeft = 3,
-    MiddleCenter = 4,
-    MiddleRight = 5,
-    LowerLeft = 6,
-    LowerCenter = 7,
-    LowerRight = 8
 };
 
 class LayoutGroup : public Behaviour, public ILayoutElement, public ILayoutController {
