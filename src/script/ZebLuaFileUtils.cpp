@@ -47,12 +47,16 @@ std::string ZebLuaFileUtils::ScriptKey(const std::string& fileName) {
 
 std::string ZebLuaFileUtils::RuntimeScriptFolder() {
     if (runtimeFolder) return *runtimeFolder;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    fs::path beside = exe.parent_path().parent_path() / "share" / "zeb" / "lua";
-    if (!ec && fs::is_directory(beside, ec)) return beside.string();
-    return std::string(ZEB_SOURCE_DIR) + "/runtime/lua";
+    // The executable does not move while it runs: found once, not at every miss.
+    static const std::string found = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        fs::path beside = exe.parent_path().parent_path() / "share" / "zeb" / "lua";
+        if (!ec && fs::is_directory(beside, ec)) return beside.string();
+        return std::string(ZEB_SOURCE_DIR) + "/runtime/lua";
+    }();
+    return found;
 }
 
 void ZebLuaFileUtils::SetRuntimeScriptFolder(std::string folder) {
