@@ -11,7 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +31,14 @@
 namespace {
 
 using namespace engine;
-using Clock = std::chrono::steady_clock;
+
+// The thread's own CPU time: on a shared machine the wall clock counts
+// other programs' turns in whichever side they happen to fall.
+double CpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 constexpr int kWidth = 1280, kHeight = 720, kSprites = 1000, kLabels = 200, kSize = 64, kFont = 18;
 
@@ -162,12 +169,12 @@ void BM_RenderFrame(benchmark::State& state) {
     double frameNs = 0, ratio = 0;
     int runs = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = CpuNs();
         floor.Draw(scene);
-        double base = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        start = Clock::now();
+        double base = CpuNs() - start;
+        start = CpuNs();
         renderer.Render();
-        double frame = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        double frame = CpuNs() - start;
         state.SetIterationTime(frame * 1e-9);
         frameNs += frame;
         ratio += frame / base;

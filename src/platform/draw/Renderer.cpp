@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -85,9 +86,13 @@ std::optional<cairo_matrix_t> MapTriangle(const std::array<Vector2, 3>& dst,
     m.x0 = src[0].x - (m.xx * dst[0].x + m.xy * dst[0].y);
     m.y0 = src[0].y - (m.yx * dst[0].x + m.yy * dst[0].y);
     // Float noise off whole numbers: cairo copies an unscaled, whole-pixel
-    // image without filtering, many times faster.
-    for (double* v : {&m.xx, &m.xy, &m.yx, &m.yy, &m.x0, &m.y0})
+    // image without filtering, many times faster. The offsets come through
+    // float matrices, a few thousandths off at a thousand pixels; cairo's
+    // own grid is 1/256 of a pixel.
+    for (double* v : {&m.xx, &m.xy, &m.yx, &m.yy})
         if (std::abs(*v - std::round(*v)) < 1e-4) *v = std::round(*v);
+    for (double* v : {&m.x0, &m.y0})
+        if (std::abs(*v - std::round(*v)) < 1.0 / 256) *v = std::round(*v);
     return m;
 }
 
@@ -147,6 +152,7 @@ struct Renderer::State {
         for (auto& [k, e] : fonts)
             if (e.face) cairo_font_face_destroy(e.face);
         fonts.clear();
+        texts.clear();
     }
 
     void ReportOnce(const std::string& what) {
@@ -262,19 +268,36 @@ struct Renderer::State {
         if (!m) return;
         // An unscaled, upright, whole-pixel copy samples nothing between
         // pixels: cairo's plain image copy, many times faster than a
-        // filtered transform, placed in device space (y down). The rectangle
-        // cuts a sprite's part out of a larger atlas.
-        if (m->xx == 1 && m->yy == -1 && m->xy == 0 && m->yx == 0 && m->x0 == std::round(m->x0) &&
-            m->y0 == std::round(m->y0) && pts.size() == 4) {
-            Vector2 lo = glm::min(glm::min(pts[0], pts[1]), glm::min(pts[2], pts[3]));
-            Vector2 hi = glm::max(glm::max(pts[0], pts[1]), glm::max(pts[2], pts[3]));
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, s, -m->x0, height - m->y0);
-            cairo_rectangle(cr, lo.x, height - hi.y, hi.x - lo.x, hi.y - lo.y);
-            cairo_fill(cr);
-            cairo_restore(cr);
-            return;
+        // filtered transform, placed in device space. The rectangle cuts a
+        // sprite's part out of a larger atlas.
+        cairo_matrix_t ctm, dev;
+        cairo_get_matrix(cr, &ctm);
+        cairo_matrix_t inv = ctm;
+        if (pts.size() == 4 && cairo_matrix_invert(&inv) == CAIRO_STATUS_SUCCESS) {
+            cairo_matrix_multiply(&dev, &inv, &*m);  // device to surface pixels
+            for (double* v : {&dev.x0, &dev.y0})
+                if (std::abs(*v - std::round(*v)) < 1.0 / 256) *v = std::round(*v);
+            if (dev.xx == 1 && dev.yy == 1 && dev.xy == 0 && dev.yx == 0 && dev.x0 == std::round(dev.x0) &&
+                dev.y0 == std::round(dev.y0)) {
+                double lx = 1e30, ly = 1e30, hx = -1e30, hy = -1e30;
+                for (Vector2 p : pts) {
+                    double x = p.x, y = p.y;
+                    cairo_user_to_device(cr, &x, &y);
+                    lx = std::min(lx, x), ly = std::min(ly, y), hx = std::max(hx, x), hy = std::max(hy, y);
+                }
+                bool identity =
+                    ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0 && ctm.x0 == 0 && ctm.y0 == 0;
+                if (!identity) {
+                    cairo_save(cr);
+                    cairo_identity_matrix(cr);
+                }
+                cairo_set_source_surface(cr, s, -dev.x0, -dev.y0);
+                cairo_new_path(cr);
+                cairo_rectangle(cr, lx, ly, hx - lx, hy - ly);
+                cairo_fill(cr);
+                if (!identity) cairo_restore(cr);
+                return;
+            }
         }
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_matrix(p, &*m);
@@ -288,35 +311,193 @@ struct Renderer::State {
 
     void SetColor(Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
+    // The scene of one frame, kept between frames for their room.
+    enum class Kind { Sprite, Line, Particles };
+    struct SceneItem {
+        int layer, order;
+        float distance;
+        int seq;
+        Kind kind;
+        int index;  // into sprites or strokes
+    };
+    struct SpriteQuad {
+        Texture2D* texture;
+        Sprite* sprite;
+        Color tint;
+        std::array<Vector2, 4> poly;  // ll lr ur ul on screen
+        std::array<Vector2, 3> src;   // ll lr ul in the texture's surface
+    };
+    struct Stroke {
+        std::size_t begin, count;  // in points
+        Color c0, c1;
+        float width;  // pixels: the line's width, a particle's side
+    };
+    struct Box {
+        float distance;
+        int seq;
+        Vector2 min, max;
+        Color color;
+    };
+    Camera* camera = nullptr;
+    std::vector<GameObject*> drawables;
+    std::vector<SceneItem> items;
+    std::vector<SpriteQuad> sprites;
+    std::vector<Stroke> strokes;
+    std::vector<Vector2> points;
+    std::vector<Box> boxes;
+
+    void GatherScene();
     void DrawScene(const Camera* camera);
+    void DrawSprite(const SpriteQuad& q);
+    void DrawStroke(const Stroke& st);
+    void DrawParticles(const Stroke& st);
     void DrawCanvases();
     void DrawCanvas(Canvas* canvas);
     void DrawNode(GameObject* go, GameObject* root, float parentAlpha);
     void DrawGraphic(Graphic* g, float alpha);
     std::vector<Graphic*> graphics;  // scratch of DrawNode
+    // Glyph runs of each text, by its instance.
+    struct TextKey {
+        std::string text;
+        const Font* font;
+        int size;
+        float width, height;
+        TextAnchor alignment;
+        HorizontalWrapMode horizontal;
+        VerticalWrapMode vertical;
+        float lineSpacing;
+        bool rich;
+        Color color;
+        bool operator==(const TextKey&) const = default;
+    };
+    struct TextRun {
+        const Font* font;
+        Color color;
+        std::vector<cairo_glyph_t> glyphs;
+    };
+    struct TextEntry {
+        TextKey key;
+        bool valid = false;
+        std::uint64_t frame = 0;
+        std::vector<TextRun> runs;
+    };
+    std::unordered_map<int, TextEntry> texts;
+    std::vector<cairo_glyph_t> moved;  // scratch of DrawText
+    std::uint64_t frame = 0;           // frames rendered, to drop the runs of texts gone
     void DrawText(Text* text, const Matrix4x4& toScreen, float alpha);
 };
 
 // ---- the scene ----
 
+void Renderer::State::GatherScene() {
+    // One walk for the main camera (as Camera::main picks it: the first
+    // enabled one tagged MainCamera, else the first enabled one) and for
+    // every object with something to draw.
+    camera = nullptr;
+    Camera* first = nullptr;
+    drawables.clear();
+    const char* transformName = typeid(Transform).name();
+    ForEachActiveObject([&](GameObject* go) {
+        bool any = false;
+        for (const auto& c : go->components()) {
+            Component* comp = c.get();
+            // Most components are transforms: skip them without a cast.
+            if (typeid(*comp).name() == transformName || comp->IsDestroyRequested()) continue;
+            if (auto* cam = dynamic_cast<Camera*>(comp)) {
+                if (!cam->enabled()) continue;
+                if (!first) first = cam;
+                if (!camera && go->CompareTag("MainCamera")) camera = cam;
+            } else {
+                any = true;
+            }
+        }
+        if (any) drawables.push_back(go);
+    });
+    if (!camera) camera = first;
+}
+
 void Renderer::State::DrawScene(const Camera* cam) {
     const Vector2 screen(width, height);
     const Matrix4x4 view = cam->worldToCameraMatrix();
-    auto project = [&](Vector3 w) { return cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen); };
-
-    struct Item {
-        int layer, order;
-        float distance;
-        int seq;
-        std::function<void()> draw;
+    // Screen pixels with y down, as cairo's device space is: the scene is
+    // drawn under an identity matrix.
+    auto project = [&](Vector3 w) -> std::optional<Vector3> {
+        auto p = cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen);
+        if (p) p->y = float(height) - p->y;
+        return p;
     };
-    std::vector<Item> meshes, items;
+    items.clear();
+    boxes.clear();
+    sprites.clear();
+    strokes.clear();
+    points.clear();
     int seq = 0;
-    ForEachActiveObject([&](GameObject* go) {
+    auto addPoints = [&](const Matrix4x4& m, const std::vector<Vector3>& from, float& dist) {
+        std::size_t begin = points.size();
+        for (const Vector3& p : from)
+            if (auto s = project(Vector3(m * Vector4(p, 1)))) {
+                points.emplace_back(*s);
+                dist = s->z;
+            }
+        return std::pair{begin, points.size() - begin};
+    };
+    for (GameObject* go : drawables) {
         Transform* tr = go->transform();
-        if (auto* mr = go->GetComponent<MeshRenderer>(); mr && mr->enabled) {
-            auto* mf = go->GetComponent<MeshFilter>();
-            if (mf && mf->mesh && !mf->mesh->vertices.empty()) {
+        for (const auto& c : go->components()) {
+            Component* comp = c.get();
+            if (comp->IsDestroyRequested()) continue;
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
+                if (!sr->enabled || !sr->sprite) continue;
+                Sprite* sp = sr->sprite.get();
+                Rect r = sp->rect();
+                Vector2 pv = sp->pivot();
+                float ppu = sp->pixelsPerUnit() > 0 ? sp->pixelsPerUnit() : 100;
+                float x0 = -pv.x / ppu, x1 = (r.width - pv.x) / ppu, y0 = -pv.y / ppu,
+                      y1 = (r.height - pv.y) / ppu;
+                // Mirrored about the pivot: the texture's left edge goes right.
+                if (sr->flipX) x0 = -x0, x1 = -x1;
+                if (sr->flipY) y0 = -y0, y1 = -y1;
+                Matrix4x4 m = tr->localToWorldMatrix();
+                auto ll = project(Vector3(m * Vector4(x0, y0, 0, 1)));
+                auto lr = project(Vector3(m * Vector4(x1, y0, 0, 1)));
+                auto ur = project(Vector3(m * Vector4(x1, y1, 0, 1)));
+                auto ul = project(Vector3(m * Vector4(x0, y1, 0, 1)));
+                if (!(ll && lr && ur && ul)) continue;
+                Texture2D* tex = sp->texture();
+                int th = tex ? tex->height() : 0;
+                SpriteQuad q;
+                q.texture = tex;
+                q.sprite = sp;
+                q.tint = sr->color;
+                q.poly = {Vector2(*ll), Vector2(*lr), Vector2(*ur), Vector2(*ul)};
+                q.src = {Vector2(r.x, th - r.y), Vector2(r.xMax(), th - r.y), Vector2(r.x, th - r.yMax())};
+                items.push_back(
+                    {sr->sortingLayer, sr->sortingOrder, ll->z, seq++, Kind::Sprite, int(sprites.size())});
+                sprites.push_back(q);
+            } else if (auto* line = dynamic_cast<LineRenderer*>(comp)) {
+                if (!line->enabled || line->positionCount() < 2) continue;
+                Matrix4x4 m = line->useWorldSpace ? Matrix4x4(1) : tr->localToWorldMatrix();
+                float dist = 0;
+                auto [begin, count] = addPoints(m, line->positions(), dist);
+                if (count < 2) continue;
+                float widthPx = 0.5f * (line->startWidth + line->endWidth) / cam->UnitsPerPixel(dist, screen);
+                items.push_back({0, 0, dist, seq++, Kind::Line, int(strokes.size())});
+                strokes.push_back({begin, count, line->startColor, line->endColor, std::max(widthPx, 1.0f)});
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+                if (ps->particleCount() == 0) continue;
+                float dist = 0;
+                std::size_t begin = points.size();
+                for (const Particle& p : ps->particles())
+                    if (auto s = project(p.position)) {
+                        points.emplace_back(*s);
+                        dist = s->z;
+                    }
+                items.push_back({0, 0, dist, seq++, Kind::Particles, int(strokes.size())});
+                strokes.push_back({begin, points.size() - begin, Color(1, 1, 1, 1), Color(1, 1, 1, 1), 3});
+            } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+                if (!mr->enabled) continue;
+                auto* mf = go->GetComponent<MeshFilter>();
+                if (!mf || !mf->mesh || mf->mesh->vertices.empty()) continue;
                 Vector3 lo = mf->mesh->vertices[0], hi = lo;
                 for (const Vector3& v : mf->mesh->vertices) {
                     lo = glm::min(lo, v);
@@ -327,8 +508,8 @@ void Renderer::State::DrawScene(const Camera* cam) {
                 float dist = 0;
                 bool any = false;
                 for (int i = 0; i < 8; ++i) {
-                    Vector3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-                    if (auto p = project(Vector3(m * Vector4(c, 1)))) {
+                    Vector3 corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+                    if (auto p = project(Vector3(m * Vector4(corner, 1)))) {
                         smin = glm::min(smin, Vector2(*p));
                         smax = glm::max(smax, Vector2(*p));
                         dist = std::max(dist, p->z);
@@ -336,108 +517,77 @@ void Renderer::State::DrawScene(const Camera* cam) {
                     }
                 }
                 Material* mat = mr->sharedMaterial.get();
-                Color color = mat ? mat->GetColor("_Color") : Color(0.7f, 0.7f, 0.7f, 1);
                 if (any)
-                    meshes.push_back({0, 0, dist, seq++, [this, smin, smax, color] {
-                                          SetColor(color);
-                                          cairo_rectangle(cr, smin.x, smin.y, smax.x - smin.x,
-                                                          smax.y - smin.y);
-                                          cairo_fill(cr);
-                                      }});
+                    boxes.push_back({dist, seq++, smin, smax,
+                                     mat ? mat->GetColor("_Color") : Color(0.7f, 0.7f, 0.7f, 1)});
             }
         }
-        if (auto* sr = go->GetComponent<SpriteRenderer>(); sr && sr->enabled && sr->sprite) {
-            Sprite* sp = sr->sprite.get();
-            Rect r = sp->rect();
-            Vector2 pv = sp->pivot();
-            float ppu = sp->pixelsPerUnit() > 0 ? sp->pixelsPerUnit() : 100;
-            float x0 = -pv.x / ppu, x1 = (r.width - pv.x) / ppu, y0 = -pv.y / ppu,
-                  y1 = (r.height - pv.y) / ppu;
-            // Mirrored about the pivot: the texture's left edge goes right.
-            if (sr->flipX) x0 = -x0, x1 = -x1;
-            if (sr->flipY) y0 = -y0, y1 = -y1;
-            Matrix4x4 m = tr->localToWorldMatrix();
-            auto ll = project(Vector3(m * Vector4(x0, y0, 0, 1)));
-            auto lr = project(Vector3(m * Vector4(x1, y0, 0, 1)));
-            auto ur = project(Vector3(m * Vector4(x1, y1, 0, 1)));
-            auto ul = project(Vector3(m * Vector4(x0, y1, 0, 1)));
-            if (ll && lr && ur && ul) {
-                Texture2D* tex = sp->texture();
-                Color tint = sr->color;
-                int th = tex ? tex->height() : 0;
-                std::array<Vector2, 3> src{Vector2(r.x, th - r.y), Vector2(r.xMax(), th - r.y),
-                                           Vector2(r.x, th - r.yMax())};
-                std::array<Vector2, 3> dst{Vector2(*ll), Vector2(*lr), Vector2(*ul)};
-                std::vector<Vector2> poly{Vector2(*ll), Vector2(*lr), Vector2(*ur), Vector2(*ul)};
-                Ref<Texture2D> texRef(tex);
-                std::string name = sp->name();
-                items.push_back({sr->sortingLayer, sr->sortingOrder, ll->z, seq++, [=, this] {
-                                     cairo_surface_t* s = texRef ? SurfaceOf(texRef.get(), tint) : nullptr;
-                                     if (!s) {
-                                         ReportOnce("sprite \"" + name + "\" has no texture pixels");
-                                         SetColor(kMissing);
-                                         FillPolygon(poly);
-                                         return;
-                                     }
-                                     FillTextured(s, poly, dst, src, texRef->filterMode());
-                                 }});
-            }
-        }
-        if (auto* line = go->GetComponent<LineRenderer>();
-            line && line->enabled && line->positionCount() > 1) {
-            Matrix4x4 m = line->useWorldSpace ? Matrix4x4(1) : tr->localToWorldMatrix();
-            std::vector<Vector2> pts;
-            float dist = 0;
-            for (const Vector3& p : line->positions())
-                if (auto s = project(Vector3(m * Vector4(p, 1)))) {
-                    pts.emplace_back(*s);
-                    dist = s->z;
-                }
-            float widthPx = 0.5f * (line->startWidth + line->endWidth) / cam->UnitsPerPixel(dist, screen);
-            Color c0 = line->startColor, c1 = line->endColor;
-            if (pts.size() > 1)
-                items.push_back({0, 0, dist, seq++, [=, this] {
-                                     cairo_pattern_t* g = cairo_pattern_create_linear(
-                                         pts.front().x, pts.front().y, pts.back().x, pts.back().y);
-                                     cairo_pattern_add_color_stop_rgba(g, 0, c0.r, c0.g, c0.b, c0.a);
-                                     cairo_pattern_add_color_stop_rgba(g, 1, c1.r, c1.g, c1.b, c1.a);
-                                     cairo_set_source(cr, g);
-                                     cairo_set_line_width(cr, std::max(widthPx, 1.0f));
-                                     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                                     cairo_new_path(cr);
-                                     cairo_move_to(cr, pts[0].x, pts[0].y);
-                                     for (std::size_t i = 1; i < pts.size(); ++i)
-                                         cairo_line_to(cr, pts[i].x, pts[i].y);
-                                     cairo_stroke(cr);
-                                     cairo_pattern_destroy(g);
-                                 }});
-        }
-        if (auto* ps = go->GetComponent<ParticleSystem>(); ps && ps->particleCount() > 0) {
-            std::vector<Vector2> pts;
-            float dist = 0;
-            for (const Particle& p : ps->particles())
-                if (auto s = project(p.position)) {
-                    pts.emplace_back(*s);
-                    dist = s->z;
-                }
-            items.push_back({0, 0, dist, seq++, [=, this] {
-                                 cairo_set_source_rgba(cr, 1, 1, 1, 1);
-                                 for (Vector2 p : pts) cairo_rectangle(cr, p.x - 1.5, p.y - 1.5, 3, 3);
-                                 cairo_fill(cr);
-                             }});
-        }
-    });
+    }
     // Meshes far to near; then the sorted 2D items (far first within an order).
-    std::stable_sort(meshes.begin(), meshes.end(),
-                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const Box& a, const Box& b) { return a.distance > b.distance; });
+    std::sort(items.begin(), items.end(), [](const SceneItem& a, const SceneItem& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
         if (a.distance != b.distance) return a.distance > b.distance;
         return a.seq < b.seq;
     });
-    for (auto& i : meshes) i.draw();
-    for (auto& i : items) i.draw();
+    for (const Box& b : boxes) {
+        SetColor(b.color);
+        cairo_rectangle(cr, b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+        cairo_fill(cr);
+    }
+    for (const SceneItem& i : items) {
+        switch (i.kind) {
+            case Kind::Sprite:
+                DrawSprite(sprites[i.index]);
+                break;
+            case Kind::Line:
+                DrawStroke(strokes[i.index]);
+                break;
+            case Kind::Particles:
+                DrawParticles(strokes[i.index]);
+                break;
+        }
+    }
+}
+
+void Renderer::State::DrawSprite(const SpriteQuad& q) {
+    cairo_surface_t* s = q.texture ? SurfaceOf(q.texture, q.tint) : nullptr;
+    if (!s) {
+        ReportOnce("sprite \"" + q.sprite->name() + "\" has no texture pixels");
+        SetColor(kMissing);
+        FillPolygon({q.poly.begin(), q.poly.end()});
+        return;
+    }
+    FillTextured(s, {q.poly.begin(), q.poly.end()}, {q.poly[0], q.poly[1], q.poly[3]}, q.src,
+                 q.texture->filterMode());
+}
+
+void Renderer::State::DrawStroke(const Stroke& st) {
+    const Vector2* pts = points.data() + st.begin;
+    Vector2 a = pts[0], b = pts[st.count - 1];
+    cairo_pattern_t* g = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
+    cairo_pattern_add_color_stop_rgba(g, 0, st.c0.r, st.c0.g, st.c0.b, st.c0.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, st.c1.r, st.c1.g, st.c1.b, st.c1.a);
+    cairo_set_source(cr, g);
+    cairo_set_line_width(cr, st.width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_new_path(cr);
+    cairo_move_to(cr, pts[0].x, pts[0].y);
+    for (std::size_t i = 1; i < st.count; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+    cairo_stroke(cr);
+    cairo_pattern_destroy(g);
+}
+
+void Renderer::State::DrawParticles(const Stroke& st) {
+    const Vector2* pts = points.data() + st.begin;
+    double half = st.width / 2;
+    SetColor(st.c0);
+    cairo_new_path(cr);
+    for (std::size_t i = 0; i < st.count; ++i)
+        cairo_rectangle(cr, pts[i].x - half, pts[i].y - half, st.width, st.width);
+    cairo_fill(cr);
 }
 
 // ---- canvases ----
@@ -466,14 +616,17 @@ void Renderer::State::DrawCanvas(Canvas* canvas) {
 
 void Renderer::State::DrawNode(GameObject* go, GameObject* root, float parentAlpha) {
     if (!go->activeInHierarchy()) return;
+    static const char* const transformName = typeid(Transform).name();
+    static const char* const rectTransformName = typeid(RectTransform).name();
     // One pass over the components: canvases, masks, groups, graphics.
     graphics.clear();
     bool clipped = false;
     float own = 1;
     bool ignoreParents = false;
     for (const auto& c : go->components()) {
-        if (c->IsDestroyRequested()) continue;
         Component* comp = c.get();
+        const char* type = typeid(*comp).name();
+        if (type == rectTransformName || type == transformName || comp->IsDestroyRequested()) continue;
         if (auto* g = dynamic_cast<Graphic*>(comp)) {
             if (g->enabled()) graphics.push_back(g);
         } else if (auto* m = dynamic_cast<RectMask2D*>(comp)) {
@@ -572,42 +725,69 @@ void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
         }
         return;
     }
-    TextLayoutResult layout = text->Layout();
-    if (layout.characters.empty()) return;
-    cairo_save(cr);
-    cairo_matrix_t local{m[0][0], m[0][1], m[1][0], m[1][1], m[3][0], m[3][1]};
-    cairo_transform(cr, &local);
+    // Laying out and finding glyphs is most of a label's cost, and a label
+    // rarely changes: its runs are kept while what shapes them stays.
+    RectTransform* rt = text->rectTransform();
+    Rect area = rt ? rt->rect() : Rect{};
+    TextKey key{text->laidOutText(),
+                font,
+                text->fontSize(),
+                area.width,
+                area.height,
+                text->alignment,
+                text->horizontalOverflow,
+                text->verticalOverflow,
+                text->lineSpacing(),
+                text->supportRichText,
+                text->color};
+    TextEntry& entry = texts[text->GetInstanceID()];
+    entry.frame = frame;
+    if (!entry.valid || !(entry.key == key)) {
+        entry.key = std::move(key);
+        entry.valid = true;
+        entry.runs.clear();
+        TextLayoutResult layout = text->Layout(area);
+        const double size = text->fontSize();
+        for (const TextCharacter& c : layout.characters) {
+            if (c.max.x <= c.min.x || c.max.y <= c.min.y) continue;  // spaces, newlines
+            const Font* f = font->FontFor(c.code);
+            const FontEntry* e = f ? FaceOf(f) : nullptr;
+            if (!e) continue;  // missing everywhere: nothing honest to draw
+            if (entry.runs.empty() || entry.runs.back().font != f || entry.runs.back().color != c.color)
+                entry.runs.push_back({f, c.color, {}});
+            GlyphMetrics g = font->Glyph(c.code);
+            entry.runs.back().glyphs.push_back(
+                {FT_Get_Char_Index(e->ft, c.code), c.min.x - g.bearingX * size, c.max.y - g.bearingY * size});
+        }
+    }
+    if (entry.runs.empty()) return;
     const double size = text->fontSize();
     cairo_matrix_t fm;
     cairo_matrix_init_scale(&fm, size, -size);  // y runs up here
+    // An upright label (most are) only moves its glyphs: the context's
+    // matrix, and with it cairo's scaled font, stays from label to label.
+    bool upright = m[0][0] == 1 && m[1][1] == 1 && m[0][1] == 0 && m[1][0] == 0;
+    if (!upright) {
+        cairo_save(cr);
+        cairo_matrix_t local{m[0][0], m[0][1], m[1][0], m[1][1], m[3][0], m[3][1]};
+        cairo_transform(cr, &local);
+    }
     cairo_set_font_matrix(cr, &fm);
     // Runs of glyphs of one face and colour go to cairo in one call.
-    std::vector<cairo_glyph_t> run;
-    const FontEntry* runFace = nullptr;
-    Color runColor;
-    auto flush = [&] {
-        if (run.empty()) return;
-        cairo_set_font_face(cr, runFace->face);
-        SetColor({runColor.r, runColor.g, runColor.b, runColor.a * alpha});
-        cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
-        run.clear();
-    };
-    for (const TextCharacter& c : layout.characters) {
-        if (c.max.x <= c.min.x || c.max.y <= c.min.y) continue;  // spaces, newlines
-        const Font* f = font->FontFor(c.code);
-        const FontEntry* e = f ? FaceOf(f) : nullptr;
-        if (!e) continue;  // missing everywhere: nothing honest to draw
-        if (e != runFace || c.color != runColor) {
-            flush();
-            runFace = e;
-            runColor = c.color;
+    for (const TextRun& run : entry.runs) {
+        const FontEntry* e = FaceOf(run.font);
+        if (!e) continue;
+        cairo_set_font_face(cr, e->face);
+        SetColor({run.color.r, run.color.g, run.color.b, run.color.a * alpha});
+        const cairo_glyph_t* glyphs = run.glyphs.data();
+        if (upright) {
+            moved.assign(run.glyphs.begin(), run.glyphs.end());
+            for (cairo_glyph_t& g : moved) g.x += m[3][0], g.y += m[3][1];
+            glyphs = moved.data();
         }
-        GlyphMetrics g = font->Glyph(c.code);
-        run.push_back(
-            {FT_Get_Char_Index(e->ft, c.code), c.min.x - g.bearingX * size, c.max.y - g.bearingY * size});
+        cairo_show_glyphs(cr, glyphs, static_cast<int>(run.glyphs.size()));
     }
-    flush();
-    cairo_restore(cr);
+    if (!upright) cairo_restore(cr);
 }
 
 // ---- the frame ----
@@ -624,10 +804,8 @@ bool Renderer::Render(int width, int height) {
     cairo_t* cr = s_->cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    // Screen coordinates: origin at the bottom left, y up.
-    cairo_translate(cr, 0, height);
-    cairo_scale(cr, 1, -1);
-    Camera* cam = Camera::main();
+    s_->GatherScene();
+    Camera* cam = s_->camera;
     Color bg = cam && (cam->clearFlags == CameraClearFlags::SolidColor ||
                        cam->clearFlags == CameraClearFlags::Skybox)
                    ? cam->backgroundColor
@@ -637,8 +815,14 @@ bool Renderer::Render(int width, int height) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (cam) s_->DrawScene(cam);
+    // The canvases in screen coordinates: origin at the bottom left, y up.
+    cairo_translate(cr, 0, height);
+    cairo_scale(cr, 1, -1);
     s_->DrawCanvases();
     cairo_restore(cr);
+    // Texts not drawn for a while are gone or hidden: their runs go.
+    if (++s_->frame % 64 == 0)
+        std::erase_if(s_->texts, [&](const auto& e) { return e.second.frame + 64 < s_->frame; });
     cairo_surface_flush(s_->surface);
     return true;
 }

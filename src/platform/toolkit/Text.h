@@ -60,6 +60,8 @@ class Text : public Graphic, public ILayoutElement {
     TextLayoutResult Layout() const;
     // The text without tags, as it is laid out.
     std::u32string VisibleText() const;
+    // The string laid out, tags included (what a layout cache keys on).
+    const std::string& laidOutText() const { return shownText(); }
 
     void PopulateMesh(std::vector<UIVertex>& out) const override;
     float preferredWidth() const override;
