@@ -15,6 +15,15 @@ end)
 
 log:info("Main.lua: the sample game is running")
 
+-- The camera the renderer draws through (snapshots, --window): it looks at
+-- the rope and the rain of the weather demo over a night-blue background.
+local cameraGo = GameObject.New("Main Camera")
+cameraGo.tag = "MainCamera"
+cameraGo.transform.position = Vector3.New(1, 1.5, -10)
+Game.camera = cameraGo:AddComponent("Camera")
+Game.camera.orthographicSize = 4
+Game.camera.backgroundColor = Color(0.09, 0.12, 0.2, 1)
+
 -- A maze, a path through it and an agent walking it, with the engine's one
 -- random source so that `zeb run --seed N` repeats the same maze.
 local agent = GameObject.New("MazeAgent"):AddComponent("Pathwright.AStarAgent")

@@ -18,17 +18,28 @@ local function rect(name, parent, x, y, w, h)
     return rt
 end
 
-local function label(parent, text)
+-- A label filling its parent, its text in the middle.
+local function label(parent, text, color)
     local t = GameObject.New("Label"):AddComponent("Text")
     t.transform:SetParent(parent, false)
     t.text, t.fontSize, t.raycastTarget = text, 20, false
+    t.alignment, t.color = TextAnchor.MiddleCenter, color or Color(0.12, 0.14, 0.2, 1)
+    local rt = t.rectTransform
+    rt.anchorMin, rt.anchorMax, rt.pivot = Vector2(0, 0), Vector2(1, 1), Vector2(0.5, 0.5)
+    rt.sizeDelta, rt.anchoredPosition = Vector2(0, 0), Vector2(0, 0)
     return t
+end
+
+local function paint(rt, r, g, b)
+    local image = rt.gameObject:AddComponent("Image")
+    image.color = Color(r, g, b, 1)
+    return image
 end
 
 -- A list in a masked viewport: the scroll view, its viewport and content.
 local function list(name, parent, x, y)
     local root = rect(name, parent, x, y, 300, 400)
-    root.gameObject:AddComponent("Image")
+    paint(root, 0.86, 0.89, 0.94)
     local viewport = rect("Viewport", root, 0, 0, 300, 400)
     viewport.gameObject:AddComponent("RectMask2D")
     local content = rect("Content", viewport, 0, 0, 300, 400)
@@ -47,8 +58,8 @@ function TableDemo.Start(options)
     if EventSystem.current == nil then GameObject.New("EventSystem"):AddComponent("EventSystem") end
 
     local button = rect("Button", canvasGo.transform, 40, 600, 160, 60)
-    button.gameObject:AddComponent("Image")
-    label(button, "确定")
+    paint(button, 0.25, 0.55, 0.95)
+    label(button, "确定", Color(1, 1, 1, 1))
     button.gameObject:AddComponent("Button").onClick:AddListener(function()
         demo.clicks = demo.clicks + 1
         log(string.format("TableDemo: button clicked (%d) at frame %d", demo.clicks, Time.frameCount))
@@ -63,6 +74,7 @@ function TableDemo.Start(options)
         local row = rect("Row" .. i, plainContent, 0, 0, 300, 50)
         row.anchorMin, row.anchorMax, row.pivot = Vector2(0, 1), Vector2(0, 1), Vector2(0, 1)
         row.anchoredPosition = Vector2(0, -(i - 1) * 50)
+        if i % 2 == 0 then paint(row, 0.78, 0.82, 0.9).raycastTarget = false end
         label(row, "plain row " .. i)
     end
     local plainMoved = false
@@ -79,8 +91,10 @@ function TableDemo.Start(options)
     view.maxPerLine, view.viewCount = 1, 10
     local template = GameObject.New("TableRow")
     template:AddComponent("RectTransform").sizeDelta = Vector2(300, 50)
-    template:AddComponent("Image")
-    label(template.transform, "")
+    template:AddComponent("Image").color = Color(0.95, 0.96, 0.98, 1)
+    label(template.transform, "")  -- child 0: the filler writes it
+    local rowLine = rect("RowLine", template.transform, 0, 0, 300, 2)
+    paint(rowLine, 0.7, 0.74, 0.82).raycastTarget = false
     template:SetActive(false)
     view:InitTableView(template, 1000, function(item, index)
         demo.filled = demo.filled + 1

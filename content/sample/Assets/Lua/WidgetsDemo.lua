@@ -28,11 +28,12 @@ end
 
 local function buildWheel(parent, demo, log)
     local root = rect("NumberWheel", parent, 1040, 360, 120, 400)
-    root.gameObject:AddComponent("Image")  -- the area that takes the drag
+    root.gameObject:AddComponent("Image").color = Color(0.86, 0.89, 0.94, 1)  -- the area that takes the drag
     local template = GameObject.New("WheelItem")
     template:AddComponent("RectTransform").sizeDelta = Vector2(120, 40)
     local text = template:AddComponent("Text")
     text.alignment, text.raycastTarget = TextAnchor.MiddleCenter, false
+    text.fontSize, text.color = 22, Color(0.12, 0.14, 0.2, 1)
     template:AddComponent("UI_Control_ScrollFlow_Item")
     template:SetActive(false)
     local wheel = root.gameObject:AddComponent("UI_Control_ScrollFlow")
