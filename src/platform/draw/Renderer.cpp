@@ -30,6 +30,7 @@
 #include "platform/system/Screen.h"
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 
 namespace engine {
@@ -38,6 +39,10 @@ namespace {
 
 constexpr int kMaxSize = 16384;
 const Color kMissing{1, 0, 1, 1};  // what a texture or font that cannot be drawn shows
+
+Color Times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 std::uint8_t Byte(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -355,7 +360,9 @@ struct Renderer::State {
     void DrawCanvas(Canvas* canvas);
     void DrawNode(GameObject* go, GameObject* root, float parentAlpha);
     void DrawGraphic(Graphic* g, float alpha);
-    std::vector<Graphic*> graphics;  // scratch of DrawNode
+    std::vector<Graphic*> graphics;                   // scratch of DrawNode
+    std::unordered_map<const Graphic*, Color> tints;  // of selectables' target graphics, this frame
+    void DrawTiled(Image* image, const Matrix4x4& m, Color tint);
     // Glyph runs of each text, by its instance.
     struct TextKey {
         std::string text;
@@ -594,6 +601,33 @@ void Renderer::State::DrawParticles(const Stroke& st) {
 
 void Renderer::State::DrawCanvases() {
     Canvas::UpdateCanvases(true);
+    // The tint of each selectable's target graphic: its state's colour
+    // times the multiplier, each part kept within 0..1.
+    tints.clear();
+    for (Selectable* sel : Selectable::allSelectables()) {
+        Graphic* g = sel->targetGraphic.get();
+        if (!g) continue;
+        const ColorBlock& b = sel->colors;
+        const Color* c = &b.normalColor;
+        switch (sel->currentSelectionState()) {
+            case SelectionState::Highlighted:
+                c = &b.highlightedColor;
+                break;
+            case SelectionState::Pressed:
+                c = &b.pressedColor;
+                break;
+            case SelectionState::Selected:
+                c = &b.selectedColor;
+                break;
+            case SelectionState::Disabled:
+                c = &b.disabledColor;
+                break;
+            case SelectionState::Normal:
+                break;
+        }
+        auto k = [&](float v) { return std::clamp(v * b.colorMultiplier, 0.0f, 1.0f); };
+        tints[g] = Color(k(c->r), k(c->g), k(c->b), k(c->a));
+    }
     std::vector<Canvas*> sorted = Canvas::SortedCanvases();  // topmost first
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) DrawCanvas(*it);
 }
@@ -674,13 +708,19 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
         texture = raw->texture.get();
     }
     if (texture) filter = texture->filterMode();
+    // A selectable's state tints its target graphic, over its own colour.
+    Color tint{1, 1, 1, 1};
+    if (auto it = tints.find(g); it != tints.end()) tint = it->second;
+    if (auto* image = dynamic_cast<Image*>(g);
+        image && image->type == Image::Type::Tiled && image->sprite && texture)
+        return DrawTiled(image, m, Times(tint, Color(1, 1, 1, alpha)));
     bool wantsTexture = texture != nullptr;
     std::vector<UIVertex> mesh = g->GetMesh();
     const float tw = texture ? texture->width() : 1, th = texture ? texture->height() : 1;
     auto srcOf = [&](const UIVertex& v) { return Vector2(v.uv0.x * tw, (1 - v.uv0.y) * th); };
     auto draw = [&](const std::vector<Vector2>& poly, const UIVertex* a, const UIVertex* b,
                     const UIVertex* c) {
-        Color col = a->color;
+        Color col = Times(a->color, tint);
         col.a *= alpha;
         if (!wantsTexture) {
             SetColor(col);
@@ -713,6 +753,45 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
     }
 }
 
+void Renderer::State::DrawTiled(Image* image, const Matrix4x4& m, Color tint) {
+    // The sprite repeated at its own size from the lower left corner (a
+    // canvas unit per reference pixel), the last row and column cut.
+    Sprite* sp = image->sprite.get();
+    Texture2D* tex = sp->texture();
+    Rect r = image->rectTransform()->rect();
+    Rect sr = sp->rect();
+    Canvas* canvas = image->canvas();
+    float ref = canvas ? canvas->referencePixelsPerUnit : 100;
+    float ppu = sp->pixelsPerUnit() > 0 ? sp->pixelsPerUnit() : 100;
+    float tileW = sr.width * ref / ppu, tileH = sr.height * ref / ppu;
+    std::vector<Vector2> poly{Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
+                              Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})};
+    cairo_surface_t* s = SurfaceOf(tex, Times(image->color, tint));
+    if (!s || !(tileW >= 1) || !(tileH >= 1) || sr.width < 1 || sr.height < 1) {
+        if (!s) ReportOnce("texture \"" + tex->name() + "\" has no pixels");
+        SetColor(s ? Times(image->color, tint) : kMissing);
+        FillPolygon(poly);
+        return;
+    }
+    // The sprite's own part of the texture as a surface of its own, to repeat.
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(s, sr.x, tex->height() - sr.yMax(), sr.width, sr.height);
+    auto map = MapTriangle({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMin() + tileW, r.yMin(), 0}),
+                            Xy(m, {r.xMin(), r.yMin() + tileH, 0})},
+                           {Vector2(0, sr.height), Vector2(sr.width, sr.height), Vector2(0, 0)});
+    if (map) {
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(part);
+        cairo_pattern_set_matrix(p, &*map);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(
+            p, tex->filterMode() == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+        cairo_set_source(cr, p);
+        FillPolygon(poly);
+        cairo_pattern_destroy(p);
+    }
+    cairo_surface_destroy(part);
+}
+
 void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
     Font* font = text->activeFont();
     if (!font) {
@@ -729,6 +808,8 @@ void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
     // rarely changes: its runs are kept while what shapes them stays.
     RectTransform* rt = text->rectTransform();
     Rect area = rt ? rt->rect() : Rect{};
+    Color tint{1, 1, 1, 1};
+    if (auto it = tints.find(text); it != tints.end()) tint = it->second;
     TextKey key{text->laidOutText(),
                 font,
                 text->fontSize(),
@@ -778,7 +859,8 @@ void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
         const FontEntry* e = FaceOf(run.font);
         if (!e) continue;
         cairo_set_font_face(cr, e->face);
-        SetColor({run.color.r, run.color.g, run.color.b, run.color.a * alpha});
+        Color c = Times(run.color, tint);
+        SetColor({c.r, c.g, c.b, c.a * alpha});
         const cairo_glyph_t* glyphs = run.glyphs.data();
         if (upright) {
             moved.assign(run.glyphs.begin(), run.glyphs.end());

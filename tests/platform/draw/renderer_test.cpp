@@ -13,6 +13,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/system/FileRead.h"
+#include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/ToolkitFixture.h"
 #include "support/TestEnvironment.h"
@@ -230,6 +231,81 @@ TEST_F(RendererTest, TextDrawsItsGlyphsInsideItsRectangle) {
     EXPECT_LE(dark.y1, 259);
     // Upper left alignment: ink near the top of the rectangle, not the bottom.
     EXPECT_GT(darkIn({50, 230, 300, 30}), darkIn({50, 200, 300, 30}));
+}
+
+TEST_F(RendererTest, SelectableStatesTintTheirTargetGraphic) {
+    Canvas* canvas = MakeCanvas();
+    Image* face = MakeGraphic<Image>("face", canvas->transform(), {100, 100, 100, 50});
+    face->color = Color(1, 1, 0.5f, 1);
+    auto* button = face->gameObject()->AddComponent<Button>();
+    button->colors.normalColor = Color(0.5f, 1, 1, 1);
+    button->colors.disabledColor = Color(1, 0.2f, 1, 1);
+    button->colors.colorMultiplier = 1;
+    Render();
+    // Graphic colour times the state's colour.
+    EXPECT_NEAR(At(150, 125).r, 128, 2);
+    EXPECT_NEAR(At(150, 125).g, 255, 1);
+    EXPECT_NEAR(At(150, 125).b, 128, 2);
+    button->set_interactable(false);
+    Render();
+    EXPECT_NEAR(At(150, 125).r, 255, 1);
+    EXPECT_NEAR(At(150, 125).g, 51, 2);
+    EXPECT_NEAR(At(150, 125).b, 128, 2);
+    // A multiplier brightens, kept within full.
+    button->set_interactable(true);
+    button->colors.colorMultiplier = 4;
+    Render();
+    EXPECT_NEAR(At(150, 125).r, 255, 1);
+    EXPECT_EQ(face->color, Color(1, 1, 0.5f, 1)) << "the graphic's own colour stays";
+}
+
+TEST_F(RendererTest, TiledImagesRepeatTheSpriteAtItsOwnSize) {
+    Canvas* canvas = MakeCanvas();
+    // 20 x 10 pixels: red left half, blue right half; at 100 pixels a unit
+    // one tile is 20 x 10 canvas units.
+    Sprite* sp = MakeSprite(MakeTexture(20, 10, [](int x, int) { return x < 10 ? kRed : kBlue; }));
+    Image* tiled = MakeGraphic<Image>("tiled", canvas->transform(), {100, 100, 50, 25});
+    tiled->sprite = sp;
+    tiled->type = Image::Type::Tiled;
+    Render();
+    for (int x : {102, 122, 142}) EXPECT_TRUE(IsRed(At(x, 105))) << x;
+    for (int x : {115, 135}) EXPECT_TRUE(IsBlue(At(x, 105))) << x;
+    EXPECT_TRUE(IsRed(At(102, 122))) << "the second row starts over";
+    // Cut at the rectangle: the third column's blue half is outside it.
+    EXPECT_TRUE(IsRed(At(148, 105)));
+    Box drawn = Where([](Color32 c) { return IsRed(c) || IsBlue(c); });
+    EXPECT_EQ(drawn.x0, 100);
+    EXPECT_EQ(drawn.y0, 100);
+    EXPECT_EQ(drawn.x1, 149);
+    EXPECT_EQ(drawn.y1, 124);
+}
+
+TEST_F(RendererTest, ALabelsNewTextAndColourShowInTheNextFrame) {
+    if (!Font::Default()) GTEST_SKIP() << "no system font";
+    Canvas* canvas = MakeCanvas();
+    MakeGraphic<Image>("paper", canvas->transform(), {0, 0, 640, 360})->color = kWhite;
+    Text* t = MakeGraphic<Text>("label", canvas->transform(), {50, 50, 500, 60});
+    t->set_fontSize(32);
+    t->color = Color(0, 0, 0, 1);
+    t->set_text("W");
+    Render();
+    Box one = Where(IsDark);
+    t->set_text("WWWW");
+    Render();
+    Box four = Where(IsDark);
+    EXPECT_GT(four.x1, one.x1 + 50) << "the kept glyph runs follow the text";
+    t->color = Color(1, 0, 0, 1);
+    Render();
+    EXPECT_TRUE(Where(IsDark).empty());
+    EXPECT_FALSE(Where(IsRed).empty());
+    t->set_text("W W W W");
+    t->verticalOverflow = VerticalWrapMode::Overflow;
+    Render();
+    Box wide = Where(IsRed);
+    t->rectTransform()->set_sizeDelta({40, 60});  // narrower: the text wraps onto more lines
+    Render();
+    Box narrow = Where(IsRed);
+    EXPECT_GT(narrow.y1 - narrow.y0, wide.y1 - wide.y0 + 40);
 }
 
 TEST_F(RendererTest, SpritesAreTintedFlippedAndSortedByLayerThenOrder) {
