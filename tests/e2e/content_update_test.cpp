@@ -213,7 +213,8 @@ TEST_F(ContentUpdateE2E, CorruptedBundlesNeverReachTheCache) {
     EXPECT_EQ(Download("Assets/Res/Config/big.bytes"), 0);
     EXPECT_EQ(console.Count("SHA-256 mismatch"), 1u);
     EXPECT_TRUE(BundleCacheEmpty());
-    EXPECT_NE(Text("Config/a.txt").find("SHA-256 mismatch"), std::string::npos);  // loads refuse it too
+    // The update never became the one in use: loads serve version 1 whole.
+    EXPECT_EQ(Text("Config/a.txt"), "version 1");
     EXPECT_TRUE(BundleCacheEmpty());
     EXPECT_EQ(Hashes(shipped / "Android"), shippedBefore);
 

@@ -165,6 +165,8 @@ Nginx::Nginx(const fs::path& root, const std::string& certFile, const std::strin
 
 Nginx::~Nginx() {
     if (process_) process_->Stop();
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
 std::string Nginx::Url(const std::string& host) const {
@@ -202,6 +204,8 @@ TinyProxy::TinyProxy() {
 
 TinyProxy::~TinyProxy() {
     if (process_) process_->Stop();
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
 std::string TinyProxy::Log() const {
