@@ -94,6 +94,9 @@ struct Transfer {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        // A value that could break a header line is no validator.
+        if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+            return;
         // A weak ETag cannot validate a range; Last-Modified serves then.
         if (name == "etag" && !value.starts_with("W/")) validator = value;
         if (name == "last-modified" && validator.empty()) validator = value;
