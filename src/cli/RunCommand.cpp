@@ -27,6 +27,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
 #include "platform/system/Input.h"
+#include "platform/system/NetworkSettings.h"
 #include "platform/system/PlayerPrefs.h"
 #include "platform/system/Screen.h"
 #include "script/LuaManager.h"
@@ -63,6 +64,9 @@ struct RunOptions {
     std::string snapshot;
     std::vector<std::string> snapshotEvery;  // N DIR
     bool window = false;
+    std::string caFile;
+    std::string proxy;
+    bool proxyTunnel = false;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -275,6 +279,18 @@ int Run(const RunOptions& o) {
         }
     }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
+    if (!o.caFile.empty() && !fs::is_regular_file(o.caFile, ec)) {
+        std::cerr << "zeb run: --ca-file " << o.caFile << ": no such file\n";
+        return 2;
+    }
+    if (!o.proxy.empty() &&
+        (o.proxy.find(':') == std::string::npos || o.proxy.find('/') != std::string::npos)) {
+        std::cerr << "zeb run: --proxy " << o.proxy << ": give HOST:PORT\n";
+        return 2;
+    }
+    engine::NetworkSettings::caFile = o.caFile.empty() ? std::string() : fs::absolute(o.caFile, ec).string();
+    engine::NetworkSettings::proxy = o.proxy;
+    engine::NetworkSettings::proxyTunnel = o.proxyTunnel;
     std::unique_ptr<engine::DesktopWindow> window;
     if (o.window) {
         std::string error;
@@ -436,6 +452,14 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
+    run->add_option("--ca-file", options->caFile,
+                    "PEM file of CA certificates trusted besides the system's, for content downloads and "
+                    "HTTPRequest");
+    run->add_option("--proxy", options->proxy,
+                    "HOST:PORT of a forward HTTP proxy for content downloads and HTTPRequest (https with "
+                    "CONNECT)");
+    run->add_flag("--proxy-tunnel", options->proxyTunnel,
+                  "HTTPRequest:SetProxy with an https URL tunnels with CONNECT instead of the proxy mode");
     run->add_flag("--watch", options->watch,
                   "Reload changed Lua modules of a plain content folder in place, between frames");
     run->callback([options, &exitCode] { exitCode = Run(*options); });

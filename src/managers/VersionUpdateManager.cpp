@@ -157,7 +157,8 @@ engine::Routine VersionUpdateManager::CheckCatalog(CompleteFunc onComplete) {
         if (onComplete) onComplete(static_cast<int>(r));
     };
     if (!check->Succeeded()) {
-        Debug::Log("catalog更新检查失败");
+        // The fixed line, with the reason (the transfer error) after it.
+        Debug::Log("catalog更新检查失败: " + check->error());
         complete(OperateResult::Fail);
     } else if (!check->Result().empty()) {
         for (const std::string& id : check->Result()) Debug::Log("Check catalog result: " + id);
@@ -168,7 +169,7 @@ engine::Routine VersionUpdateManager::CheckCatalog(CompleteFunc onComplete) {
             Debug::Log(std::string("Catalog更新完成: ") + content::StatusName(update->status()));
             complete(OperateResult::Succ);
         } else {
-            Debug::Log("Catalog更新失败");
+            Debug::Log("Catalog更新失败: " + update->error());
             complete(OperateResult::Fail);
         }
         content::Release(update);

@@ -10,6 +10,7 @@
 #include "net/http/RequestBodies.h"
 #include "net/http/TlsProxyExchange.h"
 #include "net/http/Url.h"
+#include "platform/system/NetworkSettings.h"
 
 namespace ZebFramework {
 
@@ -53,7 +54,8 @@ HTTPRequest::HTTPRequest(std::string url, std::string method, int timeout, Callb
     : url(std::move(url)),
       method(Upper(std::move(method))),
       timeout(timeout),
-      callback(std::move(callback)) {}
+      callback(std::move(callback)),
+      proxyTunnel_(engine::NetworkSettings::proxyTunnel) {}
 
 HTTPRequest::~HTTPRequest() = default;
 
@@ -99,9 +101,9 @@ void HTTPRequest::Start() {
     if (weak_from_this().expired())
         throw std::logic_error("HTTPRequest: a request must be owned by a std::shared_ptr to start");
     CheckRequestLine(url, method);
-    extraCaFile_ = http::HttpSettings::extraCaFile;
+    extraCaFile_ = engine::NetworkSettings::caFile;
     maxResponseBytes_ = http::HttpSettings::maxResponseBytes;
-    if (url.starts_with("https") && proxy.first && !proxy.first->empty()) {
+    if (url.starts_with("https") && proxy.first && !proxy.first->empty() && !proxyTunnel_) {
         httpsProxyMode = true;
         proxyExchange_ = std::make_unique<http::TlsProxyExchange>();
     } else {
@@ -120,6 +122,7 @@ void HTTPRequest::StartDirect() {
         options.proxyHost = *proxy.first;
         options.proxyPort = proxy.second;
     }
+    options.defaultProxy = engine::NetworkSettings::proxy;
     options.contentType = DirectContentType();
     if (method == "POST") options.body = DirectBody();
     options.extraCaFile = extraCaFile_;

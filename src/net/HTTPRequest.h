@@ -6,9 +6,11 @@
 // completion on the main thread, exactly once per started request.
 //
 // Two modes. Direct (libcurl): every URL, through an HTTP proxy when one is
-// set. Proxy mode: a URL starting with "https" while a proxy host is set is
-// sent as HTTP/1.1 text over TLS to that host on port 443, the server
-// authenticated as the URL's host. docs/http.md has the results table.
+// set (the request's own, else NetworkSettings::proxy; https with CONNECT).
+// Proxy mode: a URL starting with "https" while a proxy host is set and
+// ProxyTunnel is off is sent as HTTP/1.1 text over TLS to that host on port
+// 443, the server authenticated as the URL's host. docs/http.md has the
+// results table and the proxy rule.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -50,6 +52,10 @@ class HTTPRequest : public AsyncTask {
     void SetPostFileData(const std::vector<std::uint8_t>& bytes, const std::string& fileName,
                          const std::string& fileContentType);
     void SetProxy(const std::string& ip, int port);
+    // With a proxy set, an https URL goes through it with CONNECT (true) or
+    // takes the proxy mode (false). Starts as NetworkSettings::proxyTunnel.
+    bool ProxyTunnel() const { return proxyTunnel_; }
+    void set_ProxyTunnel(bool tunnel) { proxyTunnel_ = tunnel; }
     // Exactly "multipart/form-data" gains the boundary; absent: no header.
     void set_ContentType(std::optional<std::string> value) { contentType = std::move(value); }
     const std::optional<std::string>& ContentType() const { return contentType; }
@@ -96,6 +102,7 @@ class HTTPRequest : public AsyncTask {
     std::optional<std::string> contentType;
     std::pair<std::optional<std::string>, int> proxy;
     bool httpsProxyMode = false;
+    bool proxyTunnel_ = false;
     std::optional<std::string> postBuilder;
     std::optional<std::vector<std::vector<std::uint8_t>>> postData;
     http::TextEncoding encoding_ = http::TextEncoding::UTF8();

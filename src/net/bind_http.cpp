@@ -51,6 +51,8 @@ void BindRequest(engine::lua::Binder& b) {
             },
             "Replaces the multipart body with one file part")
         .Method("SetProxy", &HTTPRequest::SetProxy, "Proxy host and port")
+        .Property("ProxyTunnel", &HTTPRequest::ProxyTunnel, &HTTPRequest::set_ProxyTunnel,
+                  "With a proxy set, https goes through it with CONNECT instead of the proxy mode")
         .Property(
             "ContentType", [](const HTTPRequest& r) { return r.ContentType(); },
             [](HTTPRequest& r, std::optional<std::string> type) { r.set_ContentType(std::move(type)); },

@@ -86,6 +86,19 @@ TEST_F(Cli, UsageErrorsPrintTheUsageAndExit2) {
     }
 }
 
+TEST_F(Cli, NetworkSettingsThatCannotWorkAreRefusedBeforeTheRun) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"run --ca-file /no/such/ca.pem --frames 1", "--ca-file /no/such/ca.pem: no such file"},
+        {"run --proxy proxy.example --frames 1", "--proxy proxy.example: give HOST:PORT"},
+        {"run --proxy http://proxy.example:3128 --frames 1", "give HOST:PORT"},
+    };
+    for (const auto& [args, message] : cases) {
+        Result r = Run(ZEB_CLI_PATH, args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
+    }
+}
+
 TEST_F(Cli, HelpOnEveryCommandAndOneVersion) {
     for (const char* sub : {"", "run", "new", "docs", "content", "content build"}) {
         Result r = Zeb(std::string(sub) + " --help");

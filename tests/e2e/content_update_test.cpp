@@ -213,13 +213,45 @@ TEST_F(ContentUpdateE2E, CorruptedBundlesNeverReachTheCache) {
     EXPECT_EQ(Download("Assets/Res/Config/big.bytes"), 0);
     EXPECT_EQ(console.Count("SHA-256 mismatch"), 1u);
     EXPECT_TRUE(BundleCacheEmpty());
-    EXPECT_NE(Text("Config/a.txt").find("SHA-256 mismatch"), std::string::npos);  // loads refuse it too
+    // The update never became the one in use: loads serve version 1 whole.
+    EXPECT_EQ(Text("Config/a.txt"), "version 1");
     EXPECT_TRUE(BundleCacheEmpty());
     EXPECT_EQ(Hashes(shipped / "Android"), shippedBefore);
 
     VersionUpdateManager::CleanCachedCatalog();
     sandbox.Restart();
     EXPECT_EQ(Text("Config/a.txt"), "version 1");
+}
+
+TEST_F(ContentUpdateE2E, AnAppUpgradeWithNewerShippedContentWinsOverTheCache) {
+    zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--http", "0", "--content", served.string()});
+    const int port = server.WaitReady("http");
+    ASSERT_GT(port, 0) << server.Output();
+    StartGame(port);
+    ASSERT_EQ(CheckCatalog(), 1);
+    ASSERT_EQ(Download("Assets/Res/Config/big.bytes"), 1);
+    EXPECT_EQ(Text("Config/a.txt"), "version 2");
+    // A second update is staged, not downloaded, when the app upgrades.
+    const fs::path v2b = sandbox.root() / "v2b";
+    fs::copy(sandbox.root() / "v2", v2b, fs::copy_options::recursive);
+    WriteFile(v2b / "Assets/Res/Config/a.txt", "version 2b");
+    BuildWithCli(v2b, served, "2.0.0");
+    ASSERT_EQ(CheckCatalog(), 1);
+    EXPECT_EQ(Text("Config/a.txt"), "version 2");
+    EXPECT_TRUE(
+        fs::exists(sandbox.persistent() / "ZebContent" / "catalogs" / "staged" / "catalog_2.0.0.json"));
+
+    // The upgraded package ships version 3; the cache holds version 2.
+    const fs::path v3 = sandbox.root() / "v3";
+    WriteFile(v3 / "Assets/Res/Config/a.txt", "version 3");
+    WriteFile(v3 / "Assets/Lua/Main.lua", "print('main 3')");
+    fs::remove_all(shipped);
+    BuildWithCli(v3, shipped, "3.0.0");
+    sandbox.Restart();
+    VersionUpdateManager::ForgetVersionValues();
+    VersionUpdateManager::PreInit();
+    EXPECT_EQ(Text("Config/a.txt"), "version 3");
+    EXPECT_FALSE(fs::exists(sandbox.persistent() / "ZebContent" / "catalogs"));
 }
 
 }  // namespace

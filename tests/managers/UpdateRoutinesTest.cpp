@@ -38,6 +38,18 @@ TEST_F(UpdateRoutines, ACheckThatFindsNothingReportsZeroLikeAFailure) {
     EXPECT_EQ(console.Count("未检测到catalog的更新"), 1u);
 }
 
+TEST_F(UpdateRoutines, AFailedCheckReportsZeroAndLogsWhy) {
+    // The shipped settings name a remote that nothing answers on.
+    const auto src = sandbox.root() / "src";
+    ContentSandbox::Build(src, sandbox.root() / "app" / "StreamingAssets", "1.0.0", "http://127.0.0.1:9/");
+    std::vector<int> results;
+    updates->CheckCatalogAsync([&](int r) { results.push_back(r); });
+    ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_EQ(console.Count("catalog更新检查失败: http://127.0.0.1:9/catalog_1.0.0.hash: "), 1u);
+    EXPECT_EQ(console.Count("未检测到catalog的更新"), 0u);
+}
+
 TEST_F(UpdateRoutines, NothingToFetchReportsAtOnceWithoutProgress) {
     auto init = engine::content::Initialize();
     ASSERT_TRUE(ContentSandbox::FramesUntilDone(init));

@@ -1,5 +1,7 @@
 #include "net/http/CurlTransfer.h"
 
+#include "platform/system/HttpTrust.h"
+
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -110,13 +112,11 @@ void CurlTransfer::Configure() {
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    if (!options_.extraCaFile.empty()) {
-        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::OnSslContext);
-        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this);
-    }
-    // The script chooses the proxy; proxies from the environment are not used.
+    engine::TrustCaFile(easy_, options_.extraCaFile);
+    // The script's proxy, else the process-wide one; https goes through
+    // either with CONNECT, the certificate checked against the URL's host.
     if (options_.proxyHost.empty()) {
-        curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+        engine::UseProxy(easy_, options_.defaultProxy);
     } else {
         curl_easy_setopt(easy_, CURLOPT_PROXY, ProxyAddress(options_.proxyHost).c_str());
         curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(options_.proxyPort));
@@ -279,15 +279,6 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
         return 0;
     }
     return n;
-}
-
-CURLcode CurlTransfer::OnSslContext(CURL*, void* sslContext, void* self) {
-    auto* t = static_cast<CurlTransfer*>(self);
-    // Adds to the system's store rather than replacing it.
-    if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->options_.extraCaFile.c_str(),
-                                      nullptr) != 1)
-        return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
 }
 
 }  // namespace ZebFramework::http

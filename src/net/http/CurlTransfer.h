@@ -26,12 +26,15 @@ struct DirectOptions {
     std::string url;
     std::string method;  // upper case
     int timeoutMs = 0;
-    std::string proxyHost;  // empty: no proxy, not even one from the environment
+    std::string proxyHost;  // the request's own proxy; empty: defaultProxy
     int proxyPort = 0;
+    // NetworkSettings::proxy ("host:port"; empty: none). The environment's
+    // proxy variables are never used.
+    std::string defaultProxy;
     std::optional<std::string> contentType;         // the Content-Type header; none is sent when absent
     std::optional<std::vector<std::uint8_t>> body;  // POST only
-    std::string extraCaFile;
-    std::int64_t maxResponseBytes = 0;  // <= 0: no limit
+    std::string extraCaFile;                        // NetworkSettings::caFile
+    std::int64_t maxResponseBytes = 0;              // <= 0: no limit
 };
 
 // The failure kind name of a libcurl result ("Timeout", "ConnectFailure"...).
@@ -67,7 +70,6 @@ class CurlTransfer {
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
-    static CURLcode OnSslContext(CURL* easy, void* sslContext, void* self);
     long ResponseCode() const;
 
     DirectOptions options_;

@@ -7,10 +7,8 @@
 namespace ZebFramework::http {
 
 struct HttpSettings {
-    // A PEM file of certificates trusted in addition to the system's store
-    // (a private CA, or a certificate made for tests). Empty: the system's
-    // store alone. Verification itself is never switched off.
-    static inline std::string extraCaFile;
+    // The trusted CA file and the proxy are engine::NetworkSettings, shared
+    // with the content downloads.
     // The largest response body a request holds in memory; a larger one ends
     // the request with "MessageLengthLimitExceeded" (direct mode) or an error
     // message (proxy mode) instead of exhausting memory.

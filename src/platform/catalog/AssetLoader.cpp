@@ -331,7 +331,8 @@ GameObject* AssetLoader::TemplateHolder() {
     return holder;
 }
 
-std::optional<EntrySource> AssetLoader::Resolve(const std::string& key, std::string* error) const {
+std::optional<EntrySource> AssetLoader::Resolve(const std::string& key, std::string* error,
+                                                const ContentCatalog* given) const {
     auto fail = [&](std::string why) -> std::optional<EntrySource> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -347,7 +348,8 @@ std::optional<EntrySource> AssetLoader::Resolve(const std::string& key, std::str
         if (!fs::is_regular_file(path, ec)) return fail("No content for key \"" + key + "\"");
         return EntrySource{key, path, {}};
     }
-    auto catalog = runtime.catalog();
+    auto inUse = runtime.catalog();
+    const ContentCatalog* catalog = given ? given : inUse.get();
     if (!catalog || !catalog->FindEntry(key))
         return fail("Content key \"" + key + "\" is not in the catalog");
     EntrySource source{key, {}, {}};

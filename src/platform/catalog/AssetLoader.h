@@ -56,7 +56,11 @@ class AssetLoader {
 
     // Where the key's bytes come from, with every bundle location passed
     // through the hook. Nothing, with a reason naming the key, when unknown.
-    std::optional<EntrySource> Resolve(const std::string& key, std::string* error) const;
+    // Against the catalog in use, or the one given (a staged update).
+    std::optional<EntrySource> Resolve(const std::string& key, std::string* error,
+                                       const struct ContentCatalog* catalog = nullptr) const;
+    // A bundle's source: shipped or cached (no url), else the url to fetch.
+    BundleSource ResolveBundle(const struct BundleRecord& record) const;
 
     // Closes archives that no loaded asset uses.
     std::size_t UnloadUnused() { return bundles_.DropUnused(); }
@@ -88,7 +92,6 @@ class AssetLoader {
     // Loads the references, then calls done with them (failed ones included).
     void LoadReferences(const std::vector<AssetReference>& references, const Chain& chain,
                         std::function<void(std::vector<std::shared_ptr<AssetOperation>>)> done);
-    BundleSource ResolveBundle(const struct BundleRecord& record) const;
     GameObject* TemplateHolder();
 
     // Frees the dependencies of content scenes that are no longer loaded.

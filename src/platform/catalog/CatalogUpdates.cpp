@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/catalog/AssetLoader.h"
 #include "platform/catalog/Catalog.h"
 #include "platform/catalog/ContentPaths.h"
 #include "platform/catalog/ContentRuntime.h"
@@ -50,49 +51,76 @@ std::string ReadyProblem() {
 
 struct UpdateJob {
     std::string hashId, catalogId, cacheFolder;
+    std::string checkedHash;  // from the check just before; empty: fetch the hash
 };
 
 struct UpdateOutcome {
     std::shared_ptr<const ContentCatalog> catalog;
-    std::string hash;
+    std::string hash, name;
     std::string error;
 };
 
-// Background: fetch, check, parse, then write json and hash into the cache.
+constexpr const char* kJournalName = "commit.journal";
+
+// The staged catalog, when both files are there and agree with the hash.
+std::optional<std::string> ReadStaged(const std::string& jsonPath, const std::string& hashPath,
+                                      const std::string& hash) {
+    auto json = ReadWholeFile(jsonPath);
+    auto stagedHash = ReadWholeFile(hashPath);
+    if (!json || !stagedHash || stagedHash->substr(0, 64) != hash || Sha256::Of(*json) != hash)
+        return std::nullopt;
+    return json;
+}
+
+// Background: fetch (or take the staged copy), check, parse, then stage
+// json and hash.
 UpdateOutcome RunUpdate(const UpdateJob& job) {
     UpdateOutcome out;
-    // The hash is fetched again: the remote may have moved on since the check.
-    auto fetched = FetchHash(job.hashId, out.error);
-    if (!fetched) return out;
-    const std::string hash = *fetched;
+    std::string hash = job.checkedHash;
+    if (hash.empty()) {
+        auto fetched = FetchHash(job.hashId, out.error);
+        if (!fetched) return out;
+        hash = *fetched;
+    }
     const std::string fileName = std::filesystem::path(job.catalogId).filename().string();
     if (!fileName.ends_with(".json") || !IsPlainFileName(fileName)) {
         out.error = job.catalogId + ": not a catalog file name";
         return out;
     }
-    auto json = FetchText(job.catalogId, &out.error, kMaxCatalogBytes);
-    if (!json) return out;
-    if (Sha256::Of(*json) != hash) {
-        out.error = job.catalogId + ": SHA-256 does not match the catalog hash";
-        return out;
+    out.name = fileName.substr(0, fileName.size() - 5);
+    const std::string staged = StagedCatalogFolder(job.cacheFolder) + "/" + out.name;
+    std::optional<std::string> json = ReadStaged(staged + ".json", staged + ".hash", hash);
+    const bool alreadyStaged = json.has_value();
+    if (!json) {
+        json = FetchText(job.catalogId, &out.error, kMaxCatalogBytes);
+        if (!json) return out;
+        if (Sha256::Of(*json) != hash) {
+            out.error = job.catalogId + ": SHA-256 does not match the catalog hash";
+            return out;
+        }
     }
     auto catalog = ContentCatalog::Parse(*json, &out.error);
     if (!catalog) {
         out.error = job.catalogId + ": " + out.error;
         return out;
     }
-    const std::string jsonPath = job.cacheFolder + "/" + fileName;
-    const std::string hashPath = jsonPath.substr(0, jsonPath.size() - 5) + ".hash";
-    // The json first: a cache with the json but not its hash is never used.
-    if (!WriteFileAtomic(jsonPath, *json, &out.error)) return out;
-    if (!WriteFileAtomic(hashPath, hash + "\n", &out.error)) {
-        std::error_code ec;
-        std::filesystem::remove(jsonPath, ec);
-        return out;
+    if (!alreadyStaged) {
+        // The json first: a staged json without its hash is fetched again.
+        if (!WriteFileAtomic(staged + ".json", *json, &out.error)) return out;
+        ReportUpdateStep("catalog staged json");
+        if (!WriteFileAtomic(staged + ".hash", hash + "\n", &out.error)) return out;
+        ReportUpdateStep("catalog staged hash");
     }
     out.catalog = std::make_shared<const ContentCatalog>(std::move(*catalog));
     out.hash = hash;
     return out;
+}
+
+// Main thread: whether every bundle of the catalog is shipped or cached.
+bool NeedsNoDownload(const ContentCatalog& catalog) {
+    for (const auto& [name, record] : catalog.bundles)
+        if (!AssetLoader::Instance().ResolveBundle(record).url.empty()) return false;
+    return true;
 }
 
 }  // namespace
@@ -109,6 +137,7 @@ std::shared_ptr<CatalogsOperation> CheckForCatalogUpdates() {
                 auto remote = FetchHash(id, why);
                 WorkQueue::Instance().PostToMain([op, remote, current, why] {
                     if (!remote) return op->Fail(why);
+                    ContentRuntime::Instance().SetCheckedRemoteHash(*remote);
                     if (*remote != current) op->SetResult({kMainCatalogId});
                     op->Succeed();
                 });
@@ -127,14 +156,26 @@ std::shared_ptr<CatalogsOperation> UpdateCatalogs(std::vector<std::string> catal
             if (id != kMainCatalogId) return op->Fail("unknown catalog \"" + id + "\"");
         ContentRuntime& runtime = ContentRuntime::Instance();
         if (runtime.mode() == ContentMode::Folder) return op->Succeed();
-        UpdateJob job{CatalogId(kRemoteHashKey), CatalogId(kRemoteCatalogKey), CatalogCacheFolder()};
+        UpdateJob job{CatalogId(kRemoteHashKey), CatalogId(kRemoteCatalogKey), CatalogCacheFolder(),
+                      runtime.TakeCheckedRemoteHash()};
         WorkQueue::Instance().Submit(
             [op, job] {
                 UpdateOutcome out = RunUpdate(job);
-                WorkQueue::Instance().PostToMain([op, out] {
+                WorkQueue::Instance().PostToMain([op, out, folder = job.cacheFolder] {
                     if (!out.catalog) return op->Fail(out.error);
-                    ContentRuntime::Instance().InstallCatalog(out.catalog, out.hash);
+                    ContentRuntime& runtime = ContentRuntime::Instance();
                     op->SetResult({kMainCatalogId});
+                    if (out.hash == runtime.catalogHash()) {
+                        runtime.DropStaged();  // already in use
+                        return op->Succeed();
+                    }
+                    runtime.Stage({out.catalog, out.hash, out.name});
+                    // Nothing to wait for: every bundle is already here.
+                    if (NeedsNoDownload(*out.catalog)) {
+                        std::string why;
+                        if (!CommitStagedCatalog(folder, out.name, &why)) return op->Fail(why);
+                        UseCommittedCatalog(out.hash);
+                    }
                     op->Succeed();
                 });
             },
@@ -142,6 +183,60 @@ std::shared_ptr<CatalogsOperation> UpdateCatalogs(std::vector<std::string> catal
     });
     WorkQueue::Instance().PumpWhilePending(op);
     return op;
+}
+
+std::string StagedCatalogFolder(const std::string& catalogFolder) {
+    return catalogFolder + "/staged";
+}
+
+bool CommitStagedCatalog(const std::string& catalogFolder, const std::string& name, std::string* error) {
+    if (!IsPlainFileName(name + ".json")) {
+        if (error) *error = "\"" + name + "\" is not a catalog name";
+        return false;
+    }
+    if (!WriteFileAtomic(catalogFolder + "/" + kJournalName, name + "\n", error)) return false;
+    ReportUpdateStep("commit journal");
+    return FinishCatalogCommit(catalogFolder, error);
+}
+
+bool FinishCatalogCommit(const std::string& catalogFolder, std::string* error) {
+    namespace fs = std::filesystem;
+    const std::string journal = catalogFolder + "/" + kJournalName;
+    auto text = ReadWholeFile(journal);
+    if (!text) return true;
+    std::string name = *text;
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    std::error_code ec;
+    if (!IsPlainFileName(name + ".json")) {
+        fs::remove(journal, ec);
+        if (error) *error = journal + " names no catalog";
+        return false;
+    }
+    // The json first: a cached json without its matching hash is not used.
+    for (const char* ext : {".json", ".hash"}) {
+        const std::string from = StagedCatalogFolder(catalogFolder) + "/" + name + ext;
+        if (!fs::exists(from, ec)) continue;  // moved before the cut
+        fs::rename(from, catalogFolder + "/" + name + ext, ec);
+        if (ec) {
+            if (error) *error = "cannot move " + from + " into place: " + ec.message();
+            return false;
+        }
+        ReportUpdateStep(std::string_view(ext) == ".json" ? "commit json" : "commit hash");
+    }
+    fs::remove(journal, ec);
+    if (ec) {
+        if (error) *error = "cannot remove " + journal + ": " + ec.message();
+        return false;
+    }
+    ReportUpdateStep("commit done");
+    return true;
+}
+
+void UseCommittedCatalog(const std::string& hash) {
+    ContentRuntime& runtime = ContentRuntime::Instance();
+    if (runtime.staged().hash != hash) return;
+    runtime.InstallCatalog(runtime.staged().catalog, hash);
+    runtime.DropStaged();
 }
 
 }  // namespace engine::content

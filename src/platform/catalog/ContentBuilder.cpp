@@ -148,7 +148,9 @@ bool WriteBundles(const std::vector<PlannedBundle>& plan, const fs::path& folder
         if (!hash) return Fail(error, "cannot read back " + path);
         BundleRecord record{
             b.name,
-            (remote.empty() ? std::string("{RuntimePath}/") + kBundleFolderName + "/" : remote) + b.name,
+            // The output folder is what the remote serves: bundles sit in
+            // its "Android/" there too.
+            (remote.empty() ? std::string("{RuntimePath}/") : remote) + kBundleFolderName + "/" + b.name,
             static_cast<std::int64_t>(fs::file_size(path, ec)),
             *hash,
             {}};
@@ -217,8 +219,13 @@ ContentBuildReport BuildContent(const ContentBuildOptions& given) {
     AddBundleDependencies(catalog);
     const std::string json = catalog.Serialize();
     const std::string stem = (out / ("catalog_" + o.version)).string();
+    // The catalog also sits beside the bundles, so "<remote>Android/" serves
+    // as a CustomRemoteUrl (catalogs and bundles side by side).
+    const std::string besideBundles = (out / kBundleFolderName / ("catalog_" + o.version)).string();
     if (!WriteFileAtomic(stem + ".json", json, &report.error) ||
         !WriteFileAtomic(stem + ".hash", Sha256::Of(json) + "\n", &report.error) ||
+        !WriteFileAtomic(besideBundles + ".json", json, &report.error) ||
+        !WriteFileAtomic(besideBundles + ".hash", Sha256::Of(json) + "\n", &report.error) ||
         !WriteFileAtomic((out / kSettingsFileName).string(), MakeSettings(o.version, o.remoteUrl).Serialize(),
                          &report.error))
         return report;

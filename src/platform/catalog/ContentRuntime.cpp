@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/catalog/AssetLoader.h"
+#include "platform/catalog/CatalogUpdates.h"
 #include "platform/catalog/ContentPaths.h"
 #include "platform/catalog/FileIo.h"
 #include "platform/catalog/Sha256.h"
@@ -83,16 +84,23 @@ OperationPtr ContentRuntime::Initialize() {
 
 void ContentRuntime::StartBuiltInitialisation() {
     const std::string settingsPath = RuntimePath() + "/" + kSettingsFileName;
-    const std::vector<std::string> caches{CatalogCacheFolder(), BundleCacheFolder()};
+    const std::vector<std::string> caches{CatalogCacheFolder(), BundleCacheFolder(),
+                                          StagedCatalogFolder(CatalogCacheFolder())};
     const unsigned generation = generation_;
     WorkQueue::Instance().Submit([this, settingsPath, caches, generation] {
         std::string why;
         std::optional<RuntimeSettings> settings;
         if (auto text = ReadWholeFile(settingsPath, &why)) settings = RuntimeSettings::Parse(*text, &why);
         for (auto& folder : caches) RemoveStaleTemporaries(folder);
+        // A commit cut short by the end of the process is finished first, so
+        // the catalog read below is whole.
+        std::string commitProblem;
+        FinishCatalogCommit(caches.front(), &commitProblem);
         WorkQueue::Instance().PostToMain(
-            [this, generation, settingsPath, settings = std::move(settings), why]() mutable {
+            [this, generation, settingsPath, settings = std::move(settings), why, commitProblem]() mutable {
                 if (generation != generation_) return;
+                if (!commitProblem.empty())
+                    Debug::LogWarning("Catalog update not finished: " + commitProblem);
                 if (!settings) return Finish(ContentMode::Failed, settingsPath + ": " + why);
                 settings_ = std::move(*settings);
                 LoadCatalog(generation);
@@ -156,6 +164,8 @@ void ContentRuntime::Shutdown() {
     settings_ = RuntimeSettings{};
     catalog_.reset();
     catalogHash_.clear();
+    staged_ = {};
+    checkedRemoteHash_.clear();
 }
 
 }  // namespace engine::content

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/catalog/Catalog.h"
@@ -36,6 +37,27 @@ class ContentRuntime {
     // Puts a newer catalog in use; loads started later see it.
     void InstallCatalog(std::shared_ptr<const ContentCatalog> catalog, std::string hash);
 
+    // An updated catalog that is downloaded and verified but not yet in use:
+    // the download step fetches its bundles, and it is put in use only when
+    // they are all complete (CatalogUpdates.h). `name` is its file stem.
+    struct Staged {
+        std::shared_ptr<const ContentCatalog> catalog;
+        std::string hash;
+        std::string name;
+    };
+    const Staged& staged() const { return staged_; }
+    void Stage(Staged staged) { staged_ = std::move(staged); }
+    void DropStaged() { staged_ = {}; }
+    // What the download step resolves keys against: the staged catalog, else
+    // the one in use.
+    std::shared_ptr<const ContentCatalog> downloadCatalog() const {
+        return staged_.catalog ? staged_.catalog : catalog_;
+    }
+    // The remote hash the last check saw, taken (once) by the update that
+    // follows it, so a check and its update fetch the hash file once.
+    void SetCheckedRemoteHash(std::string hash) { checkedRemoteHash_ = std::move(hash); }
+    std::string TakeCheckedRemoteHash() { return std::exchange(checkedRemoteHash_, {}); }
+
     // Forgets everything (end of a run, between tests): releases loads,
     // stops the background work, and returns to uninitialised.
     void Shutdown();
@@ -53,6 +75,8 @@ class ContentRuntime {
     RuntimeSettings settings_;
     std::shared_ptr<const ContentCatalog> catalog_;
     std::string catalogHash_;
+    Staged staged_;
+    std::string checkedRemoteHash_;
     unsigned generation_ = 0;  // bumped by Shutdown: late results of a previous run are dropped
 };
 

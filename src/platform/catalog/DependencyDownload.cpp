@@ -1,7 +1,10 @@
 #include "platform/catalog/DependencyDownload.h"
 
 #include "platform/catalog/AssetLoader.h"
+#include "platform/catalog/CatalogUpdates.h"
+#include "platform/catalog/ContentPaths.h"
 #include "platform/catalog/ContentRuntime.h"
+#include "platform/catalog/Download.h"
 #include "platform/catalog/DownloadProgress.h"
 #include "platform/catalog/WorkQueue.h"
 
@@ -16,9 +19,16 @@ std::vector<BundleSource> ToFetch(const EntrySource& source) {
     return out;
 }
 
-// Background: fetches each bundle, advancing the operation's counters.
+// The staged update the download step completes: its name and hash.
+struct StagedUpdate {
+    std::string name, hash, catalogFolder;
+};
+
+// Background: fetches each bundle, advancing the operation's counters; then
+// commits the staged update whose bundles these are.
 void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<BundleSource>& todo,
-              std::size_t ready, std::size_t all, const std::string& key, std::int64_t bytes) {
+              std::size_t ready, std::size_t all, const std::string& key, std::int64_t bytes,
+              const StagedUpdate& staged) {
     std::string failure;
     DownloadBatch batch("bundles of \"" + key + "\"", todo.size(), bytes);
     for (std::size_t i = 0; i < todo.size() && failure.empty(); ++i) {
@@ -31,27 +41,35 @@ void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<Bu
                 static_cast<float>((static_cast<double>(ready + i) + got / size) / static_cast<double>(all)));
             batch.AddBytes(n);
         });
-        if (!r.ok)
+        if (!r.ok) {
             failure = r.error;
-        else
+        } else {
             batch.FileDone();
+            ReportUpdateStep("bundle done");
+        }
     }
     batch.Finish(failure);
-    WorkQueue::Instance().PostToMain([op, failure] {
-        if (failure.empty())
-            op->Succeed();
-        else
-            op->Fail(failure);
+    std::string why;
+    if (failure.empty() && !staged.name.empty() &&
+        !CommitStagedCatalog(staged.catalogFolder, staged.name, &why))
+        failure = "cannot put the updated catalog in use: " + why;
+    WorkQueue::Instance().PostToMain([op, failure, staged] {
+        if (!failure.empty()) return op->Fail(failure);
+        if (!staged.name.empty()) UseCommittedCatalog(staged.hash);
+        op->Succeed();
     });
 }
 
 // Runs then(source, bytes to fetch) once the content is ready, or fails op
 // with the reason the key resolves to nothing.
+// Keys resolve against the staged update when there is one: the download
+// step fetches what the update needs.
 template <class Op, class Then>
 void WhenResolved(const std::shared_ptr<Op>& op, const std::string& key, Then then) {
     ContentRuntime::Instance().WhenReady([op, key, then] {
         std::string why;
-        auto source = AssetLoader::Instance().Resolve(key, &why);
+        auto catalog = ContentRuntime::Instance().downloadCatalog();
+        auto source = AssetLoader::Instance().Resolve(key, &why, catalog.get());
         if (!source) return op->Fail(why);
         std::vector<BundleSource> todo = ToFetch(*source);
         std::int64_t bytes = 0;
@@ -78,11 +96,21 @@ std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) 
         op, key,
         [op, key](const EntrySource& source, const std::vector<BundleSource>& todo, std::int64_t bytes) {
             op->SetTotalBytes(bytes);
-            if (todo.empty()) return op->Succeed();
+            const ContentRuntime::Staged& s = ContentRuntime::Instance().staged();
+            StagedUpdate staged;
+            if (s.catalog) staged = {s.name, s.hash, CatalogCacheFolder()};
+            if (todo.empty()) {
+                // Nothing to fetch: the staged update is complete already.
+                std::string why;
+                if (!staged.name.empty() && !CommitStagedCatalog(staged.catalogFolder, staged.name, &why))
+                    return op->Fail("cannot put the updated catalog in use: " + why);
+                if (!staged.name.empty()) UseCommittedCatalog(staged.hash);
+                return op->Succeed();
+            }
             const std::size_t all = source.bundles.size(), ready = all - todo.size();
-            WorkQueue::Instance().Submit(
-                [op, todo, ready, all, key, bytes] { FetchAll(op, todo, ready, all, key, bytes); }, 0,
-                Lane::Network);
+            WorkQueue::Instance().Submit([op, todo, ready, all, key, bytes,
+                                          staged] { FetchAll(op, todo, ready, all, key, bytes, staged); },
+                                         0, Lane::Network);
         });
     return op;
 }

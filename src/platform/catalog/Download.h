@@ -4,6 +4,13 @@
 // the expected size and SHA-256, and renamed into place only when whole and
 // correct: an interrupted, truncated or corrupted transfer never replaces
 // or half-writes the target. Blocking; called on background threads.
+//
+// A remote file with an expected SHA-256 is written to "<target>.partial",
+// with "<target>.partial.meta" holding that hash and the server's validator
+// (ETag, else Last-Modified). A cut transfer keeps both; the next attempt
+// for the same hash asks for the rest with Range and If-Range, so a server
+// whose file changed answers with the whole file and the download starts
+// over. A partial file of another hash is thrown away.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +36,12 @@ struct DownloadResult {
 };
 
 DownloadResult DownloadToFile(const DownloadRequest& request);
+
+// Tests: called with the name of each durable step of a download or a
+// catalog update ("bundle partial", "bundle done", "catalog staged", ...)
+// right after it reached the disk, on the thread that made it. Empty: none.
+void SetUpdateStepHook(std::function<void(const char* step)> hook);
+void ReportUpdateStep(const char* step);
 
 // A small document (a catalog hash) into memory; at most `limit` bytes.
 std::optional<std::string> FetchText(const std::string& source, std::string* error,

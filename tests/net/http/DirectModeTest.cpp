@@ -2,6 +2,7 @@
 // server receives them, an HTTP proxy, and every fault completing once.
 #include <gtest/gtest.h>
 #include "Httplib.h"
+#include "platform/system/NetworkSettings.h"
 
 #include <atomic>
 #include <optional>
@@ -246,7 +247,7 @@ TEST_F(DirectMode, HttpsTrustsTheSystemStoreAndTheExtraCaFile) {
     zebtest::TestCertificate cert("127.0.0.1", zebtest::TempDir("direct-https") + "/ca.pem");
     for (bool trustTestCa : {true, false}) {
         SCOPED_TRACE(trustTestCa ? "extra CA file" : "system store alone");
-        ZebFramework::http::HttpSettings::extraCaFile = trustTestCa ? cert.pemPath() : "";
+        engine::NetworkSettings::caFile = trustTestCa ? cert.pemPath() : "";
         ScriptedServer server(0, &cert, {{kOk}});
         auto request = Make("https://127.0.0.1:" + std::to_string(server.port()) + "/secure", "GET");
         const auto& out = StartAndFinish(request);

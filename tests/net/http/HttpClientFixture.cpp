@@ -1,4 +1,5 @@
 #include "HttpClientFixture.h"
+#include "platform/system/NetworkSettings.h"
 
 #include "core/MultiThreadManager.h"
 #include "net/http/HttpSettings.h"
@@ -22,7 +23,7 @@ void HttpClientTest::TearDown() {
     // A failed test may leave a task running: let it end before the reset.
     PumpUntil([] { return MultiThreadManager::TaskCount() == 0; });
     engine::World::Instance().Reset();
-    ZebFramework::http::HttpSettings::extraCaFile.clear();
+    engine::NetworkSettings::caFile.clear();
     ZebFramework::http::HttpSettings::maxResponseBytes = 64LL * 1024 * 1024;
 }
 

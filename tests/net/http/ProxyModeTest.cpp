@@ -11,6 +11,7 @@
 #include "HttpClientFixture.h"
 #include "LocalServers.h"
 #include "net/http/HttpSettings.h"
+#include "platform/system/NetworkSettings.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -28,7 +29,7 @@ class ProxyMode : public zebtest::HttpClientTest {
         if (geteuid() != 0) GTEST_SKIP() << "the proxy mode connects to port 443, which only root may serve";
         HttpClientTest::SetUp();
         cert_.emplace(kHost, zebtest::TempDir("proxy-mode") + "/zeb-test-ca.pem");
-        ZebFramework::http::HttpSettings::extraCaFile = cert_->pemPath();
+        engine::NetworkSettings::caFile = cert_->pemPath();
     }
 
     // The TLS server on 127.0.0.1:443; false (reason in serveError_) when the port is taken.
@@ -134,7 +135,7 @@ TEST_F(ProxyMode, ServerMustProveTheUrlsHost) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.trustTestCa) ZebFramework::http::HttpSettings::extraCaFile.clear();
+        if (!c.trustTestCa) engine::NetworkSettings::caFile.clear();
         if (!Serve({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, ReplyEnd::Close}))
             GTEST_SKIP() << serveError_;
         auto request = MakeProxied(c.url, "GET");
@@ -151,7 +152,7 @@ TEST_F(ProxyMode, ServerMustProveTheUrlsHost) {
 
 TEST_F(ProxyMode, AnAddressAsTheUrlsHostIsCheckedAsAnAddress) {
     zebtest::TestCertificate byAddress("127.0.0.1", zebtest::TempDir("proxy-mode-ip") + "/ip.pem");
-    ZebFramework::http::HttpSettings::extraCaFile = byAddress.pemPath();
+    engine::NetworkSettings::caFile = byAddress.pemPath();
     try {
         server_.emplace(static_cast<unsigned short>(443), &byAddress,
                         ScriptedReply{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, ReplyEnd::Hold});

@@ -118,7 +118,8 @@ TEST_F(ContentBuild, WritesARootWhoseCatalogHashAndSettingsAgree) {
     const fs::path file = out / "Android" / fx->primaryKey;
     EXPECT_EQ(fx->size, static_cast<std::int64_t>(fs::file_size(file)));
     EXPECT_EQ(fx->hash, *Sha256::OfFile(file.string()));
-    EXPECT_EQ(fx->internalId, "http://cdn.example/game/" + fx->primaryKey);
+    // The remote serves the output folder as it is: the bundle's URL is its path there.
+    EXPECT_EQ(fx->internalId, "http://cdn.example/game/Android/" + fx->primaryKey);
     auto archive = BundleArchive::Open(file.string(), &error);
     ASSERT_TRUE(archive) << error;
     EXPECT_EQ(archive->EntryNames(), std::vector<std::string>{"Assets/Res/Fx/Glow.mat"});

@@ -54,7 +54,7 @@ class CatalogUpdate : public ::testing::Test {
             if (!id.starts_with(kRemote)) return id;
             id = id.substr(kRemote.size());
             ReplaceFirst(id, "catalog_1.", "catalog_2.");
-            return (fs::exists(remote / id) ? remote / id : remote / "Android" / id).string();
+            return (remote / id).string();
         });
     }
 
