@@ -70,6 +70,23 @@ class Binder {
     // Opens every on-demand class not yet opened (for the API reference).
     void OpenAllOnDemand();
 
+    // ---- the registered surface as data (reference, editor definitions, conformance) ----
+
+    // Stamps the classes registered from now on with a section of the
+    // reference ("engine", "framework").
+    void SetSection(std::string_view section);
+    // Describes a table that a script defines (the bootstrap's Beat, Routine),
+    // so that the reference covers everything a script can reach.
+    void DescribeScriptTable(ClassDoc doc);
+    // Every class, enumeration, unopened on-demand class and described
+    // script table, with signatures in script names.
+    std::vector<ClassDoc> Classes() const;
+    // The names a class or enumeration offers now, read from its live tables:
+    // instance and class members (inherited ones included) and the instance
+    // metamethods ("__eq", "__tostring"). Empty when nothing is registered
+    // under that name.
+    std::vector<std::string> LiveMembers(std::string_view fullName) const;
+
     // The whole registered surface as markdown.
     void WriteApiReference(std::ostream& out) const;
 
