@@ -245,7 +245,7 @@ void BindTilemap(Binder& b) {
                 "(Vector3) -> Vec3di, held to the rectangle")
         .Property("ValueLookup", &Tilemap::ValueLookup, "{stringRep = code} of the definitions, for map text")
         .Method("ApplyMap", &Tilemap::ApplyMap, "(grid, z): every tile takes its cell's code");
-    Tilemap::VisitFields([&](const char* name, auto member) { tilemap.Field(name, member); });
+    tilemap.Fields();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include <lua.hpp>
 
+#include "platform/core/TypeRegistry.h"
 #include "platform/lua/ApiDocs.h"
 #include "platform/lua/Invoke.h"
 #include "platform/lua/LuaFunction.h"
@@ -167,6 +168,13 @@ class ClassBuilder {
     // alive (or watched) with its owner.
     template <class M, class C>
     ClassBuilder& Field(std::string_view name, M C::*member, std::string_view doc = {});
+
+    // The fields and properties SharedFields<T> names: the list the type
+    // registry reads too.
+    ClassBuilder& Fields() {
+        SharedFields<T>::Visit(FieldSink<ClassBuilder>{*this});
+        return *this;
+    }
 
     // A class-wide variable, read and written live (never copied).
     template <class V>
