@@ -66,8 +66,8 @@ TEST_F(ScriptApiDocs, DefinitionsAreLuaAndHoldEveryMember) {
          {"---@param arg1 number\n---@return integer\nfunction ScriptKit.Util.Int(arg1) end",
           "function ScriptKit.LuaManager:DoFile(arg1) end", "---@class ScriptKit.LuaBehaviour : View\n",
           "---@enum ZebFramework.ESocketState\nZebFramework.ESocketState = {\n    GOSS_None = 0,",
-          "function Routine.Frames(arg1) end", "---@field relativeVelocity Vector3 ",
-          "---@field contacts ContactPoint[] "})
+          "function Routine.Frames(arg1) end", "function Animator:Play(state, layer, normalizedTime) end",
+          "---@field relativeVelocity Vector3 ", "---@field contacts ContactPoint[] "})
         EXPECT_NE(defs.find(snippet), std::string::npos) << snippet;
 }
 

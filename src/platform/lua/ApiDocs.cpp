@@ -155,10 +155,35 @@ std::string MemberPath(const std::string& owner, const std::string& name, bool m
     return owner + (method ? ":" : ".") + name;
 }
 
+// Parameter names from a description that starts with them, as many do:
+// "(state, layer = -1, normalizedTime = 0): ..." gives state, layer,
+// normalizedTime. Nothing unless there is one plain name per parameter.
+std::vector<std::string> ParamNames(const std::string& doc, std::size_t count) {
+    if (!doc.starts_with("(")) return {};
+    std::size_t close = doc.find(')');
+    if (close == std::string::npos) return {};
+    std::vector<std::string> names;
+    std::string_view list(doc.data() + 1, close - 1);
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '[')) item.remove_prefix(1);
+        item = item.substr(0, item.find_first_of(" =]"));
+        if (!IsIdentifier(item)) return {};
+        names.emplace_back(item);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    std::set<std::string> unique(names.begin(), names.end());
+    if (names.size() != count || unique.size() != count || unique.count("self")) return {};
+    return names;
+}
+
 void WriteFunction(std::ostream& out, const TypeMapper& types, const std::string& owner,
                    const std::vector<const MemberDoc*>& forms) {
     const MemberDoc& first = *forms.front();
     Signature sig = ParseSignature(first.signature);
+    std::vector<std::string> given = ParamNames(first.doc, sig.params.size());
     bool method = first.kind == "method" && IsIdentifier(first.name);
     out << "---" << Line(Describe(first)) << "\n";
     std::vector<std::string> names;
@@ -169,7 +194,7 @@ void WriteFunction(std::ostream& out, const TypeMapper& types, const std::string
             names.emplace_back("...");
             break;
         }
-        names.push_back("arg" + std::to_string(i + 1));
+        names.push_back(given.empty() ? "arg" + std::to_string(i + 1) : given[i]);
         out << "---@param " << names.back() << " " << types.Map(p) << "\n";
     }
     if (!sig.result.empty())
