@@ -480,7 +480,8 @@ TEST_F(BinderTest, WritesTheRegisteredSurfaceAsMarkdown) {
     EXPECT_THAT(doc, HasSubstr("| `Later` | static | `() -> Docs.LateDoc` |")) << "named as registered later";
     EXPECT_THAT(doc, HasSubstr("### EarlyDoc\n\n| member")) << "statics only: no instances to describe";
     EXPECT_THAT(doc, HasSubstr("### Docs.LateDoc\n\nInstances: shared object."));
-    EXPECT_THAT(doc, HasSubstr("| `Title` | property (read-only) | `string` |")) << "a property reads as its type";
+    EXPECT_THAT(doc, HasSubstr("| `Title` | property (read-only) | `string` |"))
+        << "a property reads as its type";
 }
 
 }  // namespace
