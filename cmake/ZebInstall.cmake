@@ -1,6 +1,7 @@
 # The runtime's scripts beside the binaries, and `cmake --install`:
 #   bin/zeb, bin/zeb-server
 #   share/zeb/lua/        the scripts that ship with Zeb (vandu.lua), found from bin/
+#   share/zeb/luals/      the Lua language server definitions of the script API (zeb.lua)
 #   share/doc/zeb/        README and docs
 #   include/zeb/, lib/    headers and static libraries of the modules
 #   lib/cmake/Zeb/        find_package(Zeb): Zeb::framework, Zeb::platform
@@ -18,7 +19,21 @@ install(FILES ${ZEB_RUNTIME_LUA} DESTINATION ${ZEB_RUNTIME_LUA_DEST})
 
 install(TARGETS zeb-cli zeb-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeb)
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeb)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeb PATTERN lua-api-reference.md EXCLUDE)
+
+# The script API reference and the editor definitions, generated from the
+# binder's registrations by the zeb just built (check_api_reference keeps the
+# copy in docs/ equal to it).
+set(ZEB_LUALS_DIR ${PROJECT_BINARY_DIR}/share/zeb/luals)
+set(ZEB_API_REFERENCE ${PROJECT_BINARY_DIR}/share/doc/zeb/lua-api-reference.md)
+add_custom_command(OUTPUT ${ZEB_LUALS_DIR}/zeb.lua ${ZEB_API_REFERENCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/share/doc/zeb
+  COMMAND zeb-cli docs --luals ${ZEB_LUALS_DIR} ${ZEB_API_REFERENCE}
+  DEPENDS zeb-cli
+  COMMENT "Writing the script API reference and the editor definitions")
+add_custom_target(zeb_api_docs ALL DEPENDS ${ZEB_LUALS_DIR}/zeb.lua ${ZEB_API_REFERENCE})
+install(FILES ${ZEB_LUALS_DIR}/zeb.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/zeb/luals)
+install(FILES ${ZEB_API_REFERENCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeb)
 
 # The package: every module as Zeb::<module>, and the two umbrellas a host
 # links. Dependencies are found again by ZebConfig.cmake.

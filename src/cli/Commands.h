@@ -23,4 +23,10 @@ void InstallCrashTestHook(engine::lua::LuaState& lua);
 // The sample game's folder, found from the executable or the source tree.
 std::string DefaultContentFolder();
 
+// The Lua language server definitions `zeb docs --luals DIR` writes, and the
+// folder the build and the installation put them in (share/zeb/luals beside
+// the runtime's scripts), which `zeb new` points a game's editor at.
+inline constexpr const char* kLuaLsFile = "zeb.lua";
+std::string LuaLsFolder();
+
 }  // namespace zeb::cli

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/GameSettings.h"
@@ -60,6 +62,9 @@ zeb run . --fps 30 --seconds 5
 - `Assets/Lua/vandu.lua`: the runtime's bootstrap (value types, `Beat`, `Routine`), a copy of the one
   that ships with Zeb. Delete it to use the shipped one; a game's own copy wins.
 - `Assets/Res/`: assets, loaded by key (`Assets/Res/UI/icon.png`).
+- `.luarc.json`: points the Lua language server (in VS Code, Neovim and others) at Zeb's API
+  definitions, so the editor completes and type-checks `ScriptKit`, `ZebFramework`, the engine's
+  globals, `Beat` and `Routine`.
 - `game.json`: the game's name, identifier and version (`Application.productName`,
   `Application.identifier`, `Application.version`). Change the identifier before you ship.
 
@@ -71,6 +76,15 @@ std::string Filled(std::string text, const std::string& name) {
     for (auto at = text.find("@NAME@"); at != std::string::npos; at = text.find("@NAME@", at + name.size()))
         text.replace(at, 6, name);
     return text;
+}
+
+// The language server's settings: LuaJIT, and Zeb's definitions as a library.
+std::string LuaRcText(const fs::path& definitions) {
+    nlohmann::ordered_json rc;
+    rc["runtime.version"] = "LuaJIT";
+    rc["workspace.library"] = nlohmann::json::array({definitions.string()});
+    rc["workspace.checkThirdParty"] = false;
+    return rc.dump(2) + "\n";
 }
 
 bool WriteText(const fs::path& file, const std::string& text) {
@@ -102,6 +116,13 @@ int NewGame(const NewOptions& o) {
         return 1;
     }
 
+    const fs::path definitions = LuaLsFolder();
+    if (!fs::is_regular_file(definitions / kLuaLsFile, ec)) {
+        std::cerr << "zeb new: the editor definitions are missing at " << (definitions / kLuaLsFile).string()
+                  << " (Zeb's installation is incomplete)\n";
+        return 1;
+    }
+
     const fs::path scratch = dir.parent_path() / ("." + name + ".zeb-new-" + std::to_string(::getpid()));
     auto fail = [&](const std::string& what) {
         std::cerr << "zeb new: " << what << "; nothing written\n";
@@ -115,7 +136,8 @@ int NewGame(const NewOptions& o) {
         return fail("cannot copy " + vandu.string() + ": " + ec.message());
     if (!WriteText(scratch / "Assets" / "Lua" / "Main.lua", Filled(kMainLua, name)) ||
         !WriteText(scratch / kGameSettingsFile, GameSettingsText(name, DefaultIdentifier(name), "0.1.0")) ||
-        !WriteText(scratch / "README.md", Filled(kReadme, name)))
+        !WriteText(scratch / "README.md", Filled(kReadme, name)) ||
+        !WriteText(scratch / ".luarc.json", LuaRcText(definitions)))
         return fail("cannot write into " + scratch.string());
     // Replaces DIR only when it is an empty folder (rename's own rule).
     fs::rename(scratch, dir, ec);
@@ -127,10 +149,14 @@ int NewGame(const NewOptions& o) {
 
 }  // namespace
 
+std::string LuaLsFolder() {
+    return (fs::path(ZebFramework::ZebLuaFileUtils::RuntimeScriptFolder()).parent_path() / "luals").string();
+}
+
 void AddNewCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<NewOptions>();
-    auto* cmd =
-        app.add_subcommand("new", "Write a ready game into a new folder: Main.lua, vandu.lua, game.json");
+    auto* cmd = app.add_subcommand(
+        "new", "Write a ready game into a new folder: Main.lua, vandu.lua, game.json, .luarc.json");
     cmd->add_option("DIR", options->dir, "Folder to create (may exist when empty)")->required();
     cmd->add_option("--name", options->name, "The game's name (default: the folder's name)");
     cmd->callback([options, &exitCode] { exitCode = NewGame(*options); });

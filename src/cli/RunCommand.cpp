@@ -384,24 +384,47 @@ int Run(const RunOptions& o) {
     return quitCode == 0 && errors.count() > 0 ? 1 : quitCode;
 }
 
-// The framework's script surface as markdown, on-demand classes included.
-// A state of its own with the framework's registrations only: the engine's
-// classes are documented with the engine.
-int WriteScriptApi(const std::string& file) {
+struct DocsOptions {
+    std::string file;
+    std::string search;
+    std::string lualsDir;
+};
+
+// Everything a script can reach, from a state of its own: the reference as
+// markdown, the matching entries of a search, or the editor definitions.
+int WriteScriptApi(const DocsOptions& o) {
     engine::lua::LuaState state;
-    ScriptKit::RegisterFrameworkBindings(state.binder());
-    state.binder().OpenAllOnDemand();
-    if (file.empty()) {
-        state.binder().WriteApiReference(std::cout);
-        return 0;
-    }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    state.binder().WriteApiReference(out);
-    if (!out) {
-        std::cerr << "zeb docs: cannot write " << file << "\n";
+    ScriptKit::RegisterScriptSurface(state.binder());
+    std::vector<engine::lua::ClassDoc> classes = state.binder().Classes();
+    if (!o.search.empty()) {
+        if (engine::lua::WriteSearchResults(std::cout, classes, o.search) > 0) return 0;
+        std::cerr << "zeb docs: nothing matches \"" << o.search << "\"\n";
         return 1;
     }
-    return 0;
+    auto writeTo = [](const fs::path& file, auto&& write) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        write(out);
+        if (out.flush()) return true;
+        std::cerr << "zeb docs: cannot write " << file.string() << "\n";
+        return false;
+    };
+    if (!o.lualsDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.lualsDir, ec);
+        if (ec) {
+            std::cerr << "zeb docs: cannot create " << o.lualsDir << ": " << ec.message() << "\n";
+            return 1;
+        }
+        if (!writeTo(fs::path(o.lualsDir) / kLuaLsFile,
+                     [&](std::ostream& out) { engine::lua::WriteLuaLsDefinitions(out, classes); }))
+            return 1;
+        if (o.file.empty()) return 0;
+    }
+    if (o.file.empty()) {
+        engine::lua::WriteApiReference(std::cout, std::move(classes));
+        return 0;
+    }
+    return writeTo(o.file, [&](std::ostream& out) { engine::lua::WriteApiReference(out, classes); }) ? 0 : 1;
 }
 
 }  // namespace
@@ -465,10 +488,15 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 
     // Also regenerates docs/lua-api-reference.md.
-    auto docsFile = std::make_shared<std::string>();
-    auto* docs = app.add_subcommand("docs", "Write the framework's script API reference (markdown)");
-    docs->add_option("file", *docsFile, "Output file (default: standard output)");
-    docs->callback([docsFile, &exitCode] { exitCode = WriteScriptApi(*docsFile); });
+    auto docsOptions = std::make_shared<DocsOptions>();
+    auto* docs = app.add_subcommand(
+        "docs", "Write the script API reference (markdown), search it, or write editor definitions");
+    docs->add_option("file", docsOptions->file, "Output file (default: standard output)");
+    docs->add_option("--search", docsOptions->search,
+                     "Print the classes and members whose name or description contains TERM");
+    docs->add_option("--luals", docsOptions->lualsDir,
+                     "Write Lua language server definitions (" + std::string(kLuaLsFile) + ") into DIR");
+    docs->callback([docsOptions, &exitCode] { exitCode = WriteScriptApi(*docsOptions); });
 }
 
 }  // namespace zeb::cli

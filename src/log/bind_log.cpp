@@ -176,7 +176,10 @@ void BindLog(Binder& b) {
             [](const ExceptionInfo& e, std::optional<std::string> last, std::optional<int> count) {
                 return Log::ExtractAllStackTrace(e, last.value_or(""), count.value_or(1));
             },
-            "The numbered chain text of an exception record");
+            "The numbered chain text of an exception record")
+        .Static(
+            "GetExceptionTrack", [](const ExceptionInfo& e) { return Log::GetExceptionTrack(e); },
+            "The exception chain text of a record, numbered from 1");
     BindLogLevels(c);
 }
 

@@ -17,6 +17,8 @@ using engine::lua::LuaFunction;
 
 void BindResponse(engine::lua::Binder& b) {
     b.Class<HTTPResponse>("ZebFramework", "HTTPResponse", "The outcome of one HTTP request")
+        .New<>("No status (-1), no bytes, no error")
+        .New<int, std::optional<std::string>>("New(statusCode, error)")
         .Property(
             "StatusCode", [](const HTTPResponse& r) { return r.statusCode; },
             [](HTTPResponse& r, int code) { r.statusCode = code; }, "HTTP status, or -1 without one")

@@ -94,6 +94,14 @@ void BindRequest(Binder& b) {
             "JSON text: the content of the \"params\" array");
 }
 
+void BindResponseMsg(Binder& b) {
+    b.Class<ResponseMsg>("ZebFramework", "ResponseMsg", "One decoded reply or server push")
+        .New<>()
+        .Field("id", &ResponseMsg::id, "The reply's id as text (a decimal 32-bit integer)")
+        .Field("error", &ResponseMsg::error, "The JSON member \"error\" as text; never read")
+        .Field("result", &ResponseMsg::result, "The JSON member \"result\" as text, handed to the script");
+}
+
 void BindAsynchronousClient(Binder& b) {
     using C = AsynchronousClient;
     b.Class<C>("ZebFramework", "AsynchronousClient", "One TCP connection carrying JSON-RPC")
@@ -112,6 +120,10 @@ void BindAsynchronousClient(Binder& b) {
         .Method("SetSocketUnaskedCloseCallFunc", &C::SetSocketUnaskedCloseCallFunc, "function() on a loss")
         .Method("SetExceptionCallFunc", &C::SetExceptionCallFunc, "Stored, never called")
         .Method("SetOnPushCallFunc", &C::SetOnPushCallFunc, "Stored, never called: pushes come as replies")
+        .Method(
+            "AddResponseMsg", [](C& c, const ResponseMsg& m) { c.AddResponseMsg(m); },
+            "Queues a reply for the next Tick to deliver")
+        .Method("RemoveResponseMsg", &C::RemoveResponseMsg, "Removes the first queued reply equal to it")
         .Static(
             "ReadGzip", [](const std::string& s, const std::string& e) { return C::ReadGzip(s, e); },
             "Base64, gunzip, then the named encoding")
@@ -176,6 +188,7 @@ void BindNetworkManager(Binder& b) {
 void BindNet(Binder& binder) {
     BindSocketState(binder);
     BindRequest(binder);
+    BindResponseMsg(binder);
     BindAsynchronousClient(binder);
     BindSocketClient(binder);
     BindNetworkManager(binder);

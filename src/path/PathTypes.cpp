@@ -67,9 +67,7 @@ void RegisterDisplay(engine::TypeRegistry& r) {
         .Field("code", &Tile::code)
         .Field("sprite", &Tile::sprite)
         .Field("spriteRenderer", &Tile::spriteRenderer);
-    auto tilemap = r.Register<Tilemap>("Tilemap");
-    tilemap.Base<engine::Behaviour>();
-    Tilemap::VisitFields([&](const char* name, auto member) { tilemap.Field(name, member); });
+    r.Register<Tilemap>("Tilemap").Base<engine::Behaviour>().Fields();
     using ZebFramework::AStarMaze;
     r.Register<AStarMaze>("AStarMaze", "ZebFramework")
         .Base<engine::Behaviour>()

@@ -199,6 +199,9 @@ void BindAStarAgent(Binder& b) {
         .Method("SetLuaBehaviourFunc", &SetLuaBehaviourFunc,
                 "(names, function(index), luaName): the function is told each path index passed")
         .Static("TestFunction", &AStarAgent::TestFunction, "Diagnostic search on a fixed map, logged")
+        .Static("LuaCall", &AStarAgent::LuaCall, "(func, n): func(n) while its state lives")
+        .Static("Angle", &AStarAgent::Angle, "(a, b): degrees between them, negative when (a x b).z < 0")
+        .Static("Wrap360", &AStarAgent::Wrap360, "One correction into -360..360 each way")
         .Field("ownPosition", &AStarAgent::ownPosition, "Grid coordinates, written in place while walking")
         .Field("map", &AStarAgent::map)
         .Field("curAimXY", &AStarAgent::curAimXY, "Target heading in degrees")
@@ -225,7 +228,11 @@ void BindAStarFollow(Binder& b) {
         .Field("AllowDiagonals", &AStarFollow::AllowDiagonals)
         .Field("CalY", &AStarFollow::CalY, "Take the height from the \"Terrian\" layer below")
         .Field("zoneId", &AStarFollow::zoneId)
-        .Field("solutions", &AStarFollow::solutions, "The last path as Vector3(x, 0, y)");
+        .Field("solutions", &AStarFollow::solutions, "The last path as Vector3(x, 0, y)")
+        .Field("offset", &AStarFollow::offset, "Added to the scene x and z of the placed position")
+        .Field("curPath", &AStarFollow::curPath, "The last path found, as grid cells")
+        .Method("gridToPos", &AStarFollow::gridToPos,
+                "(cell): the scene point (x * cellSize, current local y, y * cellSize)");
 }
 
 void BindTilemap(Binder& b) {
@@ -238,7 +245,7 @@ void BindTilemap(Binder& b) {
                 "(Vector3) -> Vec3di, held to the rectangle")
         .Property("ValueLookup", &Tilemap::ValueLookup, "{stringRep = code} of the definitions, for map text")
         .Method("ApplyMap", &Tilemap::ApplyMap, "(grid, z): every tile takes its cell's code");
-    Tilemap::VisitFields([&](const char* name, auto member) { tilemap.Field(name, member); });
+    tilemap.Fields();
 }
 
 }  // namespace

@@ -51,10 +51,15 @@ void BindAnimation(Binder& b) {
         .Method("AddAnimatorChecker", &AnimatorManager::AddAnimatorChecker,
                 "(animator, stateName, onTrigger, onPlayEnd)")
         .Method("RemoveAnimatorChecker", &AnimatorManager::RemoveAnimatorChecker);
-    b.Class<AnimatorEventComponent, engine::Behaviour>("ZebFramework", "AnimatorEventComponent",
-                                                       "Passes animation events to a script function")
-        .Field("onEventFunc", &AnimatorEventComponent::onEventFunc)
-        .Method("ReceiveEvent", &AnimatorEventComponent::ReceiveEvent);
+    b.OnDemand(
+        "ZebFramework", "AnimatorEventComponent",
+        [](Binder& d) {
+            d.Class<AnimatorEventComponent, engine::Behaviour>("ZebFramework", "AnimatorEventComponent",
+                                                               "Passes animation events to a script function")
+                .Field("onEventFunc", &AnimatorEventComponent::onEventFunc)
+                .Method("ReceiveEvent", &AnimatorEventComponent::ReceiveEvent);
+        },
+        "Passes animation events to a script function");
 }
 
 }  // namespace ZebFramework

@@ -9,6 +9,9 @@
 #include "net/bind_kcp.h"
 #include "net/bind_net.h"
 #include "path/bind_path.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/BootstrapDocs.h"
+#include "platform/lua/engine/BindEngine.h"
 #include "script/bind_animation.h"
 #include "script/bind_script.h"
 #include "startup/bind_startup.h"
@@ -33,6 +36,16 @@ void RegisterFrameworkBindings(engine::lua::Binder& binder) {
     Pathwright::BindPath(binder);
     ZebFramework::BindWorld(binder);
     ZebFramework::BindUi(binder);
+}
+
+void RegisterScriptSurface(engine::lua::Binder& binder) {
+    binder.SetSection("engine");
+    engine::lua::BindEngine(binder);
+    binder.SetSection("framework");
+    RegisterFrameworkBindings(binder);
+    binder.OpenAllOnDemand();
+    binder.SetSection({});
+    engine::lua::DescribeBootstrapTables(binder);
 }
 
 }  // namespace ScriptKit

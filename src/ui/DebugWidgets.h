@@ -37,6 +37,13 @@ class StatisticsPanel : public engine::Behaviour {
 
 namespace ZebFramework {
 
+// A scene's gizmo test object, so that scenes and scripts that name it load.
+// The host engine draws no gizmos, so it has no behaviour of its own.
+class GizmosTest : public engine::Behaviour {
+  public:
+    const char* TypeName() const override { return "GizmosTest"; }
+};
+
 struct DebugHelper {
     // Adds a StatisticsPanel to the object when visible and it has none;
     // destroys the object's panel when not.

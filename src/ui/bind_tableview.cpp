@@ -119,7 +119,9 @@ void BindTableView(Binder& b) {
             "notClickCallBack", [](P& p) { return Unwrap(p.notClickCallBack); },
             [](P& p, LuaFunction f) { p.notClickCallBack = Wrap(f); }, "Called after any other click")
         .Method("SetPermeateAreaWithRectTrf", &P::SetPermeateAreaWithRectTrf)
-        .Method("ClearPermeateArea", &P::ClearPermeateArea);
+        .Method("ClearPermeateArea", &P::ClearPermeateArea)
+        .Method("GetPermeateBtn", &P::GetPermeateBtn,
+                "(eventData): the button beneath the press inside the area, or nil");
 }
 
 }  // namespace ZebFramework

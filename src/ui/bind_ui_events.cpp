@@ -31,7 +31,12 @@ void BindPointerBridges(Binder& b) {
         .Field("displayName", &P::displayName, "Its name on the object; \"Undefine\" until bound")
         .Property("DisplayName", &P::DisplayName)
         .Field("luaPointerHandlerFunc", &P::luaPointerHandlerFunc)
-        .Method("SetLuaPointerHandlerFunc", &P::SetLuaPointerHandlerFunc, "(func, displayName)");
+        .Method("SetLuaPointerHandlerFunc", &P::SetLuaPointerHandlerFunc, "(func, displayName)")
+        .Method("OnPointerClick", [](P& x, engine::PointerEventData& e) { x.OnPointerClick(e); })
+        .Method("OnPointerDown", [](P& x, engine::PointerEventData& e) { x.OnPointerDown(e); })
+        .Method("OnPointerEnter", [](P& x, engine::PointerEventData& e) { x.OnPointerEnter(e); })
+        .Method("OnPointerExit", [](P& x, engine::PointerEventData& e) { x.OnPointerExit(e); })
+        .Method("OnPointerUp", [](P& x, engine::PointerEventData& e) { x.OnPointerUp(e); });
     using D = LuaDragHandler;
     b.Class<D, engine::Behaviour>("ZebFramework", "LuaDragHandler",
                                   "Begin drag, drag and end drag to func(eventName, eventData)")

@@ -56,6 +56,7 @@ void RegisterWidgetTypes() {
         .Field("_intensity", &UIOutlighting::_intensity);
     r.Register<UIParticleMask>("UIParticleMask").Base<Behaviour>();
     r.Register<StatisticsPanel>("StatisticsPanel").Base<Behaviour>();
+    r.Register<GizmosTest>("GizmosTest", "ZebFramework").Base<Behaviour>();
     r.Register<Pathwright::Button>("Button", "Pathwright")
         .Base<Behaviour>()
         .Field("ScaleSpeed", &Pathwright::Button::ScaleSpeed)
@@ -223,7 +224,9 @@ void BindWheel(Binder& b) {
 void BindSmall(Binder& b) {
     b.Class<DropdownExtend, engine::Dropdown>("ZebFramework", "DropdownExtend",
                                               "A dropdown that can report its selection again")
-        .Field("AlwaysCallback", &DropdownExtend::AlwaysCallback);
+        .Field("AlwaysCallback", &DropdownExtend::AlwaysCallback)
+        .Method("OnSelectItemExtend", &DropdownExtend::OnSelectItemExtend,
+                "(toggle): selects the toggle's entry (the list's entry listener)");
     b.Class<HyperlinkText, engine::Text>("", "HyperlinkText", "A text with clickable <a href=name> links")
         .Method(
             "SetClickLinkFunc",
@@ -243,6 +246,13 @@ void BindSmall(Binder& b) {
         .Static("ShowFPS", &DebugHelper::ShowFPS,
                 "(object, visible): adds or destroys its frame-rate overlay")
         .Static("GetUserPath", &DebugHelper::GetUserPath, "The user's profile folder");
+    b.OnDemand(
+        "ZebFramework", "GizmosTest",
+        [](Binder& d) {
+            d.Class<GizmosTest, Behaviour>("ZebFramework", "GizmosTest",
+                                           "A gizmo test object: no behaviour (this host draws no gizmos)");
+        },
+        "A gizmo test object: no behaviour (this host draws no gizmos)");
 }
 
 }  // namespace

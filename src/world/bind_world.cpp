@@ -14,6 +14,7 @@
 #include "world/SceneUtilities.h"
 #include "world/WeatherSystem.h"
 #include "world/WorldData.h"
+#include "world/WorldFields.h"
 
 namespace ZebFramework {
 
@@ -82,28 +83,21 @@ void BindMotion(Binder& b) {
 void BindScene(Binder& b) {
     b.Class<LineComponent, engine::Behaviour>("ZebFramework", "LineComponent",
                                               "A sagging rope from its object to an end point")
+        .Fields()
         .Property("EndPoint", &LineComponent::EndPoint, &LineComponent::set_EndPoint)
         .Property("LineLength", &LineComponent::LineLength, &LineComponent::set_LineLength);
     b.Class<SmoothFollow, engine::Behaviour>("ZebFramework", "SmoothFollow",
                                              "Placed at the target plus the offset after all updates")
-        .Field("target", &SmoothFollow::target)
-        .Field("offsetPostion", &SmoothFollow::offsetPostion);
+        .Fields();
     b.Class<Billboard, engine::Behaviour>(
          "ZebFramework", "Billboard",
          "An interface element over a scene point: follows it on screen, shrinks and fades with distance")
+        .Fields()
         .Method("BindBaseInfo", &Billboard::BindBaseInfo,
                 "(fldTrf, offset, canvas, scale, baseDistance): follow fldTrf's position plus offset")
         .Property("fld", &Billboard::fld, &Billboard::set_fld,
                   "The followed object; setting it hides the element")
-        .Field("offset", &Billboard::offset)
-        .Field("baseDistance", &Billboard::baseDistance, "Distance with the base scale")
-        .Field("scale", &Billboard::scale)
-        .Field("maxScale", &Billboard::maxScale, "Upper bound of the distance factor")
         .Field("baseScale", &Billboard::baseScale)
-        .Field("mainCm", &Billboard::mainCm)
-        .Field("canvas", &Billboard::canvas)
-        .Field("minAlpha", &Billboard::minAlpha, "Opacity at the ends of the fade bands")
-        .Field("disRegion", &Billboard::disRegion, "{fadeInFrom, fadeInTo, fadeOutFrom, fadeOutTo}")
         .Field("canvasGroup", &Billboard::canvasGroup);
     b.Class<AutoProjector, engine::Behaviour>("ZebFramework", "AutoProjector",
                                               "Its projector is on while its renderer is seen");
@@ -113,11 +107,8 @@ void BindScene(Binder& b) {
             binder
                 .Class<BoxCaster, engine::Behaviour>("ZebFramework", "BoxCaster",
                                                      "A box-shaped physics probe, turned like its object")
+                .Fields()
                 .Method("Raycast", &BoxCaster::Raycast, "Fills m_Hits, m_Hit and m_HitDetect")
-                .Field("m_MaxDistance", &BoxCaster::m_MaxDistance)
-                .Field("origin", &BoxCaster::origin)
-                .Field("halfSize", &BoxCaster::halfSize)
-                .Field("direction", &BoxCaster::direction)
                 .Field("m_HitDetect", &BoxCaster::m_HitDetect)
                 .Property(
                     "HitCount", [](const BoxCaster& c) { return static_cast<int>(c.m_Hits.size()); },
@@ -140,6 +131,7 @@ void BindLayout(Binder& b) {
         .Method("GetLocalRight", &Joint::GetLocalRight, "A quarter turn clockwise")
         .Method("GetTypeInt", &Joint::GetTypeInt, "0 to 3, or -1");
     b.Class<Cell, engine::Behaviour>("ZebFramework", "Cell", "A room piece with joints on its sides")
+        .Fields()
         .Enum<Cell::Type>("Type", {{"Room", Cell::Type::Room},
                                    {"ILShaped", Cell::Type::ILShaped},
                                    {"TShaped", Cell::Type::TShaped},
@@ -147,9 +139,6 @@ void BindLayout(Binder& b) {
                                    {"Seal", Cell::Type::Seal},
                                    {"Road", Cell::Type::Road}})
         .Field("type", &Cell::type)
-        .Field("assetName", &Cell::assetName)
-        .Field("number", &Cell::number)
-        .Field("matrix", &Cell::matrix)
         .Method(
             "AddJoint", [](Cell& c, std::shared_ptr<Joint> j) { c.joints.push_back(std::move(j)); },
             "Appends a joint to joints")
@@ -160,37 +149,19 @@ void BindLayout(Binder& b) {
         .Method("IsJointAvailable", &Cell::IsJointAvailable, "Present and unused");
     b.Class<MeshUtil, engine::Behaviour>("ZebFramework", "MeshUtil",
                                          "A checkerboard mesh of x by y unit quads")
-        .Field("x", &MeshUtil::x)
-        .Field("y", &MeshUtil::y)
+        .Fields()
         .Method("Generate", &MeshUtil::Generate, "New arrays for x * y quads, then UpdateMesh")
         .Method("UpdateMesh", &MeshUtil::UpdateMesh);
-    b.Class<BuildConst, engine::Behaviour>("ZebFramework", "BuildConst", "Building settings")
-        .Field("width", &BuildConst::width)
-        .Field("length", &BuildConst::length)
-        .Field("buildBlockList", &BuildConst::buildBlockList)
-        .Field("canBuild", &BuildConst::canBuild);
-    b.Class<MoveConst, engine::Behaviour>("ZebFramework", "MoveConst", "Movement settings")
-        .Field("runSpeed", &MoveConst::runSpeed)
-        .Field("walkRatio", &MoveConst::walkRatio)
-        .Field("verticalSupport", &MoveConst::verticalSupport)
-        .Field("rotateSpeed", &MoveConst::rotateSpeed)
-        .Field("weight", &MoveConst::weight)
-        .Field("idleS_count", &MoveConst::idleS_count)
-        .Field("patrolDistance", &MoveConst::patrolDistance)
-        .Field("max_single_patrol", &MoveConst::max_single_patrol)
-        .Field("min_single_patrol", &MoveConst::min_single_patrol)
-        .Field("runDistance", &MoveConst::runDistance)
-        .Field("restDuration", &MoveConst::restDuration);
-    b.Class<TriggerConst, engine::Behaviour>("ZebFramework", "TriggerConst", "Trigger settings")
-        .Field("type", &TriggerConst::type)
-        .Field("param", &TriggerConst::param);
+    b.Class<BuildConst, engine::Behaviour>("ZebFramework", "BuildConst", "Building settings").Fields();
+    b.Class<MoveConst, engine::Behaviour>("ZebFramework", "MoveConst", "Movement settings").Fields();
+    b.Class<TriggerConst, engine::Behaviour>("ZebFramework", "TriggerConst", "Trigger settings").Fields();
 }
 
 void BindWeather(Binder& b) {
     b.Class<LightInfo, engine::Behaviour>(
          "ZebFramework", "LightInfo",
          "One weather's look over the day: gradients over 0..1, curves over hours")
-        .Field("weatherId", &LightInfo::weatherId, "0: clear sky")
+        .Fields()
         .Field("lightColor", &LightInfo::lightColor)
         .Field("heroLight", &LightInfo::heroLight)
         .Field("intensity", &LightInfo::intensity)
@@ -200,27 +171,15 @@ void BindWeather(Binder& b) {
         .Field("waterNames", &LightInfo::waterNames, "Only its length is used")
         .Field("waterDepthShallow", &LightInfo::waterDepthShallow)
         .Field("waterDepthDeep", &LightInfo::waterDepthDeep)
-        .Field("windSpeed", &LightInfo::windSpeed)
-        .Field("cloudShadowIntensity", &LightInfo::cloudShadowIntensity)
-        .Field("cloudShadowColor", &LightInfo::cloudShadowColor)
         .Field("cloudOpacity", &LightInfo::cloudOpacity)
-        .Field("skyBoxRealTime", &LightInfo::skyBoxRealTime)
         .Field("skyColor", &LightInfo::skyColor)
         .Field("skylineColor", &LightInfo::skylineColor)
         .Field("skyLinePower", &LightInfo::skyLinePower)
-        .Field("dayEffGo", &LightInfo::dayEffGo)
-        .Field("nightEffGo", &LightInfo::nightEffGo)
         .Field("dayNightTime", &LightInfo::dayNightTime, ">= 1: day objects; <= -1: night objects")
-        .Field("starIntensity", &LightInfo::starIntensity)
-        .Field("asset", &LightInfo::asset)
-        .Field("particleMax", &LightInfo::particleMax);
+        .Field("starIntensity", &LightInfo::starIntensity);
     b.Class<CloudShadow, engine::Behaviour>("", "CloudShadow", "The cloud-shadow overlay the weather tints")
-        .Field("isTopDown", &CloudShadow::isTopDown)
+        .Fields()
         .Field("cloudTexture", &CloudShadow::cloudTexture)
-        .Field("cloudTiling", &CloudShadow::cloudTiling)
-        .Field("shadowColor", &CloudShadow::shadowColor)
-        .Field("shadowIntensity", &CloudShadow::shadowIntensity)
-        .Field("shadowDistanceRatio", &CloudShadow::shadowDistanceRatio)
         .Method("Refresh", &CloudShadow::Refresh,
                 "Writes texture, shadow factor and keyword to the material");
     b.OnDemand(
@@ -230,6 +189,7 @@ void BindWeather(Binder& b) {
             binder
                 .Class<W, engine::Behaviour>("ZebFramework", "ZebWeatherSystem",
                                              "The game clock and the weather, turned into the scene's look")
+                .Fields()
                 .Method(
                     "SetLuaBehaviourFunc",
                     [](W& w, std::vector<std::string> names, std::vector<LuaFunction> funcs,
@@ -265,14 +225,9 @@ void BindWeather(Binder& b) {
                 .Method(
                     "Update", [](W& w) { w.Tick(engine::Time::deltaTime()); },
                     "The per-frame step, run once more now")
-                .Field("mainLight", &W::mainLight)
-                .Field("heroLight", &W::heroLight)
                 .Field("lightInfo", &W::lightInfo)
                 .Field("PlayerTransform", &W::PlayerTransform)
                 .Field("PlayerCamera", &W::PlayerCamera)
-                .Field("m_TimeFloat", &W::m_TimeFloat, "Day fraction, 0 <= t < 1")
-                .Field("timeSpeeder", &W::timeSpeeder, "1: a game day per 86400 s")
-                .Field("timeFlow", &W::timeFlow)
                 .Field("dateStr", &W::dateStr);
         },
         "The game clock and the weather");

@@ -123,6 +123,12 @@ TEST_F(Cli, NewGameRunsAtOnce) {
         EXPECT_TRUE(fs::is_regular_file(game + "/" + f)) << f;
     EXPECT_TRUE(fs::is_directory(game + "/Assets/Res"));
     EXPECT_NE(ReadText(game + "/game.json").find("\"com.example.lumen\""), std::string::npos);
+    // The editor's language server is pointed at the built definitions.
+    const std::string luarc = ReadText(game + "/.luarc.json");
+    EXPECT_NE(luarc.find("\"runtime.version\": \"LuaJIT\""), std::string::npos) << luarc;
+    const std::string library = std::string(ZEB_BINARY_DIR) + "/share/zeb/luals";
+    EXPECT_NE(luarc.find("\"" + library + "\""), std::string::npos) << luarc;
+    EXPECT_TRUE(fs::is_regular_file(library + "/zeb.lua"));
 
     // Main's routine prints after its first frame, so three frames show it.
     Result run = RunGame(game);
@@ -133,6 +139,21 @@ TEST_F(Cli, NewGameRunsAtOnce) {
     fs::create_directories(dir + "/empty");
     ASSERT_EQ(Zeb("new " + dir + "/empty --name Starfall").code, 0);
     EXPECT_NE(ReadText(dir + "/empty/Assets/Lua/Main.lua").find("Starfall is running"), std::string::npos);
+}
+
+TEST_F(Cli, DocsSearchesAndWritesDefinitions) {
+    Result found = Zeb("docs --search PlayerPrefs.GetInt");
+    EXPECT_EQ(found.code, 0) << found.err;
+    EXPECT_NE(found.out.find("PlayerPrefs.GetInt  static"), std::string::npos) << found.out;
+    Result none = Zeb("docs --search NoSuchThingAnywhere");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("nothing matches"), std::string::npos) << none.err;
+
+    Result defs = Zeb("docs --luals " + dir + "/defs");
+    ASSERT_EQ(defs.code, 0) << defs.err;
+    EXPECT_EQ(ReadText(dir + "/defs/zeb.lua").rfind("---@meta\n", 0), 0u);
+    WriteText(dir + "/file", "x");
+    EXPECT_EQ(Zeb("docs --luals " + dir + "/file/sub").code, 1) << "a folder that cannot be made";
 }
 
 TEST_F(Cli, NewRefusesAndWritesNothing) {

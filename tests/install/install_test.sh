@@ -1,6 +1,7 @@
 #!/bin/bash
 # cmake --install into a scratch prefix, then from that tree only: the
-# binaries, a new game run by the installed zeb (vandu.lua from share/zeb/lua),
+# binaries, a new game run by the installed zeb (vandu.lua from share/zeb/lua,
+# its .luarc.json naming share/zeb/luals),
 # and a one-file host built with find_package(Zeb).
 # install_test.sh BUILD_DIR SOURCE_DIR SCRATCH
 set -euo pipefail
@@ -10,8 +11,9 @@ mkdir -p "$tmp"
 prefix=$tmp/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/zeb bin/zeb-server share/zeb/lua/vandu.lua share/doc/zeb/README.md lib/cmake/Zeb/ZebConfig.cmake \
-    include/zeb/platform/lua/LuaState.h include/zeb/Version.h; do
+for f in bin/zeb bin/zeb-server share/zeb/lua/vandu.lua share/zeb/luals/zeb.lua share/doc/zeb/README.md \
+    share/doc/zeb/lua-api-reference.md lib/cmake/Zeb/ZebConfig.cmake include/zeb/platform/lua/LuaState.h \
+    include/zeb/Version.h; do
     [[ -e $prefix/$f ]] || { echo "missing from the installed tree: $f"; exit 1; }
 done
 
@@ -23,6 +25,9 @@ version=$(sed -n 's/^project(Zeb VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.tx
 # here, so that the source tree's copy cannot stand in for it).
 "$prefix/bin/zeb" new "$tmp/game" >/dev/null
 rm "$tmp/game/Assets/Lua/vandu.lua"
+# Its editor settings name the installed definitions.
+grep -q "\"$prefix/share/zeb/luals\"" "$tmp/game/.luarc.json" ||
+    { cat "$tmp/game/.luarc.json"; echo ".luarc.json does not point at the installed definitions"; exit 1; }
 echo 'InstalledRuntime = true' >>"$prefix/share/zeb/lua/vandu.lua"
 echo 'if InstalledRuntime then print("installed runtime") end' >>"$tmp/game/Assets/Lua/Main.lua"
 "$prefix/bin/zeb" run "$tmp/game" --frames 3 --data-dir "$tmp/data" >"$tmp/run.txt" 2>&1 ||

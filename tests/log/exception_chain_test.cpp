@@ -4,7 +4,9 @@
 
 #include "core/ExceptionInfo.h"
 #include "log/Log.h"
+#include "log/bind_log.h"
 #include "platform/lua/Error.h"
+#include "platform/lua/LuaState.h"
 
 namespace {
 
@@ -17,6 +19,17 @@ TEST(ExceptionChainTest, DataBlockThenBlankLineThenInnerBlock) {
     outer.WithInner(ExceptionInfo("inner failed", "at C"));
     EXPECT_EQ(Log::GetExceptionTrack(outer),
               "#1: outer failed\nat A\nat B\n    Data: \n\tkey1: v1\n\tkey2: 2\n\n#2: inner failed\nat C");
+}
+
+TEST(ExceptionChainTest, ScriptsReadTheChainOfTheirOwnRecords) {
+    engine::lua::LuaState state;
+    ZebFramework::BindLog(state.binder());
+    state.DoString(R"(
+        local Log = ZebFramework.Log
+        assert(Log.GetExceptionTrack({message = "m", stackTrace = "at X"}) == "#1: m\nat X")
+        assert(Log.GetExceptionTrack("plain") == "#1: plain\n")
+        assert(Log.ExtractAllStackTrace("m", "before\n", 2) == "before\n#2: m\n")
+    )");
 }
 
 TEST(ExceptionChainTest, NumberingAndPreviousTextContinue) {

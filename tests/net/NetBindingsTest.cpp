@@ -98,6 +98,29 @@ TEST_F(NetBindingsTest, RequestsStateAndClassWideValues) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(NetBindingsTest, ScriptsQueueAndWithdrawReplies) {
+    Run(R"(
+        local net = ZebFramework
+        local c = net.AsynchronousClient.New()
+        got = {}
+        c:SetOnSocketCallFunc(function(id, result) got[#got + 1] = id .. "=" .. tostring(result) end)
+        local function reply(id, result)
+            local m = net.ResponseMsg.New()
+            m.id, m.result = id, result
+            return m
+        end
+        c:AddResponseMsg(reply("5", "five"))
+        c:AddResponseMsg(reply("6", "six"))
+        c:AddResponseMsg(reply("7", nil))
+        c:RemoveResponseMsg(reply("5", "five"))  -- equal, not the same object
+        c:RemoveResponseMsg(reply("9", "none"))  -- not queued: nothing
+        c.SocketState = net.ESocketState.GOSS_Connected
+        c:Tick()
+        assert(#got == 2 and got[1] == "6=six" and got[2] == "7=nil", table.concat(got, ","))
+    )");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(NetBindingsTest, SocketClientNeedsTheManager) {
     engine::World::Instance().Reset();
     EXPECT_THROW(Run("ZebFramework.SocketClient.New()"), engine::lua::ScriptError);

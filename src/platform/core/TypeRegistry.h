@@ -7,11 +7,15 @@
 //       .Base<Behaviour>()
 //       .Field("speed", &Mover::speed)
 //       .Message("HandleNativeMessage", &Mover::HandleNativeMessage);
+//
+// A type's field list is written once, as SharedFields<T> (below), and both
+// this registry and the script binder read it (.Fields()).
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +27,35 @@
 namespace engine {
 
 class GameObject;
+
+// The serializable fields of a component type, listed once for the type
+// registry and the script binder: Visit(visit) calls visit(name, member[,
+// doc]) for a field and visit(name, getter, setter[, doc]) for a property.
+// By default T::VisitFields(visit); a specialization keeps a list beside
+// the type instead.
+template <class T>
+struct SharedFields {
+    template <class V>
+    static void Visit(V&& visit) {
+        T::VisitFields(visit);
+    }
+};
+
+// Hands each entry of a SharedFields list to a builder's Field or Property.
+template <class B>
+struct FieldSink {
+    B& builder;
+    template <class M, class C>
+    requires(!std::is_function_v<M>) void operator()(const char* name, M C::*member,
+                                                     std::string_view doc = {}) {
+        builder.Field(name, member, doc);
+    }
+    template <class G, class S>
+    requires std::is_member_function_pointer_v<G>
+    void operator()(const char* name, G getter, S setter, std::string_view doc = {}) {
+        builder.Property(name, getter, setter, doc);
+    }
+};
 
 struct FieldInfo {
     std::string name;
@@ -60,8 +93,13 @@ class TypeRegistry {
             info_.base = registry_.Find(typeid(B));
             return *this;
         }
+        // the fields SharedFields<T> names.
+        Builder& Fields() {
+            SharedFields<T>::Visit(FieldSink<Builder>{*this});
+            return *this;
+        }
         template <class V>
-        Builder& Field(std::string name, V T::*member) {
+        Builder& Field(std::string name, V T::*member, std::string_view /*doc: the binder's*/ = {}) {
             info_.fields.push_back(FieldInfo{std::move(name),
                                              [member](const Component& c) {
                                                  return FieldConvert<V>::To(static_cast<const T&>(c).*member);
@@ -74,7 +112,8 @@ class TypeRegistry {
         // A field read and written through accessors, for values whose
         // setter has work to do (a rectangle re-placing its children).
         template <class V>
-        Builder& Property(std::string name, V (T::*getter)() const, void (T::*setter)(V)) {
+        Builder& Property(std::string name, V (T::*getter)() const, void (T::*setter)(V),
+                          std::string_view = {}) {
             info_.fields.push_back(FieldInfo{std::move(name),
                                              [getter](const Component& c) {
                                                  return FieldConvert<V>::To(
@@ -89,7 +128,8 @@ class TypeRegistry {
             return *this;
         }
         template <class V>
-        Builder& Property(std::string name, const V& (T::*getter)() const, void (T::*setter)(V)) {
+        Builder& Property(std::string name, const V& (T::*getter)() const, void (T::*setter)(V),
+                          std::string_view = {}) {
             info_.fields.push_back(FieldInfo{std::move(name),
                                              [getter](const Component& c) {
                                                  return FieldConvert<V>::To(

@@ -1,8 +1,10 @@
 #pragma once
-// The registered surface as data, written out as the Lua API reference.
+// The registered surface as data, written out as the Lua API reference, as
+// Lua language server definitions and as search results.
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::lua {
@@ -23,11 +25,25 @@ struct ClassDoc {
     std::string doc;
     std::string holder;    // how instances are held, for classes
     std::string onDemand;  // the require name when opened on demand
+    std::string section;   // "runtime", "engine", "framework"
     std::vector<std::string> bases;
     std::vector<MemberDoc> members;
 };
 
-// Markdown: one section per class or enumeration, sorted by name.
-void WriteApiReference(std::ostream& out, std::vector<const ClassDoc*> classes);
+// The one line a member is described by: its own text, or one made from its
+// kind and signature when the registration gave none.
+std::string Describe(const MemberDoc& member);
+
+// Markdown: the runtime's tables, the engine's globals, then the framework's
+// modules, each sorted by name.
+void WriteApiReference(std::ostream& out, std::vector<ClassDoc> classes);
+
+// One `---@meta` file for the Lua language server: classes with their
+// fields, functions with typed parameters and returns, enumerations.
+void WriteLuaLsDefinitions(std::ostream& out, std::vector<ClassDoc> classes);
+
+// The classes and members whose name or description contains `term`
+// (ignoring case), one line each. Returns the number of lines written.
+int WriteSearchResults(std::ostream& out, const std::vector<ClassDoc>& classes, std::string_view term);
 
 }  // namespace engine::lua

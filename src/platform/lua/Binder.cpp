@@ -1,5 +1,6 @@
 #include "platform/lua/Binder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,16 +46,18 @@ local function staticnewindex(setters, fail)
     fail(t, k)
   end
 end
-local proxy = {}
-local function get(p, ...) local v = rawget(p, 1):get_Item(...) return v end
-local function set(p, ...) rawget(p, 1):set_Item(...) end
+-- The proxy keeps its object under a key no script can index with, so that
+-- this[1] reaches get_Item(1) like every other key.
+local proxy, SELF = {}, {}
+local function get(p, ...) local v = rawget(p, SELF):get_Item(...) return v end
+local function set(p, ...) rawget(p, SELF):set_Item(...) end
 proxy.__index = function(p, k)
   if k == "get" then return get elseif k == "set" then return set end
-  local v = rawget(p, 1):get_Item(k)
+  local v = rawget(p, SELF):get_Item(k)
   return v
 end
-proxy.__newindex = function(p, k, v) rawget(p, 1):set_Item(k, v) end
-local function this(self) return setmetatable({self}, proxy) end
+proxy.__newindex = function(p, k, v) rawget(p, SELF):set_Item(k, v) end
+local function this(self) return setmetatable({[SELF] = self}, proxy) end
 return index, newindex, staticindex, staticnewindex, this
 )lua";
 
@@ -140,21 +143,27 @@ bool UpvalueHas(lua_State* L, int upvalue, int key) {
 }
 
 // __newindex of an instance or a class table for a name without setter.
-// Upvalues: class name, getters, "member" or "static member".
+// Upvalues: class name, getters, "member" or "static member", and the
+// functions and constants (methods, or the class's statics): a name found
+// in either table exists but cannot be assigned.
 int AssignFail(lua_State* L) {
     return Protect(L, {}, [L]() -> int {
         std::string cls = lua_tostring(L, lua_upvalueindex(1));
         std::string key = KeyText(L, 2);
         if (UpvalueHas(L, 2, 2)) throw std::runtime_error(cls + "." + key + " is read-only");
+        if (UpvalueHas(L, 4, 2))
+            throw std::runtime_error(cls + "." + key + " is a fixed " + lua_tostring(L, lua_upvalueindex(3)) +
+                                     " and cannot be assigned");
         throw std::runtime_error(cls + " has no " + lua_tostring(L, lua_upvalueindex(3)) + " '" + key + "'");
     });
 }
 
-void PushAssignFail(lua_State* L, const std::string& cls, int getters, const char* what) {
+void PushAssignFail(lua_State* L, const std::string& cls, int getters, const char* what, int fixed) {
     lua_pushlstring(L, cls.data(), cls.size());
     lua_pushvalue(L, getters);
     lua_pushstring(L, what);
-    lua_pushcclosure(L, AssignFail, 3);
+    lua_pushvalue(L, fixed);
+    lua_pushcclosure(L, AssignFail, 4);
 }
 
 int EnumAssignFail(lua_State* L) {
@@ -194,8 +203,10 @@ struct ClassRecord {
     std::string fullName;
     bool declared = false;
     int metatable = LUA_NOREF;
-    int classTable = LUA_NOREF;
+    int classTable = LUA_NOREF;  // what scripts hold: empty, so every assignment is checked
     int classMeta = LUA_NOREF;
+    int statics = LUA_NOREF;  // static functions, constants and nested enums, behind classTable
+    int staticsMeta = LUA_NOREF;
     int own[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};  // by Slot
     int flatMethods = LUA_NOREF;
     int flatGetters = LUA_NOREF;
@@ -226,9 +237,15 @@ struct Binder::Impl {
     LuaState& state;
     std::unordered_map<const TypeInfo*, std::unique_ptr<ClassRecord>> classes;
     std::vector<ClassRecord*> order;
-    std::vector<std::unique_ptr<ClassDoc>> enums;
+    struct EnumRecord {
+        ClassDoc doc;
+        int values = LUA_NOREF;
+    };
+    std::vector<std::unique_ptr<EnumRecord>> enums;
     std::vector<std::unique_ptr<OnDemandEntry>> onDemand;
+    std::vector<ClassDoc> scripted;
     std::string opening;  // require name of the opener now running
+    std::string section;
     int glue[kGlueCount] = {};
     int gc = LUA_NOREF, eq = LUA_NOREF, toString = LUA_NOREF, isNull = LUA_NOREF;
 };
@@ -273,7 +290,16 @@ ClassRecord& Binder::Impl::RecordFor(const TypeInfo* type) {
     lua_rawset(L, LUA_REGISTRYINDEX);  // registry[type] = metatable
     r.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
     r.classTable = NewTableRef(L);
-    r.classMeta = NewTableRef(L);
+    r.statics = NewTableRef(L);
+    r.staticsMeta = NewTableRef(L);
+    lua_createtable(L, 0, 2);
+    PushRef(L, r.statics);
+    lua_setfield(L, -2, "__index");
+    r.classMeta = luaL_ref(L, LUA_REGISTRYINDEX);
+    PushRef(L, r.statics);
+    PushRef(L, r.staticsMeta);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
     return r;
 }
 
@@ -312,7 +338,7 @@ ClassRecord& Binder::DeclareClass(const TypeInfo* type, std::string_view module,
     r.declared = true;
     r.fullName = fullName;
     r.type->scriptName = fullName;
-    r.doc = {fullName, "class", std::string(doc), std::move(holder), impl_->opening, {}, {}};
+    r.doc = {fullName, "class", std::string(doc), std::move(holder), impl_->opening, impl_->section, {}, {}};
     impl_->order.push_back(&r);
     PushRef(L, r.metatable);
     lua_pushlstring(L, fullName.data(), fullName.size());
@@ -348,7 +374,7 @@ void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
     // One implementation is called directly; several go through dispatch.
     lua_CFunction fn = member->candidates.size() == 1 ? member->candidates.front()->Direct() : MemberThunk;
     lua_State* L = impl_->L();
-    PushRef(L, slot == Slot::Static ? record.classTable : record.own[static_cast<int>(slot)]);
+    PushRef(L, slot == Slot::Static ? record.statics : record.own[static_cast<int>(slot)]);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushlightuserdata(L, member.get());
     lua_pushcclosure(L, fn, 1);
@@ -363,7 +389,7 @@ void Binder::AddDoc(ClassRecord& record, MemberDoc doc) {
 void Binder::AddConstant(ClassRecord& record, std::string_view name,
                          const std::function<void(lua_State*)>& push) {
     lua_State* L = impl_->L();
-    PushRef(L, record.classTable);
+    PushRef(L, record.statics);
     lua_pushlstring(L, name.data(), name.size());
     push(L);
     lua_rawset(L, -3);
@@ -374,8 +400,9 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
                        const std::vector<std::pair<std::string, double>>& values, std::string_view doc) {
     lua_State* L = impl_->L();
     std::string fullName = parent ? parent->fullName + "." + std::string(name) : JoinName(module, name);
-    auto enumDoc = std::make_unique<ClassDoc>();
-    *enumDoc = {fullName, "enum", std::string(doc), {}, impl_->opening, {}, {}};
+    auto record = std::make_unique<Impl::EnumRecord>();
+    ClassDoc* enumDoc = &record->doc;
+    *enumDoc = {fullName, "enum", std::string(doc), {}, impl_->opening, impl_->section, {}, {}};
     lua_createtable(L, 0, static_cast<int>(values.size()) + 1);
     lua_newtable(L);  // the set of values, for IntToEnum
     for (const auto& [valueName, value] : values) {
@@ -405,16 +432,18 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
     lua_pushcclosure(L, EnumAssignFail, 1);
     lua_setfield(L, -2, "__newindex");
     lua_setmetatable(L, -2);
+    lua_pushvalue(L, -2);
+    record->values = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_remove(L, -2);
     if (parent)
-        PushRef(L, parent->classTable);
+        PushRef(L, parent->statics);
     else
         impl_->PushModule(module);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
     lua_pop(L, 2);
-    impl_->enums.push_back(std::move(enumDoc));
+    impl_->enums.push_back(std::move(record));
 }
 
 void Binder::AddIndexerProxy(ClassRecord& record) {
@@ -471,7 +500,7 @@ void Binder::Impl::SetInstanceMeta(ClassRecord& r, int methods) {
     lua_setfield(L, mt, "__index");
     PushRef(L, glue[kNewIndex]);
     lua_pushvalue(L, methods + 2);
-    PushAssignFail(L, r.fullName, methods + 1, "member");
+    PushAssignFail(L, r.fullName, methods + 1, "member", methods);
     lua_call(L, 2, 1);
     lua_setfield(L, mt, "__newindex");
     lua_getfield(L, methods, "__tostring");
@@ -485,20 +514,26 @@ void Binder::Impl::SetInstanceMeta(ClassRecord& r, int methods) {
     lua_pop(L, 1);
 }
 
-// The class table's metatable: live static fields, then instance methods.
+// Reads of the class table go to its statics (a plain table), then to live
+// static fields and instance methods; every write goes through the setters,
+// so static functions and constants refuse assignment.
 void Binder::Impl::SetClassMeta(ClassRecord& r, int methods) {
     lua_State* L = this->L();
-    PushRef(L, r.classMeta);
-    int cm = lua_gettop(L);
+    PushRef(L, r.staticsMeta);
     PushRef(L, glue[kStaticIndex]);
     PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
     lua_pushvalue(L, methods);  // Class.Method(obj, ...) works too
     lua_call(L, 2, 1);
-    lua_setfield(L, cm, "__index");
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+    PushRef(L, r.classMeta);
+    int cm = lua_gettop(L);
     PushRef(L, glue[kStaticNewIndex]);
     PushRef(L, r.own[static_cast<int>(Slot::StaticSetter)]);
     PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
-    PushAssignFail(L, r.fullName, lua_gettop(L), "static member");
+    PushRef(L, r.statics);
+    PushAssignFail(L, r.fullName, lua_gettop(L) - 1, "static member", lua_gettop(L));
+    lua_remove(L, -2);
     lua_remove(L, -2);
     lua_call(L, 2, 1);
     lua_setfield(L, cm, "__newindex");
@@ -560,7 +595,7 @@ Binder& Binder::OnDemand(std::string_view module, std::string_view name, Opener 
     entry->open = [this, e = entry.get()] { impl_->Open(*this, *e); };
     entry->fullName = JoinName(module, name);
     entry->opener = std::move(opener);
-    entry->stub = {entry->fullName, "class", std::string(doc), {}, entry->fullName, {}, {}};
+    entry->stub = {entry->fullName, "class", std::string(doc), {}, entry->fullName, impl_->section, {}, {}};
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
     lua_pushlightuserdata(L, entry.get());
@@ -575,7 +610,15 @@ void Binder::OpenAllOnDemand() {
     for (auto& entry : impl_->onDemand) impl_->Open(*this, *entry);
 }
 
-void Binder::WriteApiReference(std::ostream& out) const {
+void Binder::SetSection(std::string_view section) {
+    impl_->section = section;
+}
+
+void Binder::DescribeScriptTable(ClassDoc doc) {
+    impl_->scripted.push_back(std::move(doc));
+}
+
+std::vector<ClassDoc> Binder::Classes() const {
     std::vector<ClassDoc> classes;
     for (const ClassRecord* r : impl_->order) {
         ClassDoc doc = r->doc;
@@ -583,6 +626,9 @@ void Binder::WriteApiReference(std::ostream& out) const {
         bool instanceMembers = false;
         for (MemberDoc& m : doc.members) {
             if (m.signatureLater) m.signature = m.signatureLater();
+            // A property reads as its type, not as its getter's "() -> type".
+            if (m.kind.find("property") != std::string::npos && m.signature.starts_with("() -> "))
+                m.signature.erase(0, 6);
             instanceMembers = instanceMembers || !(m.kind.starts_with("static") || m.kind == "constant");
         }
         // A class of statics only (Time, Application) has no instances to describe.
@@ -591,10 +637,45 @@ void Binder::WriteApiReference(std::ostream& out) const {
     }
     for (const auto& e : impl_->onDemand)
         if (!e->opened) classes.push_back(e->stub);
-    std::vector<const ClassDoc*> all;
-    for (const auto& c : classes) all.push_back(&c);
-    for (const auto& e : impl_->enums) all.push_back(e.get());
-    lua::WriteApiReference(out, std::move(all));
+    for (const auto& e : impl_->enums) classes.push_back(e->doc);
+    for (const auto& c : impl_->scripted) classes.push_back(c);
+    return classes;
+}
+
+void Binder::WriteApiReference(std::ostream& out) const {
+    lua::WriteApiReference(out, Classes());
+}
+
+namespace {
+void CollectKeys(lua_State* L, int ref, std::vector<std::string>& out) {
+    PushRef(L, ref);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pop(L, 1);
+            if (lua_type(L, -1) == LUA_TSTRING) out.emplace_back(lua_tostring(L, -1));
+        }
+    }
+    lua_pop(L, 1);
+}
+}  // namespace
+
+std::vector<std::string> Binder::LiveMembers(std::string_view fullName) const {
+    lua_State* L = impl_->L();
+    StackGuard guard(L);
+    std::vector<std::string> names;
+    for (const ClassRecord* r : impl_->order) {
+        if (r->fullName != fullName) continue;
+        for (int ref : {r->flatMethods, r->flatGetters, r->flatSetters, r->statics,
+                        r->own[static_cast<int>(Slot::StaticGetter)],
+                        r->own[static_cast<int>(Slot::StaticSetter)], r->metatable})
+            CollectKeys(L, ref, names);
+    }
+    for (const auto& e : impl_->enums)
+        if (e->doc.fullName == fullName) CollectKeys(L, e->values, names);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 }  // namespace engine::lua

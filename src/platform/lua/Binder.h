@@ -25,6 +25,7 @@
 
 #include <lua.hpp>
 
+#include "platform/core/TypeRegistry.h"
 #include "platform/lua/ApiDocs.h"
 #include "platform/lua/Invoke.h"
 #include "platform/lua/LuaFunction.h"
@@ -69,6 +70,23 @@ class Binder {
                      std::string_view doc = {});
     // Opens every on-demand class not yet opened (for the API reference).
     void OpenAllOnDemand();
+
+    // ---- the registered surface as data (reference, editor definitions, conformance) ----
+
+    // Stamps the classes registered from now on with a section of the
+    // reference ("engine", "framework").
+    void SetSection(std::string_view section);
+    // Describes a table that a script defines (the bootstrap's Beat, Routine),
+    // so that the reference covers everything a script can reach.
+    void DescribeScriptTable(ClassDoc doc);
+    // Every class, enumeration, unopened on-demand class and described
+    // script table, with signatures in script names.
+    std::vector<ClassDoc> Classes() const;
+    // The names a class or enumeration offers now, read from its live tables:
+    // instance and class members (inherited ones included) and the instance
+    // metamethods ("__eq", "__tostring"). Empty when nothing is registered
+    // under that name.
+    std::vector<std::string> LiveMembers(std::string_view fullName) const;
 
     // The whole registered surface as markdown.
     void WriteApiReference(std::ostream& out) const;
@@ -150,6 +168,13 @@ class ClassBuilder {
     // alive (or watched) with its owner.
     template <class M, class C>
     ClassBuilder& Field(std::string_view name, M C::*member, std::string_view doc = {});
+
+    // The fields and properties SharedFields<T> names: the list the type
+    // registry reads too.
+    ClassBuilder& Fields() {
+        SharedFields<T>::Visit(FieldSink<ClassBuilder>{*this});
+        return *this;
+    }
 
     // A class-wide variable, read and written live (never copied).
     template <class V>

@@ -14,6 +14,20 @@ namespace {
 
 class HttpScripts : public zebtest::HttpClientTest {};
 
+TEST_F(HttpScripts, ScriptsMakeResponsesOfTheirOwn) {
+    engine::lua::LuaState state;
+    ZebFramework::http::BindHttp(state.binder());
+    state.DoString(R"(
+        local HTTPResponse = ZebFramework.HTTPResponse
+        local r = HTTPResponse.New()
+        assert(r.StatusCode == -1 and r.Error == nil and r.ResponseBytes == nil and r:GetResponseText() == nil)
+        local e = HTTPResponse.New(404, "not found")
+        assert(e.StatusCode == 404 and e.Error == "not found")
+        e.StatusCode = 200
+        assert(e.StatusCode == 200)
+    )");
+}
+
 TEST_F(HttpScripts, ScriptMakesConfiguresAndHearsBack) {
     zebtest::LocalHttpServer server([](httplib::Server& s) {
         s.Get("/hello", [](const httplib::Request&, httplib::Response& r) {

@@ -215,6 +215,13 @@ TEST_F(BinderTest, ErrorsNameClassMemberAndArgument) {
         {"t:Describe(true)",
          "Describe: no overload takes (boolean); candidates: () -> string; (integer) -> string"},
         {"ZebFramework.TableView.Mode.On = 3", "enum ZebFramework.TableView.Mode is read-only"},
+        // Functions and constants of a class are fixed, on the class and on instances.
+        {"ZebFramework.TableView.Version = 3",
+         "ZebFramework.TableView.Version is a fixed static member and cannot be assigned"},
+        {"ZebFramework.TableView.New = nil", "ZebFramework.TableView.New is a fixed static member"},
+        {"ZebFramework.TableView.Mode = nil", "ZebFramework.TableView.Mode is a fixed static member"},
+        {"A.B.Registry.GetNode = print", "A.B.Registry.GetNode is a fixed static member"},
+        {"t.SetCount = print", "ZebFramework.TableView.SetCount is a fixed member and cannot be assigned"},
     };
     for (const Case& c : cases) EXPECT_THAT(ErrorOf(c.code), HasSubstr(c.message)) << c.code;
     EXPECT_EQ(lua_gettop(state.Raw()), 0);
@@ -355,6 +362,9 @@ TEST_F(BinderTest, IndexersOfferItemMethodsAndThis) {
         assert(g:get_Item(4) == 40)
         g.this:set(1, 1, 1, 77)
         assert(g.this:get(1, 1, 1) == 77 and g:get_Item(7) == 77)
+        -- Every key reaches the item methods, 1 included.
+        g.this[1] = 11
+        assert(g:get_Item(1) == 11 and g.this[1] == 11)
     )");
     EXPECT_THAT(ErrorOf("Pathwright.Grid3di.New():get_Item(8)"), HasSubstr("Pathwright.Grid3di.get_Item:"));
 }
@@ -460,16 +470,18 @@ TEST_F(BinderTest, WritesTheRegisteredSurfaceAsMarkdown) {
     std::ostringstream out;
     binder.WriteApiReference(out);
     std::string doc = out.str();
-    EXPECT_THAT(doc, HasSubstr("## ZebFramework.TableView\n\nA virtualized list"));
+    EXPECT_THAT(doc, HasSubstr("### ZebFramework.TableView\n\nA virtualized list"));
     EXPECT_THAT(doc, HasSubstr("| `SetCount` | method | `(integer)` | Sets the number of cells |"));
     EXPECT_THAT(doc, HasSubstr("| `New` | constructor | `() -> ZebFramework.TableView` | An empty view |"));
     EXPECT_THAT(doc, HasSubstr("| `s_live` | static field | `integer` | Read live |"));
-    EXPECT_THAT(doc, HasSubstr("## ZebFramework.ESocketState (enum)"));
+    EXPECT_THAT(doc, HasSubstr("### ZebFramework.ESocketState (enum)"));
     EXPECT_THAT(doc, HasSubstr("Inherits: `Node`"));
     EXPECT_THAT(doc, HasSubstr("On demand: absent until `require(\"ZebFramework.GizmosTest\")`"));
     EXPECT_THAT(doc, HasSubstr("| `Later` | static | `() -> Docs.LateDoc` |")) << "named as registered later";
-    EXPECT_THAT(doc, HasSubstr("## EarlyDoc\n\n| member")) << "statics only: no instances to describe";
-    EXPECT_THAT(doc, HasSubstr("## Docs.LateDoc\n\nInstances: shared object."));
+    EXPECT_THAT(doc, HasSubstr("### EarlyDoc\n\n| member")) << "statics only: no instances to describe";
+    EXPECT_THAT(doc, HasSubstr("### Docs.LateDoc\n\nInstances: shared object."));
+    EXPECT_THAT(doc, HasSubstr("| `Title` | property (read-only) | `string` |"))
+        << "a property reads as its type";
 }
 
 }  // namespace

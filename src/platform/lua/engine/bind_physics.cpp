@@ -97,6 +97,19 @@ void BindRays(Binder& b) {
                   [](const RaycastHit& h) { return h.collider ? h.collider->attachedRigidbody() : nullptr; });
 }
 
+void BindContacts(Binder& b) {
+    b.Class<ContactPoint>("", "ContactPoint", "Where two colliders touch")
+        .Field("point", &ContactPoint::point, "World point")
+        .Field("normal", &ContactPoint::normal, "Surface normal at the point");
+    b.Class<Collision>("", "Collision", "One 3D contact, as the collision callbacks receive it")
+        .Property(
+            "collider", [](const Collision& c) { return c.collider.get(); },
+            "The other collider; nil once destroyed")
+        .Property("gameObject", &Collision::gameObject, "The other collider's object")
+        .Field("relativeVelocity", &Collision::relativeVelocity)
+        .Field("contacts", &Collision::contacts);
+}
+
 void BindQueries(Binder& b) {
     b.Class<Physics>("", "Physics", "3D queries; triggers are not hit by rays")
         .Static("Raycast", &CastFrom, "Answers whether it hit, and the nearest RaycastHit (nil on a miss)")
@@ -181,6 +194,7 @@ void Bind2D(Binder& b) {
 }  // namespace
 
 void BindPhysics(Binder& binder) {
+    BindContacts(binder);
     BindRays(binder);
     BindQueries(binder);
     BindColliders(binder);

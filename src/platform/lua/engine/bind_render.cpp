@@ -11,6 +11,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Shader.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture.h"
 
 namespace engine::lua {
 
@@ -125,9 +127,24 @@ void BindParticles(Binder& b) {
             "Velocity over lifetime in world space (zero when off)");
 }
 
+void BindImages(Binder& b) {
+    b.Class<Texture, Object>("", "Texture", "An image in pixels")
+        .Property("width", &Texture::width)
+        .Property("height", &Texture::height);
+    b.Class<Texture2D, Texture>("", "Texture2D", "A texture whose pixels live in memory");
+    b.Class<Sprite, Object>("", "Sprite", "A rectangle of a texture with a pivot and a nine-slice border")
+        .Property("texture", &Sprite::texture)
+        .Property("rect", &Sprite::rect, "In pixels of the texture")
+        .Property("pivot", &Sprite::pivot, "In pixels from the rect's lower left corner")
+        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
+        .Property("border", &Sprite::border, "Left, bottom, right, top in pixels")
+        .Property("size", &Sprite::size, "In world units");
+}
+
 }  // namespace
 
 void BindRender(Binder& binder) {
+    BindImages(binder);
     BindCurves(binder);
     BindCamera(binder);
     BindLighting(binder);

@@ -10,6 +10,7 @@
 #include "platform/core/Debug.h"
 #include "platform/draw/Renderer.h"
 #include "platform/lua/Binder.h"
+#include "platform/system/AndroidActivity.h"
 #include "platform/system/Application.h"
 #include "platform/system/PlayerPrefs.h"
 #include "platform/system/Screen.h"
@@ -100,6 +101,9 @@ void BindPlayerPrefs(Binder& b) {
 }  // namespace
 
 void BindSystem(Binder& binder) {
+    // Handed out by FileUtils.GetAndroidJavaObject, only to be passed back.
+    binder.Class<AndroidActivity>("", "AndroidActivity",
+                                  "The Android side's activity (a desktop stand-in here)");
     BindApplication(binder);
     BindScreen(binder);
     BindPlayerPrefs(binder);

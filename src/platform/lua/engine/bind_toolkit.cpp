@@ -21,6 +21,7 @@
 #include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/ToolkitFields.h"
 
 namespace engine::lua {
 
@@ -86,13 +87,7 @@ void BindRects(Binder& b) {
     b.Class<RectTransform, Transform>("", "RectTransform",
                                       "A rectangle placed in its parent's by anchors, pivot and size; "
                                       "screen-space canvases use pixels with the origin at the bottom left")
-        .Property("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin)
-        .Property("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax)
-        .Property("pivot", &RectTransform::pivot, &RectTransform::set_pivot)
-        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta,
-                  "Size beyond the anchors' span; NaN or infinite parts read as 0")
-        .Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition,
-                  "The pivot's offset from the anchors' reference point")
+        .Fields()
         .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin)
         .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax)
         .Property("rect", &RectTransform::rect, "Local rectangle, relative to the pivot")
@@ -125,11 +120,8 @@ void BindCanvases(Binder& b) {
                         {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
                         {"WorldSpace", RenderMode::WorldSpace}});
     b.Class<Canvas, Behaviour>("", "Canvas", "The root of an interface tree")
-        .Field("renderMode", &Canvas::renderMode)
-        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Fields()
         .Field("planeDistance", &Canvas::planeDistance)
-        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::set_sortingOrder,
-                  "Higher draws above and takes pointers first")
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
         .Property("isRootCanvas", &Canvas::isRootCanvas)
         .Property("rootCanvas", &Canvas::rootCanvas);
@@ -142,23 +134,15 @@ void BindCanvases(Binder& b) {
                                 {"Expand", S::ScreenMatchMode::Expand},
                                 {"Shrink", S::ScreenMatchMode::Shrink}});
     b.Class<S, Behaviour>("", "CanvasScaler", "Sets the root canvas's scale factor from the screen size")
-        .Field("uiScaleMode", &S::uiScaleMode)
-        .Field("scaleFactor", &S::scaleFactor)
-        .Field("referenceResolution", &S::referenceResolution)
-        .Field("screenMatchMode", &S::screenMatchMode)
-        .Field("matchWidthOrHeight", &S::matchWidthOrHeight, "0 width, 1 height, a log blend between");
+        .Fields();
     b.Class<CanvasGroup, Behaviour>("", "CanvasGroup",
                                     "Alpha, interactable and raycast blocking for a subtree")
-        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::set_alpha, "Clamped to 0..1")
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+        .Fields();
 }
 
 void BindGraphics(Binder& b) {
     b.Class<Graphic, Behaviour>("", "Graphic", "A coloured rectangle a canvas draws")
-        .Field("color", &Graphic::color)
-        .Field("raycastTarget", &Graphic::raycastTarget, "Whether it catches pointers")
+        .Fields()
         .Property("rectTransform", &Graphic::rectTransform)
         .Property("canvas", &Graphic::canvas)
         .Method("SetNativeSize", &Graphic::SetNativeSize);
@@ -174,19 +158,11 @@ void BindGraphics(Binder& b) {
                                {"Radial180", Image::FillMethod::Radial180},
                                {"Radial360", Image::FillMethod::Radial360}});
     b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
-        .Field("sprite", &Image::sprite)
-        .Field("type", &Image::type, "An ImageType value")
-        .Field("fillMethod", &Image::fillMethod, "An ImageFillMethod value")
-        .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount, "Clamped to 0..1")
-        .Field("fillOrigin", &Image::fillOrigin)
-        .Field("fillClockwise", &Image::fillClockwise)
-        .Field("fillCenter", &Image::fillCenter)
-        .Field("preserveAspect", &Image::preserveAspect);
-    b.Class<RawImage, Graphic>("", "RawImage", "A texture drawn with a UV rectangle")
-        .Field("texture", &RawImage::texture)
-        .Field("uvRect", &RawImage::uvRect);
+        .Fields()
+        .Field("fillCenter", &Image::fillCenter);
+    b.Class<RawImage, Graphic>("", "RawImage", "A texture drawn with a UV rectangle").Fields();
     b.Class<RectMask2D, Behaviour>("", "RectMask2D", "Clips drawing and pointers below it to its rectangle")
-        .Field("padding", &RectMask2D::padding, "Vector4 insets: left, bottom, right, top");
+        .Fields();
 }
 
 void BindText(Binder& b) {
@@ -217,14 +193,7 @@ void BindText(Binder& b) {
             "A system font by family name (fontconfig's closest match), or nil");
     b.Class<Text, Graphic>("", "Text",
                            "Text in a font, wrapped and aligned in its rectangle; rich-text colour tags")
-        .Property("text", &Text::text, &Text::set_text)
-        .Field("font", &Text::font, "nil: the default font (DejaVu Sans, Chinese from WenQuanYi Micro Hei)")
-        .Property("fontSize", &Text::fontSize, &Text::set_fontSize, "Pixels, kept to 1..1000")
-        .Field("alignment", &Text::alignment, "A TextAnchor value")
-        .Field("horizontalOverflow", &Text::horizontalOverflow)
-        .Field("verticalOverflow", &Text::verticalOverflow)
-        .Property("lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing)
-        .Field("supportRichText", &Text::supportRichText)
+        .Fields()
         .Property(
             "preferredWidth", [](const Text& t) { return t.preferredWidth(); }, "Widest line, unwrapped")
         .Property(
@@ -257,9 +226,8 @@ void BindEventData(Binder& b) {
 void BindEventSystem(Binder& b) {
     BindEventData(b);
     b.Class<EventSystem, Behaviour>("", "EventSystem", "Routes touches, scroll and keys to interface objects")
+        .Fields()
         .StaticProperty("current", &EventSystem::current)
-        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
         .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
         .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject)
         .Method(
@@ -280,21 +248,19 @@ void BindEventSystem(Binder& b) {
 
 void BindWidgets(Binder& b) {
     b.Class<Selectable, Behaviour>("", "Selectable", "A widget that takes pointers and the selection")
-        .Property("interactable", &Selectable::interactable, &Selectable::set_interactable)
+        .Fields()
         .Method("IsInteractable", &Selectable::IsInteractable, "Its flag, and every CanvasGroup above it")
-        .Field("targetGraphic", &Selectable::targetGraphic)
         .Method("Select", &Selectable::Select);
     b.Class<Button, Selectable>("", "Button", "Clicks on release over itself (or on submit)")
         .Property("onClick", [](Button& w) { return HandleOf(w, &Button::onClick); });
     b.Class<Toggle, Selectable>("", "Toggle", "An on/off switch, optionally in a ToggleGroup")
-        .Property("isOn", &Toggle::isOn, &Toggle::set_isOn)
+        .Fields()
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
         .Property("group", &Toggle::group, &Toggle::set_group)
-        .Field("graphic", &Toggle::graphic)
         .Property("onValueChanged", [](Toggle& w) { return HandleOf(w, &Toggle::onValueChanged); });
     b.Class<ToggleGroup, Behaviour>("", "ToggleGroup",
                                     "At most one toggle on (exactly one unless allowSwitchOff)")
-        .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
+        .Fields()
         .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
         .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
         .Method("SetAllTogglesOff",
@@ -306,39 +272,19 @@ void BindWidgets(Binder& b) {
                              {"BottomToTop", SliderDirection::BottomToTop},
                              {"TopToBottom", SliderDirection::TopToBottom}});
     b.Class<Slider, Selectable>("", "Slider", "A value between minValue and maxValue set by dragging")
-        .Property("minValue", &Slider::minValue, &Slider::set_minValue)
-        .Property("maxValue", &Slider::maxValue, &Slider::set_maxValue)
-        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers)
-        .Property("value", &Slider::value, &Slider::set_value, "Clamped; NaN is ignored")
+        .Fields()
         .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
-        .Field("direction", &Slider::direction)
-        .Field("fillRect", &Slider::fillRect)
-        .Field("handleRect", &Slider::handleRect)
         .Property("onValueChanged", [](Slider& w) { return HandleOf(w, &Slider::onValueChanged); });
     b.Class<Scrollbar, Selectable>("", "Scrollbar", "A handle over a track, value 0..1")
-        .Property("value", &Scrollbar::value, &Scrollbar::set_value)
-        .Property("size", &Scrollbar::size, &Scrollbar::set_size)
-        .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::set_numberOfSteps)
+        .Fields()
         .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify)
-        .Field("direction", &Scrollbar::direction)
-        .Field("handleRect", &Scrollbar::handleRect)
         .Property("onValueChanged", [](Scrollbar& w) { return HandleOf(w, &Scrollbar::onValueChanged); });
     using M = ScrollRect::MovementType;
     b.Enum<M>("", "ScrollRectMovementType",
               {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}});
     b.Class<ScrollRect, Behaviour>("", "ScrollRect", "Content dragged and scrolled inside a viewport")
-        .Field("content", &ScrollRect::content)
-        .Field("viewport", &ScrollRect::viewport, "Its own rectangle when nil")
-        .Field("horizontal", &ScrollRect::horizontal)
-        .Field("vertical", &ScrollRect::vertical)
-        .Field("movementType", &ScrollRect::movementType)
-        .Field("elasticity", &ScrollRect::elasticity)
-        .Field("inertia", &ScrollRect::inertia)
-        .Field("decelerationRate", &ScrollRect::decelerationRate)
-        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
-        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
-        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Fields()
         .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity)
         .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition,
                   "(0,0) bottom left of the content, (1,1) top right")
@@ -363,15 +309,9 @@ void BindLayout(Binder& b) {
                         {"LowerRight", TextAnchor::LowerRight}});
     b.Class<LayoutElement, Behaviour>("", "LayoutElement",
                                       "Overrides an object's layout sizes; -1 leaves one to others")
-        .Field("ignoreLayout", &LayoutElement::ignoreLayout)
-        .Field("minWidth", &LayoutElement::minWidthValue)
-        .Field("minHeight", &LayoutElement::minHeightValue)
-        .Field("preferredWidth", &LayoutElement::preferredWidthValue)
-        .Field("preferredHeight", &LayoutElement::preferredHeightValue)
-        .Field("flexibleWidth", &LayoutElement::flexibleWidthValue)
-        .Field("flexibleHeight", &LayoutElement::flexibleHeightValue)
-        .Field("layoutPriority", &LayoutElement::priority);
+        .Fields();
     b.Class<LayoutGroup, Behaviour>("", "LayoutGroup", "Places its active children")
+        .Fields()
         .Property(
             "padding",
             [](LayoutGroup& g) {
@@ -381,17 +321,10 @@ void BindLayout(Binder& b) {
                 g.padding = {int(v.x), int(v.y), int(v.z), int(v.w)};
             },
             "Vector4(left, right, top, bottom) in whole units")
-        .Field("childAlignment", &LayoutGroup::childAlignment)
         .Property("preferredWidth", [](LayoutGroup& g) { return g.preferredWidth(); })
         .Property("preferredHeight", [](LayoutGroup& g) { return g.preferredHeight(); });
     using HV = HorizontalOrVerticalLayoutGroup;
-    b.Class<HV, LayoutGroup>("", "HorizontalOrVerticalLayoutGroup", "A row or a column")
-        .Field("spacing", &HV::spacing)
-        .Field("childForceExpandWidth", &HV::childForceExpandWidth)
-        .Field("childForceExpandHeight", &HV::childForceExpandHeight)
-        .Field("childControlWidth", &HV::childControlWidth)
-        .Field("childControlHeight", &HV::childControlHeight)
-        .Field("reverseArrangement", &HV::reverseArrangement);
+    b.Class<HV, LayoutGroup>("", "HorizontalOrVerticalLayoutGroup", "A row or a column").Fields();
     b.Class<HorizontalLayoutGroup, HV>("", "HorizontalLayoutGroup", "Children left to right");
     b.Class<VerticalLayoutGroup, HV>("", "VerticalLayoutGroup", "Children top to bottom");
     using G = GridLayoutGroup;
@@ -406,13 +339,7 @@ void BindLayout(Binder& b) {
                           {{"Flexible", G::Constraint::Flexible},
                            {"FixedColumnCount", G::Constraint::FixedColumnCount},
                            {"FixedRowCount", G::Constraint::FixedRowCount}});
-    b.Class<G, LayoutGroup>("", "GridLayoutGroup", "Cells of one size in rows and columns")
-        .Field("startCorner", &G::startCorner)
-        .Field("startAxis", &G::startAxis)
-        .Field("cellSize", &G::cellSize, "Negative parts act as 0")
-        .Field("spacing", &G::spacing, "Negative parts act as 0")
-        .Field("constraint", &G::constraint)
-        .Field("constraintCount", &G::constraintCount, "Below 1 acts as 1");
+    b.Class<G, LayoutGroup>("", "GridLayoutGroup", "Cells of one size in rows and columns").Fields();
     using F = ContentSizeFitter;
     b.Enum<F::FitMode>("", "ContentSizeFitterFitMode",
                        {{"Unconstrained", F::FitMode::Unconstrained},
@@ -428,9 +355,7 @@ void BindLayout(Binder& b) {
                            {"HeightControlsWidth", A::AspectMode::HeightControlsWidth},
                            {"FitInParent", A::AspectMode::FitInParent},
                            {"EnvelopeParent", A::AspectMode::EnvelopeParent}});
-    b.Class<A, Behaviour>("", "AspectRatioFitter", "Keeps width over height")
-        .Field("aspectMode", &A::aspectMode)
-        .Field("aspectRatio", &A::aspectRatio, "Kept above 0");
+    b.Class<A, Behaviour>("", "AspectRatioFitter", "Keeps width over height").Fields();
     b.Class<LayoutRebuilder>("", "LayoutRebuilder", "Runs layouts (they also run every frame before render)")
         .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate)
         .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild);
@@ -438,6 +363,7 @@ void BindLayout(Binder& b) {
 
 void BindInputWidgets(Binder& b) {
     b.Class<Dropdown, Selectable>("", "Dropdown", "A caption and a list of options shown on click")
+        .Fields()
         .Property(
             "options",
             [](const Dropdown& d) {
@@ -452,15 +378,11 @@ void BindInputWidgets(Binder& b) {
             "The options' texts (a table of strings)")
         .Method("AddOptions", &Dropdown::AddOptions, "Appends options from a table of strings")
         .Method("ClearOptions", &Dropdown::ClearOptions)
-        .Property("value", &Dropdown::value, &Dropdown::set_value, "0-based; clamped to the options")
         .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
         .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
         .Method("Show", &Dropdown::Show)
         .Method("Hide", &Dropdown::Hide)
         .Property("IsExpanded", &Dropdown::IsExpanded)
-        .Field("template", &Dropdown::templateRect, "An inactive rectangle with one item holding a Toggle")
-        .Field("captionText", &Dropdown::captionText)
-        .Field("captionImage", &Dropdown::captionImage)
         .Property("onValueChanged", [](Dropdown& w) { return HandleOf(w, &Dropdown::onValueChanged); });
     using F = InputField;
     b.Enum<F::ContentType>("", "InputFieldContentType",
@@ -475,14 +397,8 @@ void BindInputWidgets(Binder& b) {
                          {"MultiLineNewline", F::LineType::MultiLineNewline}});
     b.Class<F, Selectable>("", "InputField",
                            "Text typed while focused (keys by name; one character types it)")
-        .Property("text", &F::text, &F::set_text)
+        .Fields()
         .Method("SetTextWithoutNotify", &F::SetTextWithoutNotify)
-        .Field("textComponent", &F::textComponent)
-        .Field("placeholder", &F::placeholder)
-        .Property("characterLimit", &F::characterLimit, &F::set_characterLimit, "0: none")
-        .Field("contentType", &F::contentType)
-        .Field("lineType", &F::lineType)
-        .Field("readOnly", &F::readOnly)
         .Property("isFocused", &F::isFocused)
         .Method("ActivateInputField", &F::ActivateInputField)
         .Method("DeactivateInputField", &F::DeactivateInputField)
