@@ -108,14 +108,15 @@ void BindRects(Binder& b) {
     b.Class<RectTransformUtility>("", "RectTransformUtility", "Screen points and rectangles")
         .Static(
             "ScreenPointToLocalPointInRectangle",
-            [](const RectTransform& rt, Vector2 screen, std::optional<bool>) -> std::optional<Vector2> {
+            [](const RectTransform& rt, Vector2 screen, Camera* cam) -> std::optional<Vector2> {
                 Vector2 local;
-                if (!ScreenPointToLocalPointInRectangle(rt, screen, local)) return std::nullopt;
+                if (!ScreenPointToLocalPointInRectangle(rt, screen, cam, local)) return std::nullopt;
                 return local;
             },
-            "The local point, or nil when the rectangle's plane is edge-on (the camera argument is ignored)")
-        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen) {
-            return RectangleContainsScreenPoint(rt, screen);
+            "The local point along the camera's ray (nil camera: screen space), or nil when the "
+            "rectangle's plane is edge-on or behind the camera")
+        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen, Camera* cam) {
+            return RectangleContainsScreenPoint(rt, screen, cam);
         });
 }
 
@@ -128,6 +129,7 @@ void BindCanvases(Binder& b) {
         .Field("renderMode", &Canvas::renderMode)
         .Field("overrideSorting", &Canvas::overrideSorting)
         .Field("planeDistance", &Canvas::planeDistance)
+        .Field("worldCamera", &Canvas::worldCamera, "The camera a camera-space canvas stands in front of")
         .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::set_sortingOrder,
                   "Higher draws above and takes pointers first")
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
@@ -175,6 +177,8 @@ void BindGraphics(Binder& b) {
                                {"Radial360", Image::FillMethod::Radial360}});
     b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
         .Field("sprite", &Image::sprite)
+        .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold,
+               "Pointers hit only where the sprite is at least this opaque (0: everywhere)")
         .Field("type", &Image::type, "An ImageType value")
         .Field("fillMethod", &Image::fillMethod, "An ImageFillMethod value")
         .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount, "Clamped to 0..1")
