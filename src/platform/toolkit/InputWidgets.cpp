@@ -454,18 +454,16 @@ void InputField::DeactivateInputField() {
 }
 
 // The first press focuses (selecting everything when onFocusSelectAll is
-// set); a press on a focused field places the caret, a double press
-// selects everything.
+// set); a press on a focused field places the caret. The click of a
+// second press in quick succession selects everything (the press itself
+// still sees the earlier count).
 void InputField::OnPointerDown(PointerEventData& d) {
     Selectable::OnPointerDown(d);
     if (readOnly || !IsInteractable()) return;
     const bool wasFocused = focused_;
     ActivateInputField();
     if (!focused_) return;
-    if (wasFocused && d.clickCount >= 2)
-        SelectAll();
-    else if (wasFocused || !onFocusSelectAll)
-        MoveCaret(PositionAtScreenPoint(d.position), false);
+    if (wasFocused || !onFocusSelectAll) MoveCaret(PositionAtScreenPoint(d.position), false);
 }
 
 void InputField::OnBeginDrag(PointerEventData& d) {
@@ -477,8 +475,9 @@ void InputField::OnDrag(PointerEventData& d) {
     MoveCaret(PositionAtScreenPoint(d.position), true);
 }
 
-void InputField::OnPointerClick(PointerEventData&) {
+void InputField::OnPointerClick(PointerEventData& d) {
     ActivateInputField();
+    if (focused_ && d.clickCount >= 2) SelectAll();
 }
 
 void InputField::OnSubmit(BaseEventData&) {

@@ -29,7 +29,7 @@
 // the line above or below; with Shift held they move the focus only,
 // extending the selection; Control with "a" selects all. A press puts the
 // caret at the nearest place between characters under the pointer (a
-// double press selects everything), a drag extends the selection to the
+// double click selects everything), a drag extends the selection to the
 // pointer. Focusing by keyboard or script selects everything when
 // onFocusSelectAll is set, else puts the caret at the end. CaretRect and
 // SelectionRects give the renderer what to draw, in the text component's
@@ -161,7 +161,7 @@ class InputField : public Selectable,
     void OnBeginDrag(PointerEventData&) override;
     void OnDrag(PointerEventData&) override;
     void OnEndDrag(PointerEventData&) override {}
-    void OnPointerClick(PointerEventData&) override;
+    void OnPointerClick(PointerEventData& d) override;
     void OnSubmit(BaseEventData&) override;
     void OnUpdateSelected(BaseEventData&) override;
     void OnDeselect(BaseEventData&) override;
