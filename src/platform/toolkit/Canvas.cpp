@@ -92,7 +92,17 @@ void Canvas::FitToScreen() {
     Vector3 center(screen * 0.5f, 0);
     Quaternion rotation(1, 0, 0, 0);
     Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? eventCamera() : nullptr;
-    if (cam) {
+    // A camera inside its own canvas would be carried off by every placing:
+    // such a canvas keeps its pose and takes the camera's scale only.
+    bool carriesCamera = false;
+    for (Transform* t = cam ? cam->transform() : nullptr; t && !carriesCamera; t = t->parent())
+        carriesCamera = t == rt;
+    if (cam && carriesCamera) {
+        float distance = std::isfinite(planeDistance) && planeDistance > 0 ? planeDistance : 100;
+        s *= cam->UnitsPerPixel(distance, screen);
+        center = rt->position();
+        rotation = rt->rotation();
+    } else if (cam) {
         // Planted in front of the camera, one canvas unit times the factor per pixel.
         float distance = std::isfinite(planeDistance) && planeDistance > 0 ? planeDistance : 100;
         Transform* ct = cam->transform();

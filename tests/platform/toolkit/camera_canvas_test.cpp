@@ -114,6 +114,21 @@ TEST_F(ToolkitTest, CameraCanvasWithoutACameraIsPlacedLikeAnOverlay) {
     EXPECT_EQ(canvas->eventCamera(), nullptr) << "an overlay ignores worldCamera";
 }
 
+TEST_F(ToolkitTest, ACanvasCarryingItsOwnCameraStaysPut) {
+    auto* canvas = MakeCanvas();
+    auto* camGo = GameObject::Create("GuiCamera");
+    camGo->transform()->SetParent(canvas->transform(), false);
+    camGo->transform()->set_localPosition({0, 0, -100});
+    auto* cam = camGo->AddComponent<Camera>();
+    canvas->renderMode = RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = cam;
+    Canvas::UpdateCanvases();
+    const Vector3 placed = canvas->transform()->position();
+    for (int i = 0; i < 3; ++i) Canvas::UpdateCanvases();
+    EXPECT_EQ(canvas->transform()->position(), placed) << "not carried off by its own camera";
+    EXPECT_NEAR(canvas->transform()->localScale().x, cam->UnitsPerPixel(100, {1280, 720}), 1e-6f);
+}
+
 // A 4 x 4 texture whose left half is clear and right half opaque, except a
 // half-opaque pixel; nine-slice frames are clear inside their border.
 class AlphaHitTest : public ToolkitTest {
