@@ -134,7 +134,9 @@ void BindCanvases(Binder& b) {
                   "Higher draws above and takes pointers first")
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
         .Property("isRootCanvas", &Canvas::isRootCanvas)
-        .Property("rootCanvas", &Canvas::rootCanvas);
+        .Property("rootCanvas", &Canvas::rootCanvas)
+        .Static("ForceUpdateCanvases", [] { Canvas::UpdateCanvases(true); },
+                "Fits every root canvas to the screen (or its camera) and lays out now");
     using S = CanvasScaler;
     b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
                          {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
@@ -490,6 +492,19 @@ void BindInputWidgets(Binder& b) {
         .Property("isFocused", &F::isFocused)
         .Method("ActivateInputField", &F::ActivateInputField)
         .Method("DeactivateInputField", &F::DeactivateInputField)
+        .Property("caretPosition", &F::caretPosition, &F::set_caretPosition,
+                  "In characters; setting it collapses the selection there")
+        .Property("selectionAnchorPosition", &F::selectionAnchorPosition, &F::set_selectionAnchorPosition)
+        .Property("selectionFocusPosition", &F::selectionFocusPosition, &F::set_selectionFocusPosition,
+                  "The caret's end of the selection")
+        .Field("onFocusSelectAll", &F::onFocusSelectAll)
+        .Field("caretBlinkRate", &F::caretBlinkRate)
+        .Field("caretWidth", &F::caretWidth)
+        .Field("caretColor", &F::caretColor)
+        .Field("selectionColor", &F::selectionColor)
+        .Method("SelectAll", &F::SelectAll)
+        .Method("MoveTextStart", &F::MoveTextStart)
+        .Method("MoveTextEnd", &F::MoveTextEnd)
         .Property("onValueChanged", [](F& w) { return HandleOf(w, &F::onValueChanged); })
         .Property("onEndEdit", [](F& w) { return HandleOf(w, &F::onEndEdit); })
         .Property("onSubmit", [](F& w) { return HandleOf(w, &F::onSubmit); });
