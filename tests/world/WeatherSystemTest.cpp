@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "WorldTest.h"
 #include <cmath>
+#include "WorldTest.h"
 
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
-#include "platform/system/Screen.h"
 #include "platform/render/Shader.h"
+#include "platform/system/Screen.h"
 #include "support/ConsoleCapture.h"
 #include "world/WeatherSystem.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "ToolkitFixture.h"
-#include "support/ConsoleCapture.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Texture.h"
+#include "support/ConsoleCapture.h"
 
 namespace toolkit_test {
 namespace {
@@ -164,13 +164,12 @@ TEST_F(AlphaHitTest, ThresholdAgainstTheSpritePixelUnderThePointer) {
         bool hitsImage;
     };
     const Case cases[] = {
-        {0, {150, 150}, true},     // no test: the whole rectangle
-        {0.1f, {150, 150}, false}, // clear pixel: passes to what is behind
-        {0.1f, {450, 150}, true},  // opaque pixel
-        {0.5f, {450, 450}, true},  // exactly the threshold
-        {0.6f, {450, 450}, false}, // the half-opaque corner is not enough
-        {1.0f, {450, 150}, true},
-        {1.5f, {450, 150}, false}, // above 1: never
+        {0, {150, 150}, true},                                 // no test: the whole rectangle
+        {0.1f, {150, 150}, false},                             // clear pixel: passes to what is behind
+        {0.1f, {450, 150}, true},                              // opaque pixel
+        {0.5f, {450, 450}, true},                              // exactly the threshold
+        {0.6f, {450, 450}, false},                             // the half-opaque corner is not enough
+        {1.0f, {450, 150}, true},  {1.5f, {450, 150}, false},  // above 1: never
     };
     for (const Case& c : cases) {
         image->alphaHitTestMinimumThreshold = c.threshold;

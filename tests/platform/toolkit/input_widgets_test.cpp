@@ -42,7 +42,9 @@ class InputWidgetsTest : public ToolkitTest {
     // A 200-wide dropdown at (x, y) whose 150-high list hangs below it: a
     // scroll view whose content holds one 30-high item at its top.
     Dropdown* MakeDropdown(float x, float y) {
-        auto* dd = MakeGraphic("Dropdown", canvas->transform(), {x, y, 200, 40})->gameObject()->AddComponent<Dropdown>();
+        auto* dd = MakeGraphic("Dropdown", canvas->transform(), {x, y, 200, 40})
+                       ->gameObject()
+                       ->AddComponent<Dropdown>();
         auto* tpl = MakeRect("Template", dd->transform(), {0, 0, 200, 150});
         tpl->set_pivot({0, 1});
         tpl->gameObject()->AddComponent<Image>();

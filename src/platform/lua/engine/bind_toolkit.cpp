@@ -135,8 +135,9 @@ void BindCanvases(Binder& b) {
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
         .Property("isRootCanvas", &Canvas::isRootCanvas)
         .Property("rootCanvas", &Canvas::rootCanvas)
-        .Static("ForceUpdateCanvases", [] { Canvas::UpdateCanvases(true); },
-                "Fits every root canvas to the screen (or its camera) and lays out now");
+        .Static(
+            "ForceUpdateCanvases", [] { Canvas::UpdateCanvases(true); },
+            "Fits every root canvas to the screen (or its camera) and lays out now");
     using S = CanvasScaler;
     b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
                          {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
