@@ -130,6 +130,16 @@ TEST_F(InputWidgetsTest, DropdownListHoldsEveryOptionScrollsToTheChosenAndShrink
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-4f) << "the last option shows";
     Rect shown = WorldRect(list);
     EXPECT_NEAR(shown.y + shown.height, 500, 1e-3f) << "hanging below the dropdown";
+    // Dragging over the items scrolls the column and picks nothing.
+    std::vector<int> picked;
+    dd->onValueChanged.AddListener([&](int v) { picked.push_back(v); });
+    InputSimulator::Drag({200, 400}, {200, 340}, 4);
+    Frames(10);
+    // Up to 60 of the 150 hidden pixels, and the scroll view's inertia after.
+    EXPECT_GT(scroll->verticalNormalizedPosition(), 0.2f);
+    EXPECT_LT(scroll->verticalNormalizedPosition(), 0.8f);
+    EXPECT_TRUE(dd->IsExpanded());
+    EXPECT_TRUE(picked.empty());
     dd->Hide();
 
     dd->ClearOptions();
