@@ -1,7 +1,9 @@
 // UpdatePlayback and the pose reads for 10,000 generators per frame, against a
 // loop that only interpolates two keyframes linearly, in the same run.
-// Counters: ns_per_generator (per frame step of one generator) and, on the
-// generator run, cost_vs_lerp (generator time / lerp-only time; goal <= 3).
+// Counters: ns_per_generator (per frame step of one generator: playback and
+// the two reads) and, on the generator run, cost_vs_lerp (generator time /
+// lerp-only time; goal <= 3). Samples arrive as from the network; adding
+// them is timed apart (ns_per_add), since the lerp loop has no counterpart.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,26 +69,32 @@ void BM_MotionGenerator(benchmark::State& state) {
     }
     Vector3 sink(0);
     int frame = 0;
-    const auto start = std::chrono::steady_clock::now();
+    double playbackNs = 0, addNs = 0;
+    long adds = 0;
     for (auto _ : state) {
-        // A new sample every 6 frames (10 per second), as from the network.
-        const bool sample = ++frame % 6 == 0;
-        for (std::size_t i = 0; i < gens.size(); ++i) {
-            MotionGenerator& g = *gens[i];
-            if (sample) {
-                g.AddKeyframe(0.1f, Vector3(static_cast<float>(i) + frame * 0.01f, 0, 0),
-                              engine::QuaternionFromEuler(Vector3(0, static_cast<float>(frame), 0)));
-            }
+        // A new sample every 6 frames (10 per second), turning as it goes,
+        // so that playback runs on real segments with an angular velocity.
+        if (++frame % 6 == 0) {
+            const Quaternion turn = engine::QuaternionFromEuler(Vector3(0, static_cast<float>(frame), 0));
+            const auto a0 = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < gens.size(); ++i)
+                gens[i]->AddKeyframe(0.1f, Vector3(static_cast<float>(i) + frame * 0.01f, 0, 0), turn);
+            addNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a0).count();
+            adds += kGenerators;
+        }
+        const auto p0 = std::chrono::steady_clock::now();
+        for (auto& gp : gens) {
+            MotionGenerator& g = *gp;
             g.UpdatePlayback(kFrame);
             sink += g.Position();
             sink.x += g.Rotation().y;
         }
         benchmark::DoNotOptimize(sink);
+        playbackNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - p0).count();
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    const double perItem = ns / static_cast<double>(state.iterations()) / kGenerators;
+    const double perItem = playbackNs / static_cast<double>(state.iterations()) / kGenerators;
     state.counters["ns_per_generator"] = perItem;
+    if (adds > 0) state.counters["ns_per_add"] = addNs / static_cast<double>(adds);
     if (g_lerpNsPerItem > 0) state.counters["cost_vs_lerp"] = perItem / g_lerpNsPerItem;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/system/Input.h"
+#include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Graphic.h"
 
 namespace ZebFramework {
@@ -125,10 +126,15 @@ engine::Component* UIPermeate::GetPermeateBtn(const PointerEventData& e) const {
     return nullptr;
 }
 
+void UIPermeate::Start() {
+    if (GameObject* go = GameObject::Find(kCanvasPath))
+        if (auto* canvas = go->GetComponent<engine::Canvas>()) uiCamera = canvas->worldCamera;
+}
+
 bool UIPermeate::InArea(const PointerEventData& e) const {
-    // This host draws interface canvases in screen space: the area is tested
-    // against the pointer's screen position directly.
-    return touchRect && engine::RectangleContainsScreenPoint(*touchRect, e.position);
+    if (!touchRect) return false;
+    engine::Camera* cam = uiCamera ? uiCamera.get() : engine::EventCameraOf(*touchRect);
+    return engine::RectangleContainsScreenPoint(*touchRect, e.position, cam);
 }
 
 void UIPermeate::OnPointerDown(PointerEventData& e) {

@@ -86,7 +86,11 @@ class UIPermeate : public engine::Behaviour,
                    public engine::IEndDragHandler {
   public:
     using Callback = std::function<void()>;
+    static constexpr const char* kCanvasPath = "CanvasParent/UICanvas(Clone)";
 
+    // Taken when it starts from the canvas at kCanvasPath; without one the
+    // area is seen through its own canvas's camera.
+    engine::Ref<engine::Camera> uiCamera;
     engine::Ref<engine::RectTransform> touchRect;
     engine::Ref<engine::Component> curBtn;
     bool isDragExit = false;
@@ -108,6 +112,8 @@ class UIPermeate : public engine::Behaviour,
     }
     // The button beneath the event's position (not on the hit object itself), or null.
     engine::Component* GetPermeateBtn(const engine::PointerEventData& e) const;
+
+    void Start() override;
 
     void OnPointerDown(engine::PointerEventData& e) override;
     void OnPointerUp(engine::PointerEventData& e) override;

@@ -6,6 +6,8 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/system/Screen.h"
+#include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Layout.h"
 
 using namespace engine;
@@ -167,11 +169,22 @@ void ZebScrollRectClick::Awake() {
     limitBounds[1] = size.x / 2;
     limitBounds[2] = -size.y / 2;
     limitBounds[3] = size.y / 2;
+    if (GameObject* go = GameObject::Find(kCameraPath)) m_camera = go->GetComponent<engine::Camera>();
 }
 
 void ZebScrollRectClick::Track(Vector2 screen) {
-    screenPoint = Vector3(screen.x, screen.y, 0);
-    contentPoint = transform()->InverseTransformPoint(screenPoint);
+    Vector3 world(screen.x, screen.y, 0);
+    engine::Camera* cam = m_camera ? m_camera.get() : engine::EventCameraOf(*this);
+    if (isScreenSpace || !cam) {
+        screenPoint = world;
+    } else {
+        const Vector2 size(float(std::max(0, engine::Screen::width())),
+                           float(std::max(0, engine::Screen::height())));
+        // The pad's own depth along the view; a pad behind the camera keeps z 0.
+        screenPoint = cam->WorldToScreenPoint(transform()->position(), size).value_or(Vector3(0));
+        world = cam->ScreenToWorldPoint(Vector3(screen.x, screen.y, screenPoint.z), size);
+    }
+    contentPoint = transform()->InverseTransformPoint(world);
     float x = std::max(limitBounds[0], std::min(limitBounds[1], contentPoint.x));
     float y = std::max(limitBounds[2], std::min(limitBounds[3], contentPoint.y));
     if (content) content->set_anchoredPosition({x, y});

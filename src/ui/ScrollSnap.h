@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Camera.h"
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/RectTransform.h"
 #include "platform/toolkit/ScrollRect.h"
@@ -77,7 +78,9 @@ class PageView : public engine::Behaviour, public engine::IBeginDragHandler, pub
 };
 
 // Moves its handle to the point pressed or dragged inside its own rectangle
-// (clamped to it) and reports the point, relative to the pad's pivot.
+// (clamped to it) and reports the point, relative to the pad's pivot. In
+// screen space the pointer's pixel is the world point; otherwise the
+// pointer is carried to the pad's depth through the interface camera.
 class ZebScrollRectClick : public engine::Behaviour,
                            public engine::IPointerDownHandler,
                            public engine::IDragHandler {
@@ -86,9 +89,11 @@ class ZebScrollRectClick : public engine::Behaviour,
 
     engine::Ref<engine::RectTransform> content;
     engine::UIEvent<engine::Vector2> onValueChanged;
-    // This host draws every interface in screen space; a camera-space pad
-    // is placed the same way, so the flag changes nothing here.
+    static constexpr const char* kCameraPath = "CanvasParent/UICanvas(Clone)/GuiCamera";
     bool isScreenSpace = true;
+    // Found at kCameraPath when created; without one, the pad's own
+    // canvas's camera is used.
+    engine::Ref<engine::Camera> m_camera;
     // Minimum x, maximum x, minimum y, maximum y.
     float limitBounds[4] = {0, 0, 0, 0};
     engine::Vector3 contentPoint{0, 0, 0};

@@ -1,7 +1,9 @@
 #pragma once
 // A screen-wide quad that shows moving cloud shadows through its material.
 // The weather system sets its intensity and colour; Refresh writes them into
-// the material.
+// the material. Before each rendering it stands just inside the main
+// camera's far plane, covering the view, so its shader can read the depth
+// texture it asks that camera for.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -27,6 +29,8 @@ class CloudShadow : public engine::Behaviour {
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void Start() override { OnWillRenderObject(); }
+    void OnWillRenderObject() override;
     void Refresh();
 
     engine::MeshRenderer* renderer() const { return renderer_.get(); }

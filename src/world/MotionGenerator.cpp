@@ -31,7 +31,7 @@ engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
         return {0, 0, 0};
     }
     const Keyframe& k0 = Keyframes_.front();
-    if (IsExtrapolating() && DisableExtrapolation) return k0.Position;
+    if (DisableExtrapolation && IsExtrapolating()) return k0.Position;
     return k0.Position + k0.Velocity * PlaybackTime_;
 }
 
@@ -41,7 +41,7 @@ engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
         return {1, 0, 0, 0};
     }
     const Keyframe& k0 = Keyframes_.front();
-    if (IsExtrapolating() && DisableExtrapolation) return k0.Rotation;
+    if (DisableExtrapolation && IsExtrapolating()) return k0.Rotation;
     return k0.Rotation * EulerRotation(k0.AngularVelocity * PlaybackTime_);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/system/Screen.h"
+#include "platform/toolkit/Canvas.h"
 
 namespace ZebFramework {
 
@@ -131,7 +132,8 @@ void Billboard::LateUpdate() {
         return;
     }
     engine::Vector2 local;
-    if (engine::ScreenPointToLocalPointInRectangle(*canvasRect, engine::Vector2(s->x, s->y), local))
+    if (engine::ScreenPointToLocalPointInRectangle(*canvasRect, engine::Vector2(s->x, s->y),
+                                                   engine::EventCameraOf(*canvasRect), local))
         rectTrf->set_anchoredPosition(local);
 
     if (s->x > 0 && s->x < screen.x && s->y > 0 && s->y < screen.y) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "UiFixture.h"
+#include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/render/Camera.h"
 #include "platform/toolkit/ScrollRect.h"
 #include "platform/toolkit/Selectable.h"
 #include "ui/PassThrough.h"
@@ -188,6 +190,27 @@ TEST_F(PermeateTest, DraggingOutOfTheAreaExitsTheButtonOnce) {
     EXPECT_EQ(log, (Log{"Inside:down", "script:rectDown", "Inside:exit", "Inside:exit", "Inside:up",
                         "script:notClick"}))
         << "one exit each time it leaves (out, back in silently, out again); released outside: no click";
+}
+
+// The interface canvas at its fixed path stands in front of a turned camera:
+// the area is tested through that camera, taken when the catcher starts.
+TEST_F(PermeateTest, TheAreaIsSeenThroughTheInterfaceCamera) {
+    auto* camGo = GameObject::Create("GuiCamera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographic = false;
+    camGo->transform()->set_position({-30, 12, 4});
+    camGo->transform()->set_eulerAngles({-15, 70, 5});
+    canvas->gameObject()->set_name("UICanvas(Clone)");
+    canvas->transform()->SetParent(GameObject::Create("CanvasParent")->transform(), false);
+    canvas->renderMode = RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = cam;
+    permeate->SetPermeateAreaWithRectTrf(hole);
+    Frames();
+    EXPECT_EQ(permeate->uiCamera.get(), cam);
+    Tap(150, 150);
+    Tap(700, 150);
+    EXPECT_EQ(log, (Log{"Inside:down", "script:rectDown", "Inside:up", "Inside:click", "script:click",
+                        "script:notClick"}));
 }
 
 }  // namespace

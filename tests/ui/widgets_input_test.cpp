@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../platform/toolkit/ToolkitFixture.h"
+#include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
 #include "platform/system/Input.h"
 #include "platform/toolkit/InputWidgets.h"
 #include "platform/toolkit/ScrollRect.h"
@@ -62,6 +64,42 @@ TEST_F(WidgetsInputTest, WheelDraggedUpSettlesOnTheNextValueOnce) {
     InputSimulator::Tap({640, 300});
     Play(60);
     EXPECT_EQ(told.size(), 1u);
+}
+
+// Off screen space the pad carries the pointer to its own depth through the
+// interface camera at its fixed path.
+TEST_F(WidgetsInputTest, PadSeenThroughTheInterfaceCamera) {
+    auto* parent = GameObject::Create("CanvasParent");
+    auto* holder = GameObject::Create("UICanvas(Clone)");
+    holder->transform()->SetParent(parent->transform(), false);
+    auto* camGo = GameObject::Create("GuiCamera");
+    camGo->transform()->SetParent(holder->transform(), false);
+    camGo->transform()->set_position({3, 1, -8});
+    camGo->transform()->set_eulerAngles({0, 25, 0});
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographic = false;
+    auto* world = MakeCanvas("CameraCanvas");
+    world->renderMode = RenderMode::ScreenSpaceCamera;
+    world->worldCamera = cam;
+    world->planeDistance = 20;
+    Frames();
+    auto* pad = MakeGraphic<RawImage>("Pad", world->transform(), {400, 200, 256, 256});
+    pad->rectTransform()->set_pivot({0.5f, 0.5f});
+    pad->rectTransform()->set_anchoredPosition({528, 328});
+    auto* handle = MakeGraphic("Handle", pad->transform(), {0, 0, 10, 10});
+    handle->raycastTarget = false;
+    auto* click = pad->gameObject()->AddComponent<ZebScrollRectClick>();
+    click->content = handle->rectTransform();
+    click->isScreenSpace = false;
+    EXPECT_EQ(click->m_camera.get(), cam);
+    std::vector<Vector2> told;
+    click->onValueChanged.AddListener([&](Vector2 v) { told.push_back(v); });
+    InputSimulator::Tap({528 - 64, 328 + 32});
+    Play(4);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NEAR(told[0].x, -64, 1e-2f);
+    EXPECT_NEAR(told[0].y, 32, 1e-2f);
+    EXPECT_NEAR(click->screenPoint.z, 20, 1e-3f) << "the pad's depth along the view";
 }
 
 TEST_F(WidgetsInputTest, ColourPadPressedAndDraggedPastItsEdge) {

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include <cmath>
 #include "WorldTest.h"
+
 #include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Shader.h"
+#include "platform/system/Screen.h"
 #include "support/ConsoleCapture.h"
 #include "world/WeatherSystem.h"
 
@@ -140,6 +144,28 @@ TEST_F(WeatherTest, ClockRunsWrapsToZeroAndCallsEveryNewHour) {
     EXPECT_THROW(weather->SetLuaBehaviourFunc({"HourlyUpdate"}, {[](double) {}}, "again"),
                  std::invalid_argument);
     EXPECT_EQ(weather->displayName, "weather");
+}
+
+// The hourly step comes before the frame lights the scene: the call for an
+// hour sees the light as the previous frame left it (the light's own 1 on
+// the very first frame), and the same frame then sets the hour's value.
+TEST_F(WeatherTest, HourlyCallSeesTheLightBeforeTheFrameSetsIt) {
+    Build();
+    sunny->intensity = engine::AnimationCurve::Linear(0, 0.1f, 24, 2.5f);
+    auto* sun = GameObject::Create("sun")->AddComponent<engine::Light>();
+    weather->mainLight = sun;
+    std::vector<float> seen;
+    sun->intensity = 1;
+    weather->luaBehaviourFuncDic["HourlyUpdate"] = [&](double) { seen.push_back(sun->intensity); };
+    Frames(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], 1.0f) << "hour 0's call comes before the first lighting";
+    EXPECT_NEAR(sun->intensity, 0.1f, 1e-5f) << "the same frame then lights hour 0";
+    weather->timeSpeeder = 3600;
+    Frames(4);  // one game hour at 0.25 s a frame
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[1], 0.2f) << "hour 1's call sees the last frame of hour 0";
+    EXPECT_NEAR(sun->intensity, 0.2f, 1e-3f);
 }
 
 TEST_F(WeatherTest, HoursOutsideTheDayUseTheCurveEnds) {
@@ -356,6 +382,63 @@ TEST_F(WeatherTest, SkyboxLightsAndCloudShadowAtCreation) {
     engine::World::Instance().SendApplicationQuit();
     EXPECT_FLOAT_EQ(skyMat.GetFloat("_Star_Intensity"), 0.7f);
     EXPECT_EQ(skyMat.GetColor("_Sky_Color"), (Color{0.2f, 0.3f, 0.4f, 1}));
+}
+
+// Before each rendering the overlay stands just inside the main camera's far
+// plane, facing away from it, sized to the view; another camera only turns
+// it toward the main one.
+TEST_F(WeatherTest, CloudShadowCoversTheMainCameraView) {
+    engine::Screen::SetResolution(1280, 720);
+    auto* camGo = GameObject::Create("Main Camera");
+    camGo->set_tag("MainCamera");
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->orthographic = false;
+    cam->fieldOfView = 60;
+    cam->farClipPlane = 100;
+    camGo->transform()->set_position({1, 2, 3});
+    camGo->transform()->set_eulerAngles({10, 40, 0});
+    auto* holder = GameObject::Create("Holder");
+    holder->transform()->set_localScale({2, 4, 1});
+    auto* quad = GameObject::Create("CloudQuad");
+    quad->transform()->SetParent(holder->transform(), false);
+    quad->AddComponent<engine::MeshRenderer>()->sharedMaterial = Material();
+    overlay = quad->AddComponent<CloudShadow>();
+    overlay->cloudTiling = Vector2(3, 5);
+    EXPECT_TRUE(engine::HasFlag(cam->depthTextureMode, engine::DepthTextureMode::Depth))
+        << "an enabled overlay asks the main camera for depth";
+    Frames(1);  // Start places it once
+
+    const engine::Vector3 fwd = camGo->transform()->forward();
+    const float a = 99.9f * std::tan(glm::radians(30.0f));
+    EXPECT_LT(glm::length(quad->transform()->position() - (engine::Vector3(1, 2, 3) + fwd * 99.9f)), 1e-3f);
+    EXPECT_NEAR(quad->transform()->localScale().x, 2 * a * (1280.0f / 720.0f) / 2, 1e-3f);
+    EXPECT_NEAR(quad->transform()->localScale().y, 2 * a / 4, 1e-3f);
+    EXPECT_EQ(quad->transform()->localScale().z, 0);
+    EXPECT_LT(glm::length(quad->transform()->forward() - fwd), 1e-4f) << "facing away from the camera";
+    EXPECT_LT(glm::length(quad->transform()->up() - camGo->transform()->up()), 1e-4f);
+    engine::Material* m = overlay->renderer()->material();
+    EXPECT_EQ(m->GetVector("_CloudFactor"), Vector4(3, 5, 0, 0));
+    EXPECT_FALSE(m->IsKeywordEnabled("SSCS_ORTHO"));
+
+    // Orthographic: the half height is the camera's size; the ray is written.
+    cam->orthographic = true;
+    cam->orthographicSize = 7;
+    cam->WillRenderObject(*quad);
+    EXPECT_NEAR(quad->transform()->localScale().y, 2 * 7.0f / 4, 1e-4f);
+    EXPECT_TRUE(m->IsKeywordEnabled("SSCS_ORTHO"));
+    const Vector4 ray = m->GetVector("_WorldSpaceCameraRay");
+    EXPECT_LT(glm::length(engine::Vector3(ray) - fwd * 99.9f), 1e-3f);
+    EXPECT_EQ(ray.w, 0);
+
+    // Another camera: turned toward the main camera, the material left alone.
+    auto* other = GameObject::Create("Other")->AddComponent<engine::Camera>();
+    other->transform()->set_position({50, 0, 0});
+    m->SetVector("_CloudFactor", Vector4(9, 9, 9, 9));
+    other->WillRenderObject(*quad);
+    const engine::Vector3 toMain = glm::normalize(engine::Vector3(1, 2, 3) - quad->transform()->position());
+    EXPECT_LT(glm::length(quad->transform()->forward() - toMain), 1e-4f);
+    EXPECT_EQ(m->GetVector("_CloudFactor"), Vector4(9, 9, 9, 9));
+    EXPECT_EQ(engine::Camera::current(), nullptr) << "current only during the call";
 }
 
 TEST_F(WeatherTest, CloudShadowSwitchesOffWithoutSupport) {

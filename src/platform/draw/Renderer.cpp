@@ -30,6 +30,7 @@
 #include "platform/system/Screen.h"
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Graphic.h"
+#include "platform/toolkit/InputWidgets.h"
 #include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 
@@ -361,6 +362,7 @@ struct Renderer::State {
     void DrawNode(GameObject* go, GameObject* root, float parentAlpha);
     void DrawGraphic(Graphic* g, float alpha);
     std::vector<Graphic*> graphics;                   // scratch of DrawNode
+    Matrix4x4 canvasToScreen{1};                      // world to pixels for the canvas being drawn
     std::unordered_map<const Graphic*, Color> tints;  // of selectables' target graphics, this frame
     void DrawTiled(Image* image, const Matrix4x4& m, Color tint);
     // Glyph runs of each text, by its instance.
@@ -503,6 +505,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
                 strokes.push_back({begin, points.size() - begin, Color(1, 1, 1, 1), Color(1, 1, 1, 1), 3});
             } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
                 if (!mr->enabled) continue;
+                cam->WillRenderObject(*go);  // may move the object (a quad that follows the camera)
                 auto* mf = go->GetComponent<MeshFilter>();
                 if (!mf || !mf->mesh || mf->mesh->vertices.empty()) continue;
                 Vector3 lo = mf->mesh->vertices[0], hi = lo;
@@ -643,6 +646,7 @@ void Renderer::State::DrawCanvas(Canvas* canvas) {
                 cairo_rectangle(cr, r.x, r.y, r.width, r.height);
                 cairo_clip(cr);
             }
+    canvasToScreen = canvas->WorldToScreenMatrix();
     Transform* parent = root->transform()->parent();
     DrawNode(root, root, parent ? GroupStateOf(*parent->gameObject()).alpha : 1.0f);
     cairo_restore(cr);
@@ -688,7 +692,19 @@ void Renderer::State::DrawNode(GameObject* go, GameObject* root, float parentAlp
         std::vector<Graphic*> mine;
         mine.swap(graphics);
         for (Graphic* g : mine) DrawGraphic(g, alpha);
+        // A focused input field's selection goes under its label, the caret over it.
+        InputField* field = go->GetComponent<InputField>();
+        Text* label = field && field->isFocused() ? field->textComponent.get() : nullptr;
+        auto fillIn = [&](Rect r, Color c) {
+            Matrix4x4 m = canvasToScreen * label->rectTransform()->localToWorldMatrix();
+            SetColor({c.r, c.g, c.b, c.a * alpha});
+            FillPolygon({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
+                         Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})});
+        };
+        if (label)
+            for (Rect r : field->SelectionRects()) fillIn(r, field->selectionColor);
         for (Transform* child : go->transform()->children()) DrawNode(child->gameObject(), root, alpha);
+        if (label && field->caretVisible()) fillIn(field->CaretRect(), field->caretColor);
     }
     if (clipped) cairo_restore(cr);
 }
@@ -696,7 +712,7 @@ void Renderer::State::DrawNode(GameObject* go, GameObject* root, float parentAlp
 void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
     RectTransform* rt = g->rectTransform();
     if (!rt) return;
-    Matrix4x4 m = rt->localToWorldMatrix();
+    Matrix4x4 m = canvasToScreen * rt->localToWorldMatrix();
     if (auto* text = dynamic_cast<Text*>(g)) return DrawText(text, m, alpha);
 
     Texture* texture = nullptr;

@@ -61,6 +61,32 @@ std::optional<Vector3> Camera::CameraToScreenPoint(Vector3 p, Vector2 screen) co
     return Vector3((ndc.x + 1) * 0.5f * screen.x, (ndc.y + 1) * 0.5f * screen.y, p.z);
 }
 
+Camera::ScreenRay Camera::ScreenPointToRay(Vector2 pixel, Vector2 screen) const {
+    const Vector3 nearPoint = ScreenToWorldPoint(Vector3(pixel, nearClipPlane), screen);
+    if (orthographic) return {nearPoint, transform()->forward()};
+    const Vector3 from = transform()->position();
+    const Vector3 d = nearPoint - from;
+    const float len = glm::length(d);
+    return {from, len > 0 ? d / len : transform()->forward()};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 pixel, Vector2 screen) const {
+    const float aspect = Aspect(screen);
+    const Vector2 ndc(screen.x > 0 ? pixel.x / screen.x * 2 - 1 : 0,
+                      screen.y > 0 ? pixel.y / screen.y * 2 - 1 : 0);
+    const float half = orthographic ? orthographicSize : std::tan(glm::radians(fieldOfView) * 0.5f) * pixel.z;
+    const Vector3 local(ndc.x * half * aspect, ndc.y * half, pixel.z);
+    return Vector3(transform()->localToWorldMatrix() * Vector4(local, 1));
+}
+
+void Camera::WillRenderObject(GameObject& go) const {
+    Camera* before = current_;
+    current_ = const_cast<Camera*>(this);
+    for (Behaviour* b : go.GetComponents<Behaviour>())
+        if (b->isActiveAndEnabled() && !b->IsDestroyRequested()) b->OnWillRenderObject();
+    current_ = before;
+}
+
 float Camera::UnitsPerPixel(float distance, Vector2 screen) const {
     float h = screen.y > 0 ? screen.y : 1;
     if (orthographic) return 2 * orthographicSize / h;

@@ -12,6 +12,14 @@
 namespace engine {
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+// Extra textures a camera renders for shaders that read the scene (flags).
+enum class DepthTextureMode { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
+inline DepthTextureMode operator|(DepthTextureMode a, DepthTextureMode b) {
+    return static_cast<DepthTextureMode>(static_cast<int>(a) | static_cast<int>(b));
+}
+inline bool HasFlag(DepthTextureMode set, DepthTextureMode flag) {
+    return (static_cast<int>(set) & static_cast<int>(flag)) != 0;
+}
 
 class Camera : public Behaviour {
   public:
@@ -27,6 +35,11 @@ class Camera : public Behaviour {
     float depth = 0;  // cameras draw from low to high
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+    DepthTextureMode depthTextureMode = DepthTextureMode::None;
+
+    struct ScreenRay {
+        Vector3 origin, direction;  // direction of unit length
+    };
 
     // The enabled camera on an active object tagged "MainCamera" (else the
     // first enabled camera), or null.
@@ -38,8 +51,25 @@ class Camera : public Behaviour {
     // The same from the camera's own space (worldToCameraMatrix times a world point).
     std::optional<Vector3> CameraToScreenPoint(Vector3 camera, Vector2 screen) const;
     Matrix4x4 worldToCameraMatrix() const;
+    // The ray through a screen pixel: from the camera's position for a
+    // perspective camera, from the pixel on the camera's plane along forward
+    // for an orthographic one.
+    ScreenRay ScreenPointToRay(Vector2 pixel, Vector2 screen) const;
+    // Screen pixel (x, y) at a distance z along the view to a world point.
+    Vector3 ScreenToWorldPoint(Vector3 pixel, Vector2 screen) const;
+    static float Aspect(Vector2 screen) { return screen.y > 0 ? screen.x / screen.y : 1; }
+
+    // The camera rendering now (set by a renderer around its pass), or null.
+    static Camera* current() { return current_; }
+    static void SetCurrent(Camera* c) { current_ = c; }
+    // Tells the enabled behaviours of an object that this camera is about
+    // to render it (OnWillRenderObject), with current() set meanwhile.
+    void WillRenderObject(GameObject& go) const;
     // World units per screen pixel at a distance (constant when orthographic).
     float UnitsPerPixel(float distance, Vector2 screen) const;
+
+  private:
+    static inline Camera* current_ = nullptr;
 };
 
 }  // namespace engine

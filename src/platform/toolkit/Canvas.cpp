@@ -57,6 +57,31 @@ bool Canvas::isRootCanvas() const {
     return rootCanvas() == this;
 }
 
+Camera* Canvas::eventCamera() const {
+    const Canvas* root = rootCanvas();
+    if (root->renderMode == RenderMode::ScreenSpaceOverlay) return nullptr;
+    Camera* cam = root->worldCamera.get();
+    return cam && cam->isActiveAndEnabled() ? cam : nullptr;
+}
+
+Matrix4x4 Canvas::WorldToScreenMatrix() const {
+    Camera* cam = eventCamera();
+    if (!cam) return Matrix4x4(1);
+    const Vector2 screen(std::max(0, Screen::width()), std::max(0, Screen::height()));
+    // Depth of this canvas's plane along the view: a perspective camera's
+    // pixels per unit are taken there.
+    const Matrix4x4 view = cam->worldToCameraMatrix();
+    const Vector3 origin(view * Vector4(transform()->position(), 1));
+    const float perPixel = cam->UnitsPerPixel(origin.z, screen);
+    const float k = perPixel > 0 ? 1 / perPixel : 0;
+    Matrix4x4 toPixels(1);
+    toPixels[0][0] = k;
+    toPixels[1][1] = k;
+    toPixels[3][0] = screen.x * 0.5f;
+    toPixels[3][1] = screen.y * 0.5f;
+    return toPixels * view;
+}
+
 void Canvas::FitToScreen() {
     if (!isRootCanvas() || renderMode == RenderMode::WorldSpace) return;
     RectTransform* rt = rectTransform();
@@ -65,6 +90,26 @@ void Canvas::FitToScreen() {
     float s = scaleFactor_;
     Vector2 size = screen / s;
     Vector3 center(screen * 0.5f, 0);
+    Quaternion rotation(1, 0, 0, 0);
+    Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? eventCamera() : nullptr;
+    // A camera inside its own canvas would be carried off by every placing:
+    // such a canvas keeps its pose and takes the camera's scale only.
+    bool carriesCamera = false;
+    for (Transform* t = cam ? cam->transform() : nullptr; t && !carriesCamera; t = t->parent())
+        carriesCamera = t == rt;
+    if (cam && carriesCamera) {
+        float distance = std::isfinite(planeDistance) && planeDistance > 0 ? planeDistance : 100;
+        s *= cam->UnitsPerPixel(distance, screen);
+        center = rt->position();
+        rotation = rt->rotation();
+    } else if (cam) {
+        // Planted in front of the camera, one canvas unit times the factor per pixel.
+        float distance = std::isfinite(planeDistance) && planeDistance > 0 ? planeDistance : 100;
+        Transform* ct = cam->transform();
+        center = ct->position() + ct->forward() * distance;
+        rotation = ct->rotation();
+        s *= cam->UnitsPerPixel(distance, screen);
+    }
     if (rt->anchorMin() != Vector2(0) || rt->anchorMax() != Vector2(0)) {
         rt->set_anchorMin(Vector2(0));
         rt->set_anchorMax(Vector2(0));
@@ -72,7 +117,7 @@ void Canvas::FitToScreen() {
     if (rt->pivot() != Vector2(0.5f)) rt->set_pivot(Vector2(0.5f));
     if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
     if (rt->localScale() != Vector3(s, s, s)) rt->set_localScale(Vector3(s, s, s));
-    if (rt->localRotation() != Quaternion(1, 0, 0, 0)) rt->set_localRotation(Quaternion(1, 0, 0, 0));
+    if (rt->rotation() != rotation) rt->set_rotation(rotation);
     if (rt->position() != center) rt->set_position(center);
 }
 
@@ -130,6 +175,13 @@ void Canvas::UpdateCanvases(bool layout) {
             c->FitToScreen();
     }
     if (layout) LayoutRebuilder::RebuildDirty();
+}
+
+Camera* EventCameraOf(const Component& c) {
+    for (Transform* t = c.transform(); t; t = t->parent())
+        if (auto* canvas = t->gameObject()->GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled())
+            return canvas->eventCamera();
+    return nullptr;
 }
 
 // ---- scaler ----

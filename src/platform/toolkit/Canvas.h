@@ -5,13 +5,19 @@
 // the bottom left). Canvases draw and take pointers in order: overlay ones
 // above camera ones, then by sort order, then by place in the hierarchy.
 //
-// Without a camera a camera-space canvas is placed like an overlay (the
-// engine does the same when worldCamera is unset); it still sorts below
-// every overlay canvas.
+// A camera-space canvas with a worldCamera stands planeDistance in front
+// of that camera, facing it, scaled so that one canvas unit times the scale
+// factor still covers one screen pixel; pointers reach it along the
+// camera's rays. Without a camera it is placed like an overlay (the engine
+// does the same when worldCamera is unset); it still sorts below every
+// overlay canvas. A world-space canvas is placed by its transform; its
+// worldCamera, when set, is the camera its pointers come through.
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/render/Camera.h"
 #include "platform/toolkit/RectTransform.h"
 
 namespace engine {
@@ -24,6 +30,7 @@ class Canvas : public Behaviour {
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     float planeDistance = 100;
+    Ref<Camera> worldCamera;
     // A nested canvas sorts on its own only with overrideSorting.
     bool overrideSorting = false;
 
@@ -39,8 +46,17 @@ class Canvas : public Behaviour {
     // The canvas this one sorts with: itself when root or overriding.
     bool SortsOnItsOwn() const { return isRootCanvas() || overrideSorting; }
     RectTransform* rectTransform() const;
+    // The camera pointers reach this canvas through (the root canvas's
+    // worldCamera when it is camera or world space and enabled), or null:
+    // screen pixels are world units.
+    Camera* eventCamera() const;
+    // World point on this canvas's plane to screen pixels (x, y) and the
+    // distance along the view (z); identity without an event camera.
+    // Affine: exact on a plane facing the camera, as a root camera canvas is.
+    Matrix4x4 WorldToScreenMatrix() const;
 
-    // Sizes a root screen-space canvas to the screen.
+    // Sizes a root screen-space canvas to the screen (and places a camera
+    // one in front of its camera).
     void FitToScreen();
 
     void OnEnable() override;
@@ -98,6 +114,10 @@ class CanvasGroup : public Behaviour {
   private:
     float alpha_ = 1;
 };
+
+// The event camera of the nearest enabled canvas at or above a component
+// (null: screen space), the camera its rectangles are hit through.
+Camera* EventCameraOf(const Component& c);
 
 // What the groups above (and on) an object say.
 struct GroupState {

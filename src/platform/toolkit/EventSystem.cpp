@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/system/Input.h"
+#include "platform/system/Screen.h"
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Graphic.h"
 
@@ -25,6 +26,8 @@ struct Walk {
     int sortingOrder;
     int depth = 0;
     std::vector<RaycastResult>* out;
+    Camera* camera = nullptr;  // the canvas's event camera, or null: world units are pixels
+    Vector2 screen{0, 0};
 };
 
 // Whether the point lies in the quad the corners make on screen (a ray
@@ -83,10 +86,22 @@ void Collect(Transform* t, Walk& w, bool blocks, bool isCanvasRoot, const Matrix
                               Vector3(world * Vector4(rect.xMin(), rect.yMax(), 0, 1)),
                               Vector3(world * Vector4(rect.xMax(), rect.yMax(), 0, 1)),
                               Vector3(world * Vector4(rect.xMax(), rect.yMin(), 0, 1))};
-        if (rect.width >= 0 && rect.height >= 0 && InQuad(corners, w.point) &&
-            graphic->PassesRaycastFilters(w.point))
-            w.out->push_back(
-                RaycastResult{Ref<GameObject>(go), Ref<Graphic>(graphic), w.sortingOrder, w.depth, w.point});
+        bool seen = true;
+        if (w.camera) {
+            // Through the camera: a flat rectangle projects to a quad on
+            // screen; one with a corner behind a perspective camera is missed.
+            for (Vector3& c : corners) {
+                std::optional<Vector3> p = w.camera->WorldToScreenPoint(c, w.screen);
+                if (!p)
+                    seen = false;
+                else
+                    c = *p;
+            }
+        }
+        if (seen && rect.width >= 0 && rect.height >= 0 && InQuad(corners, w.point) &&
+            graphic->PassesRaycastFilters(w.point, w.camera))
+            w.out->push_back(RaycastResult{Ref<GameObject>(go), Ref<Graphic>(graphic), w.sortingOrder,
+                                           w.depth, w.point, Ref<Camera>(w.camera)});
     }
     for (Transform* child : t->children()) Collect(child, w, blocks, false, world, rect);
 }
@@ -118,7 +133,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
     if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return all;
     for (Canvas* canvas : Canvas::SortedCanvases()) {
         std::vector<RaycastResult> hits;
-        Walk w{screenPoint, canvas->sortingOrder(), 0, &hits};
+        Walk w{screenPoint,
+               canvas->sortingOrder(),
+               0,
+               &hits,
+               canvas->eventCamera(),
+               Vector2(std::max(0, Screen::width()), std::max(0, Screen::height()))};
         // Groups above a nested canvas still apply to it.
         GroupState above = canvas->transform()->parent()
                                ? GroupStateOf(*canvas->transform()->parent()->gameObject())

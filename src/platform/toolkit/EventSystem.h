@@ -27,6 +27,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Camera.h"
 
 namespace engine {
 
@@ -40,6 +41,7 @@ struct RaycastResult {
     int sortingOrder = 0;
     int depth = 0;  // place in draw order, higher on top
     Vector2 screenPosition{0, 0};
+    Ref<Camera> eventCamera;  // the camera the hit canvas is seen through, or none
     bool isValid() const { return gameObject != nullptr; }
 };
 
@@ -72,6 +74,9 @@ class PointerEventData : public BaseEventData {
     RaycastResult pointerPressRaycast;
     std::vector<Ref<GameObject>> hovered;
     bool IsPointerMoving() const { return delta != Vector2(0); }
+    // The cameras of the canvases under the pointer now and at the press.
+    Camera* enterEventCamera() const { return pointerCurrentRaycast.eventCamera.get(); }
+    Camera* pressEventCamera() const { return pointerPressRaycast.eventCamera.get(); }
 };
 
 class AxisEventData : public BaseEventData {

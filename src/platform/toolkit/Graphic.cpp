@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/toolkit/Canvas.h"
 
@@ -35,18 +36,24 @@ Canvas* Graphic::canvas() const {
 }
 
 bool Graphic::Raycast(Vector2 screenPoint) const {
-    RectTransform* rt = rectTransform();
-    return rt && RectangleContainsScreenPoint(*rt, screenPoint) && PassesRaycastFilters(screenPoint);
+    Canvas* c = canvas();
+    return Raycast(screenPoint, c ? c->eventCamera() : nullptr);
 }
 
-bool Graphic::PassesRaycastFilters(Vector2 screenPoint) const {
+bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) const {
+    RectTransform* rt = rectTransform();
+    return rt && RectangleContainsScreenPoint(*rt, screenPoint, eventCamera) &&
+           PassesRaycastFilters(screenPoint, eventCamera);
+}
+
+bool Graphic::PassesRaycastFilters(Vector2 screenPoint, const Camera* eventCamera) const {
     for (Transform* t = transform(); t; t = t->parent()) {
         GameObject* go = t->gameObject();
         for (auto& c : go->components()) {
             auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c.get());
             auto* b = dynamic_cast<Behaviour*>(c.get());
             if (filter && (!b || b->isActiveAndEnabled()) && !c->IsDestroyRequested() &&
-                !filter->IsRaycastLocationValid(screenPoint))
+                !filter->IsRaycastLocationValid(screenPoint, eventCamera))
                 return false;
         }
         if (auto* canvas = go->GetComponent<Canvas>();
@@ -103,9 +110,8 @@ float Image::preferredHeight() const {
     return sprite ? sprite->rect().height : 0;
 }
 
-void Image::PopulateMesh(std::vector<UIVertex>& out) const {
+Rect Image::DrawingRect() const {
     RectTransform* rt = rectTransform();
-    if (!rt) return;
     Rect r = rt->rect();
     if (preserveAspect && sprite && sprite->rect().width > 0 && sprite->rect().height > 0) {
         float aspect = sprite->rect().width / sprite->rect().height;
@@ -119,6 +125,12 @@ void Image::PopulateMesh(std::vector<UIVertex>& out) const {
             r.height = h;
         }
     }
+    return r;
+}
+
+void Image::PopulateMesh(std::vector<UIVertex>& out) const {
+    if (!rectTransform()) return;
+    Rect r = DrawingRect();
     if (type == Type::Sliced && sprite && sprite->border() != Vector4(0)) return Sliced(out, r);
     if (type == Type::Filled) return Filled(out, r);
     Vector2 uvMin, uvMax;
@@ -206,6 +218,70 @@ void Image::Filled(std::vector<UIVertex>& out, const Rect& r) const {
     }
 }
 
+namespace {
+// One axis of a nine-slice: the borders keep their size (shrunk in
+// proportion when the rectangle is too small), the middle stretches.
+float SliceAxis(float local, float min, float size, float spriteMin, float spriteSize, float b0, float b1) {
+    const float k = b0 + b1 > size && b0 + b1 > 0 ? size / (b0 + b1) : 1.0f;
+    const float d = local - min;
+    if (d < b0 * k) return spriteMin + d / k;
+    if (d > size - b1 * k) return spriteMin + spriteSize - (size - d) / k;
+    const float middle = size - (b0 + b1) * k;
+    const float spriteMiddle = spriteSize - b0 - b1;
+    return spriteMin + b0 + (middle > 0 ? (d - b0 * k) / middle * spriteMiddle : 0);
+}
+
+// One axis of tiles the sprite's size, repeated from the lower left.
+float TileAxis(float local, float min, float spriteMin, float spriteSize) {
+    if (!(spriteSize > 0)) return spriteMin;
+    float d = std::fmod(local - min, spriteSize);
+    if (d < 0) d += spriteSize;
+    return spriteMin + d;
+}
+}  // namespace
+
+std::optional<Vector2> Image::SpritePixelAt(Vector2 local) const {
+    if (!sprite || !rectTransform()) return std::nullopt;
+    const Rect r = DrawingRect();
+    const Rect sr = sprite->rect();
+    const Vector4 b = sprite->border();
+    if (type == Type::Sliced && b != Vector4(0))
+        return Vector2(SliceAxis(local.x, r.x, r.width, sr.x, sr.width, b.x, b.z),
+                       SliceAxis(local.y, r.y, r.height, sr.y, sr.height, b.y, b.w));
+    if (type == Type::Tiled)
+        return Vector2(TileAxis(local.x, r.x, sr.x, sr.width), TileAxis(local.y, r.y, sr.y, sr.height));
+    const Vector2 t((local.x - r.x) / std::max(r.width, 1e-6f), (local.y - r.y) / std::max(r.height, 1e-6f));
+    return Vector2(sr.x + t.x * sr.width, sr.y + t.y * sr.height);
+}
+
+bool Image::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const {
+    if (!(alphaHitTestMinimumThreshold > 0)) return true;
+    if (alphaHitTestMinimumThreshold > 1) return false;
+    RectTransform* rt = rectTransform();
+    Texture2D* texture = sprite ? sprite->texture() : nullptr;
+    if (!rt || !texture) return true;
+    if (texture->GetPixels32().empty() || texture->width() <= 0 || texture->height() <= 0) {
+        if (!reportedUnreadable_) {
+            reportedUnreadable_ = true;
+            Debug::LogError("Image \"" + gameObject()->name() + "\": texture \"" + texture->name() +
+                            "\" has no pixels in memory, so its alpha cannot be hit-tested");
+        }
+        return true;
+    }
+    Vector2 local;
+    if (!ScreenPointToLocalPointInRectangle(*rt, screenPoint, eventCamera, local)) return false;
+    const std::optional<Vector2> px = SpritePixelAt(local);
+    if (!px) return true;
+    // Within the sprite's own rectangle: an edge pixel answers for the edge.
+    const Rect sr = sprite->rect();
+    const int x = std::clamp(static_cast<int>(std::floor(px->x)), static_cast<int>(sr.x),
+                             std::max(static_cast<int>(sr.x), static_cast<int>(std::ceil(sr.xMax())) - 1));
+    const int y = std::clamp(static_cast<int>(std::floor(px->y)), static_cast<int>(sr.y),
+                             std::max(static_cast<int>(sr.y), static_cast<int>(std::ceil(sr.yMax())) - 1));
+    const int cx = std::clamp(x, 0, texture->width() - 1), cy = std::clamp(y, 0, texture->height() - 1);
+    return texture->GetPixel32(cx, cy).a / 255.0f >= alphaHitTestMinimumThreshold;
+}
+
 // ---- RawImage ----
 
 void RawImage::PopulateMesh(std::vector<UIVertex>& out) const {
@@ -236,9 +312,20 @@ Rect RectMask2D::ScreenRect() const {
     RectTransform* rt = rectTransform();
     if (!rt) return {};
     auto c = rt->GetWorldCorners();
+    Vector3 s = rt->lossyScale();
+    Canvas* canvas = nullptr;
+    for (Transform* t = transform(); t && !canvas; t = t->parent())
+        if (auto* found = t->gameObject()->GetComponent<Canvas>(); found && found->isActiveAndEnabled())
+            canvas = found;
+    if (canvas && canvas->eventCamera()) {
+        // Seen through the camera: corners and padding in pixels.
+        const Matrix4x4 toScreen = canvas->WorldToScreenMatrix();
+        for (Vector3& p : c) p = Vector3(toScreen * Vector4(p, 1));
+        s = Vector3(glm::length(Vector3(toScreen * rt->localToWorldMatrix() * Vector4(1, 0, 0, 0))),
+                    glm::length(Vector3(toScreen * rt->localToWorldMatrix() * Vector4(0, 1, 0, 0))), 1);
+    }
     float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
     float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
-    Vector3 s = rt->lossyScale();
     x0 += padding.x * s.x;
     y0 += padding.y * s.y;
     x1 -= padding.z * s.x;

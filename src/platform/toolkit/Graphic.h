@@ -3,6 +3,7 @@
 // rectangle with a colour; raycastTarget makes it catch pointers. Meshes are
 // triangle streams (three vertices per triangle, six per quad) in the
 // RectTransform's local space.
+#include <optional>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -15,6 +16,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 
 struct UIVertex {
@@ -24,10 +26,12 @@ struct UIVertex {
 };
 
 // A component that narrows where the graphics of its object and of the
-// objects below it catch pointers (a custom hit area, a pass-through).
+// objects below it catch pointers (a custom hit area, a pass-through). The
+// camera is the one the pointer reaches the canvas through (null: screen
+// pixels are world units).
 struct ICanvasRaycastFilter {
     virtual ~ICanvasRaycastFilter() = default;
-    virtual bool IsRaycastLocationValid(Vector2 screenPoint) const = 0;
+    virtual bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const = 0;
 };
 
 // A component that changes the mesh of the graphic on its object after the
@@ -55,10 +59,12 @@ class Graphic : public Behaviour {
     // Whether a screen point hits this graphic: inside its rectangle and
     // accepted by every enabled ICanvasRaycastFilter on it and above it up
     // to its canvas (the event system does the same, without masks and
-    // groups, which it checks on its walk).
+    // groups, which it checks on its walk). The camera defaults to the
+    // canvas's event camera.
     bool Raycast(Vector2 screenPoint) const;
+    bool Raycast(Vector2 screenPoint, const Camera* eventCamera) const;
     // The filters' verdict alone.
-    bool PassesRaycastFilters(Vector2 screenPoint) const;
+    bool PassesRaycastFilters(Vector2 screenPoint, const Camera* eventCamera) const;
 
     // Builds the mesh; colours carry the graphic's colour.
     virtual void PopulateMesh(std::vector<UIVertex>& out) const;
@@ -77,7 +83,13 @@ class Graphic : public Behaviour {
                         Color c);
 };
 
-class Image : public Graphic {
+// An image with alphaHitTestMinimumThreshold above 0 catches pointers only
+// where its sprite's pixel under the pointer is at least that opaque (the
+// mapping follows the drawing: simple, preserved aspect, sliced borders,
+// tiles); above 1 it catches none. A texture without pixels in memory
+// cannot be tested: the image then catches pointers everywhere, with one
+// error.
+class Image : public Graphic, public ICanvasRaycastFilter {
   public:
     enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
     enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
@@ -95,13 +107,21 @@ class Image : public Graphic {
     bool fillClockwise = true;
     bool fillCenter = true;
     bool preserveAspect = false;
+    float alphaHitTestMinimumThreshold = 0;
 
     void PopulateMesh(std::vector<UIVertex>& out) const override;
+    bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const override;
+    // The sprite pixel (texture coordinates, in pixels) drawn at a local
+    // point of the rectangle, or none without a sprite.
+    std::optional<Vector2> SpritePixelAt(Vector2 local) const;
     float preferredWidth() const override;
     float preferredHeight() const override;
 
   private:
+    // The rectangle the sprite fills (narrowed by preserveAspect).
+    Rect DrawingRect() const;
     float fillAmount_ = 1;
+    mutable bool reportedUnreadable_ = false;
     void Sliced(std::vector<UIVertex>& out, const Rect& r) const;
     void Filled(std::vector<UIVertex>& out, const Rect& r) const;
 };
@@ -124,7 +144,8 @@ class RectMask2D : public Behaviour {
     // Insets from the edges: left, bottom, right, top.
     Vector4 padding{0, 0, 0, 0};
     RectTransform* rectTransform() const;
-    // The clip rectangle on screen (axis-aligned bounds of the corners).
+    // The clip rectangle on screen (axis-aligned bounds of the corners, seen
+    // through the canvas's event camera).
     Rect ScreenRect() const;
 };
 

@@ -1,10 +1,13 @@
 #include "platform/toolkit/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
+#include "platform/system/Screen.h"
 
 namespace engine {
 
@@ -150,21 +153,29 @@ void RectTransform::RectChanged() {
         if (auto* rt = dynamic_cast<RectTransform*>(child)) rt->PlaceFromAnchored();
 }
 
-bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, Vector2& local) {
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
+                                        Vector2& local) {
+    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return false;
     Vector3 normal = rect.forward();
     Vector3 origin(screenPoint, 0), dir(0, 0, 1);
+    if (cam) {
+        const Camera::ScreenRay ray = cam->ScreenPointToRay(
+            screenPoint, Vector2(std::max(0, Screen::width()), std::max(0, Screen::height())));
+        origin = ray.origin;
+        dir = ray.direction;
+    }
     float denom = glm::dot(dir, normal);
-    if (std::abs(denom) < 1e-6f || !std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y))
-        return false;
+    if (std::abs(denom) < 1e-6f) return false;
     float t = glm::dot(rect.position() - origin, normal) / denom;
+    if (cam && !cam->orthographic && t < 0) return false;
     Vector3 hit = origin + dir * t;
     local = Vector2(rect.InverseTransformPoint(hit));
     return std::isfinite(local.x) && std::isfinite(local.y);
 }
 
-bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint) {
+bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint, const Camera* cam) {
     Vector2 local;
-    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, local)) return false;
+    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, cam, local)) return false;
     Rect r = rect.rect();
     return local.x >= r.xMin() && local.x <= r.xMax() && local.y >= r.yMin() && local.y <= r.yMax();
 }

@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class Camera;
+
 class RectTransform : public Transform {
   public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
@@ -86,9 +88,13 @@ class RectTransform : public Transform {
 // values come from scripts and layouts; one NaN must not poison a tree).
 Vector2 FiniteOr0(Vector2 v);
 
-// Screen point to the local point of a rectangle's plane (screen space:
-// the ray runs along +z through the pixel). False when the plane is edge-on.
-bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, Vector2& local);
-bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint);
+// Screen point to the local point of a rectangle's plane, along the
+// camera's ray through the pixel (without a camera, screen space: the ray
+// runs along +z through the pixel). False when the plane is edge-on or lies
+// behind the camera.
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
+                                        Vector2& local);
+bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint,
+                                  const Camera* cam = nullptr);
 
 }  // namespace engine

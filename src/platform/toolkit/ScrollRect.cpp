@@ -6,6 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/toolkit/Canvas.h"
 
 namespace engine {
 
@@ -115,7 +116,7 @@ void ScrollRect::OnBeginDrag(PointerEventData& d) {
     if (!isActiveAndEnabled() || !content || dragging_) return;
     UpdateBounds();
     Vector2 local;
-    if (!ScreenPointToLocalPointInRectangle(*View(), d.position, local)) return;
+    if (!ScreenPointToLocalPointInRectangle(*View(), d.position, EventCameraOf(*this), local)) return;
     pointerStart_ = local;
     contentStart_ = content->anchoredPosition();
     dragging_ = true;
@@ -125,7 +126,7 @@ void ScrollRect::OnBeginDrag(PointerEventData& d) {
 void ScrollRect::OnDrag(PointerEventData& d) {
     if (!dragging_ || d.pointerId != dragPointer_ || !isActiveAndEnabled() || !content) return;
     Vector2 local;
-    if (!ScreenPointToLocalPointInRectangle(*View(), d.position, local)) return;
+    if (!ScreenPointToLocalPointInRectangle(*View(), d.position, EventCameraOf(*this), local)) return;
     UpdateBounds();
     Vector2 position = contentStart_ + (local - pointerStart_);
     Vector2 offset = CalculateOffset(position - content->anchoredPosition());

@@ -27,7 +27,7 @@ Color Mul(Color a, Color b, float m) {
 // when the plane is edge-on.
 bool NormalisedOnAxis(const RectTransform& area, Vector2 screen, int axis, float& out) {
     Vector2 local;
-    if (!ScreenPointToLocalPointInRectangle(area, screen, local)) return false;
+    if (!ScreenPointToLocalPointInRectangle(area, screen, EventCameraOf(area), local)) return false;
     Rect r = area.rect();
     float size = axis == 0 ? r.width : r.height;
     if (!(size > 0)) return false;
@@ -406,9 +406,9 @@ void Scrollbar::OnPointerDown(PointerEventData& d) {
     grabOffset_ = Vector2(0);
     RectTransform* handle = handleRect.get();
     if (!handle) return;
-    if (RectangleContainsScreenPoint(*handle, d.position)) {
+    if (RectangleContainsScreenPoint(*handle, d.position, EventCameraOf(*this))) {
         Vector2 local;
-        if (!ScreenPointToLocalPointInRectangle(*handle, d.position, local)) return;
+        if (!ScreenPointToLocalPointInRectangle(*handle, d.position, EventCameraOf(*this), local)) return;
         Rect r = handle->rect();
         grabOffset_ = local - Vector2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
         return;
@@ -430,7 +430,7 @@ void Scrollbar::OnDrag(PointerEventData& d) {
     RectTransform* area = Area();
     if (!area) return;
     Vector2 local;
-    if (!ScreenPointToLocalPointInRectangle(*area, d.position, local)) return;
+    if (!ScreenPointToLocalPointInRectangle(*area, d.position, EventCameraOf(*this), local)) return;
     int axis = Axis();
     Rect r = area->rect();
     float length = (axis == 0 ? r.width : r.height) * (1 - size_);

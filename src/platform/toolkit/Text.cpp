@@ -220,6 +220,9 @@ TextLayoutResult Text::Layout(const Rect& area) const {
         tc.color = p.c.color;
         tc.line = p.line;
         tc.advance = p.g.advance * size;
+        tc.origin = {x, baseline};
+        tc.lineTop = lineTop;
+        tc.lineBottom = lineTop - lineHeight;
         if (p.g.width > 0 && p.g.height > 0) {
             tc.min = {x + p.g.bearingX * size, baseline + (p.g.bearingY - p.g.height) * size};
             tc.max = {tc.min.x + p.g.width * size, baseline + p.g.bearingY * size};

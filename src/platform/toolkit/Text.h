@@ -25,8 +25,10 @@ struct TextCharacter {
     char32_t code = 0;
     Color color{1, 1, 1, 1};
     Vector2 min{0, 0}, max{0, 0};  // its quad, local space
+    Vector2 origin{0, 0};          // the pen on the baseline before it
     float advance = 0;
     int line = 0;
+    float lineTop = 0, lineBottom = 0;  // its line's box
 };
 
 struct TextLayoutResult {

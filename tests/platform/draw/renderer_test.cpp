@@ -13,6 +13,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/system/FileRead.h"
+#include "platform/toolkit/InputWidgets.h"
 #include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/ToolkitFixture.h"
@@ -422,6 +423,64 @@ TEST_F(RendererTest, TexturesWithoutPixelsShowMagenta) {
     EXPECT_EQ(c.r, 255);
     EXPECT_EQ(c.g, 0);
     EXPECT_EQ(c.b, 255);
+}
+
+// A camera-space canvas draws where its pointers hit: through its camera,
+// canvas units times the scale factor in pixels.
+TEST_F(RendererTest, CameraCanvasesDrawThroughTheirCamera) {
+    auto* camGo = GameObject::Create("UICamera");
+    camGo->transform()->set_position({4, -3, 9});
+    camGo->transform()->set_eulerAngles({0, 0, 0});
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographic = false;
+    cam->clearFlags = CameraClearFlags::Depth;
+    Canvas* canvas = MakeCanvas();
+    canvas->renderMode = RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = cam;
+    canvas->planeDistance = 30;
+    Image* img = MakeGraphic<Image>("img", canvas->transform(), {100, 50, 100, 50});
+    img->color = kRed;
+    Render();
+    Box red = Where(IsRed);
+    EXPECT_NEAR(red.x0, 100, 1);
+    EXPECT_NEAR(red.y0, 50, 1);
+    EXPECT_NEAR(red.x1, 199, 1);
+    EXPECT_NEAR(red.y1, 99, 1);
+}
+
+// A focused input field shows its selection under the label and its caret.
+TEST_F(RendererTest, FocusedInputFieldsShowCaretAndSelection) {
+    Canvas* canvas = MakeCanvas();
+    MakeGraphic<Image>("back", canvas->transform(), {0, 0, 640, 360})->color = kWhite;
+    auto* field = MakeGraphic<Image>("field", canvas->transform(), {50, 100, 300, 40})
+                      ->gameObject()
+                      ->AddComponent<InputField>();
+    field->textComponent = MakeGraphic<Text>("label", field->transform(), {0, 0, 300, 40});
+    field->textComponent->color = Color{0, 0, 0, 1};
+    field->set_text("abc");
+    field->selectionColor = kBlue;
+    field->caretColor = kRed;
+    field->caretBlinkRate = 0;
+    field->onFocusSelectAll = true;
+    field->ActivateInputField();
+    Render();
+    Box blue = Where(IsBlue);
+    ASSERT_FALSE(blue.empty()) << "the whole text selected";
+    EXPECT_NEAR(blue.x0, 50, 2);
+    // The caret is a pixel wide at a place between glyphs: partly covered
+    // pixels are reddish on the white.
+    auto reddish = [](Color32 c) { return c.r > 200 && c.g < 200 && c.r - c.g > 50; };
+    EXPECT_TRUE(Where(reddish).empty()) << "no caret while selecting";
+    field->set_caretPosition(1);
+    Render();
+    EXPECT_TRUE(Where(IsBlue).empty());
+    Box caret = Where(reddish);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.x0, 50 + field->CaretRect().x, 1);
+    EXPECT_LE(caret.x1 - caret.x0, 1) << "one pixel wide";
+    field->DeactivateInputField();
+    Render();
+    EXPECT_TRUE(Where(reddish).empty()) << "no caret once the edit ends";
 }
 
 }  // namespace

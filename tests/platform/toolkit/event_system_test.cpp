@@ -125,7 +125,7 @@ TEST_F(EventSystemTest, MasksAndGroupsFilterHits) {
 // Lets pointers through its right half (a custom hit area).
 struct LeftHalfOnly : Behaviour, ICanvasRaycastFilter {
     float split = 0;
-    bool IsRaycastLocationValid(Vector2 p) const override { return p.x < split; }
+    bool IsRaycastLocationValid(Vector2 p, const Camera*) const override { return p.x < split; }
 };
 
 TEST_F(EventSystemTest, RaycastFiltersNarrowHitsBelowThem) {

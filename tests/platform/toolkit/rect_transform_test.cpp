@@ -112,7 +112,7 @@ TEST_F(ToolkitTest, BadValuesAreClampedNotPropagated) {
     // A negative size contains no point.
     EXPECT_FALSE(RectangleContainsScreenPoint(*rt, {0, 5}));
     Vector2 local;
-    EXPECT_FALSE(ScreenPointToLocalPointInRectangle(*rt, {NAN, 0}, local));
+    EXPECT_FALSE(ScreenPointToLocalPointInRectangle(*rt, {NAN, 0}, nullptr, local));
 }
 
 TEST_F(ToolkitTest, ScreenPointToLocalPointFollowsScaleAndRotation) {
@@ -120,13 +120,13 @@ TEST_F(ToolkitTest, ScreenPointToLocalPointFollowsScaleAndRotation) {
     auto* rt = MakeRect("R", canvas->transform(), {100, 100, 200, 100});
     rt->set_localScale({2, 2, 1});
     Vector2 local;
-    ASSERT_TRUE(ScreenPointToLocalPointInRectangle(*rt, {140, 120}, local));
+    ASSERT_TRUE(ScreenPointToLocalPointInRectangle(*rt, {140, 120}, nullptr, local));
     EXPECT_TRUE(Near(local, {20, 10}));
     rt->set_localEulerAngles({0, 0, 90});
-    ASSERT_TRUE(ScreenPointToLocalPointInRectangle(*rt, {80, 140}, local));
+    ASSERT_TRUE(ScreenPointToLocalPointInRectangle(*rt, {80, 140}, nullptr, local));
     EXPECT_TRUE(Near(local, {20, 10}));
     rt->set_localEulerAngles({0, 90, 0});
-    EXPECT_FALSE(ScreenPointToLocalPointInRectangle(*rt, {80, 140}, local)) << "edge-on";
+    EXPECT_FALSE(ScreenPointToLocalPointInRectangle(*rt, {80, 140}, nullptr, local)) << "edge-on";
 }
 
 TEST_F(ToolkitTest, RootCanvasCoversTheScreenAndFollowsResize) {

@@ -2,7 +2,9 @@
 -- clear sky turns to rain at six in the morning (a timed transition whose
 -- rain effect follows the player), a rope hangs between two posts and a
 -- follower keeps behind the player as it walks in a circle. Every new hour
--- is logged with the light and the rain.
+-- is logged with the light and the rain. The hourly call comes before that
+-- frame lights the scene, so a line shows the light as the frame before left
+-- it: the light's own 1.00 for the first hour.
 --
 --   local demo = require("WeatherDemo").Start({dayLength = 3, log = print})
 --

@@ -103,14 +103,15 @@ void BindRects(Binder& b) {
     b.Class<RectTransformUtility>("", "RectTransformUtility", "Screen points and rectangles")
         .Static(
             "ScreenPointToLocalPointInRectangle",
-            [](const RectTransform& rt, Vector2 screen, std::optional<bool>) -> std::optional<Vector2> {
+            [](const RectTransform& rt, Vector2 screen, Camera* cam) -> std::optional<Vector2> {
                 Vector2 local;
-                if (!ScreenPointToLocalPointInRectangle(rt, screen, local)) return std::nullopt;
+                if (!ScreenPointToLocalPointInRectangle(rt, screen, cam, local)) return std::nullopt;
                 return local;
             },
-            "The local point, or nil when the rectangle's plane is edge-on (the camera argument is ignored)")
-        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen) {
-            return RectangleContainsScreenPoint(rt, screen);
+            "The local point along the camera's ray (nil camera: screen space), or nil when the "
+            "rectangle's plane is edge-on or behind the camera")
+        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen, Camera* cam) {
+            return RectangleContainsScreenPoint(rt, screen, cam);
         });
 }
 
@@ -122,9 +123,13 @@ void BindCanvases(Binder& b) {
     b.Class<Canvas, Behaviour>("", "Canvas", "The root of an interface tree")
         .Fields()
         .Field("planeDistance", &Canvas::planeDistance)
+        .Field("worldCamera", &Canvas::worldCamera, "The camera a camera-space canvas stands in front of")
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
         .Property("isRootCanvas", &Canvas::isRootCanvas)
-        .Property("rootCanvas", &Canvas::rootCanvas);
+        .Property("rootCanvas", &Canvas::rootCanvas)
+        .Static(
+            "ForceUpdateCanvases", [] { Canvas::UpdateCanvases(true); },
+            "Fits every root canvas to the screen (or its camera) and lays out now");
     using S = CanvasScaler;
     b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
                          {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
@@ -159,6 +164,8 @@ void BindGraphics(Binder& b) {
                                {"Radial360", Image::FillMethod::Radial360}});
     b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
         .Fields()
+        .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold,
+               "Pointers hit only where the sprite is at least this opaque (0: everywhere)")
         .Field("fillCenter", &Image::fillCenter);
     b.Class<RawImage, Graphic>("", "RawImage", "A texture drawn with a UV rectangle").Fields();
     b.Class<RectMask2D, Behaviour>("", "RectMask2D", "Clips drawing and pointers below it to its rectangle")
@@ -402,6 +409,19 @@ void BindInputWidgets(Binder& b) {
         .Property("isFocused", &F::isFocused)
         .Method("ActivateInputField", &F::ActivateInputField)
         .Method("DeactivateInputField", &F::DeactivateInputField)
+        .Property("caretPosition", &F::caretPosition, &F::set_caretPosition,
+                  "In characters; setting it collapses the selection there")
+        .Property("selectionAnchorPosition", &F::selectionAnchorPosition, &F::set_selectionAnchorPosition)
+        .Property("selectionFocusPosition", &F::selectionFocusPosition, &F::set_selectionFocusPosition,
+                  "The caret's end of the selection")
+        .Field("onFocusSelectAll", &F::onFocusSelectAll)
+        .Field("caretBlinkRate", &F::caretBlinkRate)
+        .Field("caretWidth", &F::caretWidth)
+        .Field("caretColor", &F::caretColor)
+        .Field("selectionColor", &F::selectionColor)
+        .Method("SelectAll", &F::SelectAll)
+        .Method("MoveTextStart", &F::MoveTextStart)
+        .Method("MoveTextEnd", &F::MoveTextEnd)
         .Property("onValueChanged", [](F& w) { return HandleOf(w, &F::onValueChanged); })
         .Property("onEndEdit", [](F& w) { return HandleOf(w, &F::onEndEdit); })
         .Property("onSubmit", [](F& w) { return HandleOf(w, &F::onSubmit); });

@@ -69,6 +69,27 @@ TEST_F(ToolkitApiTest, ScriptBuildsACanvasAndClicksAButton) {
         assert(#clicks == 2)
         local corners = button.transform:GetWorldCorners()
         assert(corners[1].x == 100 and corners[3].y == 180)
+        local rt = button.transform
+        local here = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, Vector2(150, 120))
+        assert(here.x == 25 and here.y == 10, "no camera: screen space")
+        assert(RectTransformUtility.RectangleContainsScreenPoint(rt, Vector2(150, 120), nil))
+
+        -- The same canvas in front of a camera: points go through it.
+        local cam = GameObject.New("UICamera"):AddComponent("Camera")
+        cam.orthographic = false
+        cam.transform.position = Vector3(10, 0, -50)
+        canvas.renderMode = RenderMode.ScreenSpaceCamera
+        canvas.worldCamera = cam
+        Canvas.ForceUpdateCanvases()
+        local through = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, Vector2(150, 120), cam)
+        assert(math.abs(through.x - 25) < 1e-3 and math.abs(through.y - 10) < 1e-3, through.x)
+        assert(not RectTransformUtility.RectangleContainsScreenPoint(rt, Vector2(150, 120)))
+        button.interactable = true
+        InputSimulator.Tap(150, 120)
+    )lua");
+    Frames(3);
+    Run(R"lua(
+        assert(#clicks == 3, "a click through the camera")
     )lua");
 }
 
