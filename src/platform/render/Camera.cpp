@@ -61,6 +61,15 @@ std::optional<Vector3> Camera::CameraToScreenPoint(Vector3 p, Vector2 screen) co
     return Vector3((ndc.x + 1) * 0.5f * screen.x, (ndc.y + 1) * 0.5f * screen.y, p.z);
 }
 
+Vector3 Camera::ScreenToWorldPoint(Vector3 s, Vector2 screen) const {
+    float aspect = screen.y > 0 ? screen.x / screen.y : 1;
+    Vector2 ndc(screen.x > 0 ? s.x / screen.x * 2 - 1 : 0, screen.y > 0 ? s.y / screen.y * 2 - 1 : 0);
+    float h = orthographic ? (orthographicSize > 0 ? orthographicSize : 1e-6f)
+                           : std::tan(glm::radians(fieldOfView) * 0.5f) * s.z;
+    Vector4 camera(ndc.x * h * aspect, ndc.y * h, s.z, 1);
+    return Vector3(glm::inverse(worldToCameraMatrix()) * camera);
+}
+
 float Camera::UnitsPerPixel(float distance, Vector2 screen) const {
     float h = screen.y > 0 ? screen.y : 1;
     if (orthographic) return 2 * orthographicSize / h;

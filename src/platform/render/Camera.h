@@ -37,6 +37,8 @@ class Camera : public Behaviour {
     std::optional<Vector3> WorldToScreenPoint(Vector3 world, Vector2 screen) const;
     // The same from the camera's own space (worldToCameraMatrix times a world point).
     std::optional<Vector3> CameraToScreenPoint(Vector3 camera, Vector2 screen) const;
+    // Screen pixels (z: distance along the view) back to a world point.
+    Vector3 ScreenToWorldPoint(Vector3 screenPoint, Vector2 screen) const;
     Matrix4x4 worldToCameraMatrix() const;
     // World units per screen pixel at a distance (constant when orthographic).
     float UnitsPerPixel(float distance, Vector2 screen) const;
