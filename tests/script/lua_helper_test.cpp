@@ -363,15 +363,17 @@ TEST_F(Helper, FilesStayInsideTheGameFolders) {
     EXPECT_EQ(Eval<std::string>("bytes"), std::string("PNG\0bytes", 9));
     EXPECT_TRUE(Eval<bool>("missing and gone"));
 
-    // A link inside the data folder that points out of it.
+    // A link inside the data folder that points out of it; writes that would
+    // escape aim at a scratch folder, never at the system's.
     fs::create_directories(root + "/outside");
     fs::create_symlink(root + "/outside", persistent() + "/escape");
+    Run("Outside = '" + root + "/outside'");
     const char* refused[] = {
         R"(H.WriteAllBytes("../..", "x", "b", Application.persistentDataPath))",
         R"(H.WriteAllBytes("u", "../../x", "b", Application.persistentDataPath))",
         R"(H.WriteAllBytes("u", "a/b", "b", Application.persistentDataPath))",
         R"(H.WriteAllBytes("u", "", "b", Application.persistentDataPath))",
-        R"(H.WriteAllBytes("u", "x", "b", "/etc"))",
+        R"(H.WriteAllBytes("u", "x", "b", Outside))",
         R"(H.WriteAllBytes("u", "x", "b", Application.persistentDataPath .. "/../outside"))",
         R"(H.WriteAllBytes("u", "x", "b", Application.persistentDataPath .. "/escape"))",
         R"(H.ReadAllPhotoName("", "/"))",
