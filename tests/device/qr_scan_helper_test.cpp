@@ -28,7 +28,8 @@ std::string PictureFile(const std::string& name, const std::string& text) {
     if (!text.empty()) {
         auto rgba = engine::EncodeQrUpright(text, 200, 200);
         std::vector<engine::Color32> px(rgba.size() / 4);
-        for (std::size_t i = 0; i < px.size(); ++i) px[i] = {rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], 255};
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = {rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], 255};
         t.SetPixels32(px);
     }
     std::string path = zebtest::TempDir("device/qr-" + name) + "/" + name + ".png";

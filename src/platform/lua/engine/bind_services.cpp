@@ -1,5 +1,5 @@
 // Textures and sprites made by scripts, levels of detail, quality levels,
-// tweens, the navigation mesh and 2D point hits.
+// tweens, the navigation mesh, 2D point hits and the host's cameras.
 #include <memory>
 
 #include "platform/core/TypeRegistry.h"
@@ -14,6 +14,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "platform/services/Tween.h"
+#include "platform/services/WebCam.h"
 
 namespace engine::lua {
 
@@ -165,6 +166,27 @@ void BindNavigation(Binder& b) {
             "collider", [](const RaycastHit2D& h) { return h.collider; }, "nil when nothing was hit");
 }
 
+// The host has no camera hardware: a camera is a feed of image files.
+void BindCameras(Binder& b) {
+    b.Class<WebCam>("", "WebCam", "The device's cameras; on the host, feeds of image files")
+        .Static(
+            "DeviceNames",
+            [] {
+                std::vector<std::string> names;
+                for (auto& d : WebCam::devices()) names.push_back(d.name);
+                return names;
+            },
+            "The cameras' names")
+        .Static(
+            "AddFeed",
+            [](const std::string& name, const std::vector<std::string>& files, std::optional<bool> front) {
+                if (name.empty()) throw ArgError("argument 1: a camera needs a name");
+                WebCam::AddFeed(CameraFeed{{name, front.value_or(false)}, files, false, 0});
+            },
+            "(name, files[, isFrontFacing]): a camera showing the files one after the other")
+        .Static("authorized", &WebCam::authorized, "Whether camera access is granted");
+}
+
 }  // namespace
 
 void BindServices(Binder& b) {
@@ -175,6 +197,7 @@ void BindServices(Binder& b) {
     BindLevels(b);
     BindTweens(b);
     BindNavigation(b);
+    BindCameras(b);
 }
 
 }  // namespace engine::lua
