@@ -304,6 +304,18 @@ TEST_F(Helper, SceneQueriesGoThroughCamerasPhysicsAndTheNavigationMesh) {
     )");
     EXPECT_NEAR(Eval<double>("screen.x"), engine::Screen::width() / 2.0, 0.01);
     EXPECT_NEAR(Eval<double>("screen.y"), engine::Screen::height() / 2.0, 0.01);
+    Run("canvas = GameObject.New('Canvas'):AddComponent('Canvas')");
+    Frames(1);
+    Run(R"(
+        corner = ScriptKit.LuaHelper.ScreenToCanvasPoint(canvas, Vector2.New(0, 0))
+        onCanvas = ScriptKit.LuaHelper.WorldToCanvasPoint(canvas, Vector3.New(2, 1, 0))
+    )");
+    EXPECT_NEAR(Eval<double>("corner.x"), -engine::Screen::width() / 2.0, 0.01);
+    EXPECT_NEAR(Eval<double>("corner.y"), -engine::Screen::height() / 2.0, 0.01);
+    // World (2, 1) is 2 and 1 units right and up of the view's centre: 72 pixels a unit at 720 high.
+    EXPECT_NEAR(Eval<double>("onCanvas.x"), 144, 0.05);
+    EXPECT_NEAR(Eval<double>("onCanvas.y"), 72, 0.05);
+    EXPECT_EQ(Eval<double>("onCanvas.z"), 0);
     // The pointer over the box's centre: world (2, 1) seen by the camera.
     Run("__p = ScriptKit.LuaHelper.WorldToScreenPoint(Vector3.New(2, 1, 0))");
     engine::InputSimulator::Down(engine::Vector2(Eval<float>("__p.x"), Eval<float>("__p.y")));
