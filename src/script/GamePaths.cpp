@@ -39,14 +39,16 @@ void CheckPlainName(const std::string& what, const std::string& name, bool allow
         throw GamePathError(what + ": \"" + name + "\" is not a plain name (no folders, \"..\" or \".\")");
 }
 
-fs::path InsideGameFolders(const std::string& what, const std::string& path) {
+fs::path InsideGameFolders(const std::string& what, const std::string& path, bool followLast) {
     if (path.empty()) throw GamePathError(what + ": the path is empty");
     if (path.find('\0') != std::string::npos) throw GamePathError(what + ": the path holds a zero byte");
     for (const auto& part : fs::path(path))
         if (part == "..") throw GamePathError(what + ": \"" + path + "\" climbs with \"..\"");
     fs::path p(path);
     if (p.is_relative()) p = fs::path(engine::Application::persistentDataPath()) / p;
-    fs::path resolved = Resolved(fs::absolute(p));
+    p = fs::absolute(p).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();  // "folder/" names the folder
+    fs::path resolved = followLast ? Resolved(p) : Resolved(p.parent_path()) / p.filename();
     for (const fs::path& root : GameFolders())
         if (resolved == root || Inside(resolved, root)) return resolved;
     throw GamePathError(what + ": \"" + path +

@@ -24,7 +24,9 @@ std::vector<std::filesystem::path> GameFolders();
 void CheckPlainName(const std::string& what, const std::string& name, bool allowEmpty);
 
 // The path resolved: relative paths are taken from the persistent data
-// folder. Throws unless it lies inside one of GameFolders().
-std::filesystem::path InsideGameFolders(const std::string& what, const std::string& path);
+// folder. Throws unless it lies inside one of GameFolders(). With
+// followLast false a link at the end stays the link (what deleting removes).
+std::filesystem::path InsideGameFolders(const std::string& what, const std::string& path,
+                                        bool followLast = true);
 
 }  // namespace ScriptKit

@@ -75,7 +75,7 @@ std::optional<std::vector<std::uint8_t>> LuaHelper::ReadPhotoByName(const std::s
 }
 
 void LuaHelper::DeleteFileByPath(const std::string& path) {
-    fs::path target = InsideGameFolders("LuaHelper.DeleteFileByPath", path);
+    fs::path target = InsideGameFolders("LuaHelper.DeleteFileByPath", path, false);
     for (const fs::path& root : GameFolders())
         if (target == root)
             throw GamePathError("LuaHelper.DeleteFileByPath: \"" + path + "\" is a whole game folder");
@@ -171,6 +171,7 @@ engine::Texture2D* LuaHelper::Combine4x4(bool isLiner, engine::Texture2D* tex1, 
         return nullptr;
     }
     const int w = tex1->width(), L = 2 * w;
+    if (tex1->height() != w) throw std::invalid_argument("LuaHelper.Combine4x4: tex1 must be square");
     for (engine::Texture2D* t : {tex2, tex3, tex4})
         if (t && (t->format() != tex1->format() || t->width() != w || t->height() != w))
             throw std::invalid_argument("LuaHelper.Combine4x4: every texture needs tex1's format and size");

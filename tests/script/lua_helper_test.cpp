@@ -103,6 +103,21 @@ TEST_F(Helper, ScriptCallbacksWarnWithTheLength) {
               1u);
 }
 
+TEST_F(Helper, TriggerBridgesWarnLikeBehaviourBridgesAndRunNoAwake) {
+    zeb::test::ConsoleCapture console;
+    Run(R"(
+        local H = ScriptKit.LuaHelper
+        local go = GameObject.New("Gate")
+        awoke = false
+        first = H.AddTriggerBehaviour(go, "Gate", {"OnAwake"}, {function() awoke = true end})
+        again = H.AddTriggerBehaviour(go, "Gate", {"OnAwake"}, {print})
+        empty = H.AddTriggerBehaviour(go, "Other", {}, {})
+    )");
+    EXPECT_TRUE(Eval<bool>("first ~= nil and again == nil and empty == nil and not awoke"));
+    EXPECT_EQ(console.Count("[AddTriggerBehaviour] 要添加脚本名字已经存在", engine::LogType::Warning), 1u);
+    EXPECT_EQ(console.Count("[AddTriggerBehaviour] callback is null", engine::LogType::Warning), 1u);
+}
+
 TEST_F(Helper, QrCodesFollowTheirLevelAndOrientation) {
     Run(R"(
         local go = GameObject.New("QR")
@@ -402,6 +417,13 @@ TEST_F(Helper, FilesStayInsideTheGameFolders) {
         }
     }
     EXPECT_TRUE(fs::is_empty(root + "/outside"));
+    // Deleting a link removes the link, never what it points at.
+    fs::create_directories(persistent() + "/real");
+    std::ofstream(persistent() + "/real/keep.txt") << "x";
+    fs::create_symlink(persistent() + "/real", persistent() + "/alias");
+    Run("ScriptKit.LuaHelper.DeleteFileByPath(Application.persistentDataPath .. '/alias')");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(persistent() + "/alias")));
+    EXPECT_TRUE(fs::exists(persistent() + "/real/keep.txt"));
     EXPECT_TRUE(fs::exists(persistent()));
 }
 

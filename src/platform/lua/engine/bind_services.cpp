@@ -39,8 +39,9 @@ void BindTextures(Binder& b) {
                                 "A texture held in memory: RGBA pixels, or compressed blocks")
         .New(
             [](int width, int height, std::optional<TextureFormat> format, std::optional<bool> mipChain) {
-                if (width < 0 || height < 0 || width > 16384 || height > 16384)
-                    throw ArgError("Texture2D.New: the size must be 0..16384 on each side");
+                // Pixels live in memory: at most 8192 a side (256 MiB).
+                if (width < 0 || height < 0 || width > 8192 || height > 8192)
+                    throw ArgError("Texture2D.New: the size must be 0..8192 on each side");
                 return World::Instance().AdoptAsset(std::make_unique<Texture2D>(
                     width, height, format.value_or(TextureFormat::RGBA32), mipChain.value_or(false)));
             },
