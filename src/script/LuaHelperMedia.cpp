@@ -99,6 +99,10 @@ engine::Texture2D* LuaHelper::LoadPNGtoTex2D(engine::Texture2D& texture,
 }
 
 std::vector<engine::Color> LuaHelper::Encode(const std::string& textForEncoding, int width, int height) {
+    // Each colour becomes a Lua table: keep the list to a million.
+    if (static_cast<long long>(width) * height > (1LL << 20))
+        throw std::invalid_argument("LuaHelper.Encode: at most 1048576 colours (1024 x 1024), asked " +
+                                    std::to_string(width) + " x " + std::to_string(height));
     auto rgba = engine::EncodeQrUpright(textForEncoding, width, height);
     std::vector<engine::Color> colors(rgba.size() / 4);
     for (std::size_t i = 0; i < colors.size(); ++i)
@@ -147,15 +151,20 @@ engine::RawImage* LuaHelper::CreatQR(engine::RawImage& image, const std::string&
 
 void LuaHelper::CombineBlocks(const std::vector<std::uint8_t>& src, std::vector<std::uint8_t>& dst, int dstx,
                               int dsty, int width, int block, int bytes, int length) {
-    if (block <= 0) throw std::invalid_argument("LuaHelper.CombineBlocks: block must be positive");
+    // Sizes of real textures, so the offsets below cannot overflow.
+    constexpr int kMaxSide = 1 << 24;
+    if (block <= 0 || bytes <= 0 || bytes > 64 || dstx < 0 || dsty < 0 || width < 0 || length < 0 ||
+        dstx > kMaxSide || dsty > kMaxSide || width > kMaxSide || length > kMaxSide)
+        throw std::invalid_argument(
+            "LuaHelper.CombineBlocks: block and bytes (1..64) must be positive, positions and sizes 0.." +
+            std::to_string(kMaxSide));
     long long n = width / block;
     if (n <= 0) return;
     long long m = length / block;
     long long row = n * bytes;
     long long from = 0, to = static_cast<long long>(bytes) * (dstx / block + m * (dsty / block));
     for (long long i = 0; i < n; ++i, from += row, to += m * bytes) {
-        if (bytes < 0 || from < 0 || to < 0 || from + row > static_cast<long long>(src.size()) ||
-            to + row > static_cast<long long>(dst.size()))
+        if (from + row > static_cast<long long>(src.size()) || to + row > static_cast<long long>(dst.size()))
             throw std::out_of_range("LuaHelper.CombineBlocks: block row " + std::to_string(i) +
                                     " falls outside the source or destination");
         std::copy_n(src.begin() + from, row, dst.begin() + to);

@@ -178,7 +178,7 @@ engine::NavMeshHit LuaHelper::SamplePosition(engine::Vector3 position, int maxDi
 // The angles pass through the two-decimal text the authoring tool shows.
 engine::Vector3 LuaHelper::GetInspectorRotationValueMethod(const engine::Transform& transform) {
     engine::Vector3 e = transform.localEulerAngles();
-    char text[128];
+    char text[256];  // three floats of any size
     std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", e.x, e.y, e.z);
     std::string inner(text + 1, std::strlen(text) - 2);
     engine::Vector3 out(0);

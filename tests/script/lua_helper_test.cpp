@@ -150,6 +150,7 @@ TEST_F(Helper, QrCodesFollowTheirLevelAndOrientation) {
     EXPECT_EQ(Eval<int>("#colours"), 64 * 64);
     EXPECT_TRUE(Eval<bool>("colours[1].r == 1 and colours[1].a == 1"));  // the quiet zone is light
     EXPECT_THROW(Run("ScriptKit.LuaHelper.GenerateQRCode('x', 300, 200)"), engine::lua::ScriptError);
+    EXPECT_THROW(Run("ScriptKit.LuaHelper.Encode('x', 4096, 4096)"), engine::lua::ScriptError);
 }
 
 TEST_F(Helper, CombineMeshUVsPlacesEachMeshInItsRectangle) {
@@ -213,6 +214,9 @@ TEST_F(Helper, Combine4x4PutsEachTextureInItsQuarter) {
     std::vector<std::uint8_t> small(16);
     EXPECT_THROW(LuaHelper::CombineBlocks(std::vector<std::uint8_t>(32), small, 8, 0, 8, 4, 8, 16),
                  std::out_of_range);
+    EXPECT_THROW(LuaHelper::CombineBlocks({}, small, 2147483647, 2147483647, 8, 1, 64, 2147483647),
+                 std::invalid_argument);
+    EXPECT_THROW(LuaHelper::CombineBlocks({}, small, 0, 0, 8, 4, -8, 16), std::invalid_argument);
 }
 
 TEST_F(Helper, QualityOnlyChangesForAnotherLevel) {
