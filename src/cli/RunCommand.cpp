@@ -16,6 +16,7 @@
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
+#include "device/NativeMessage.h"
 #include "log/Log.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -24,7 +25,10 @@
 #include "platform/draw/Renderer.h"
 #include "platform/draw/Window.h"
 #include "platform/lua/Binder.h"
+#include "platform/services/WebCam.h"
+#include "platform/system/AndroidActivity.h"
 #include "platform/system/Application.h"
+#include "platform/system/DeviceServices.h"
 #include "platform/system/FileRead.h"
 #include "platform/system/Input.h"
 #include "platform/system/NetworkSettings.h"
@@ -67,6 +71,9 @@ struct RunOptions {
     std::string caFile;
     std::string proxy;
     bool proxyTunnel = false;
+    std::vector<std::string> nativeMessages;
+    std::vector<std::string> cameraFiles;
+    std::string dialogAnswer;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -228,6 +235,29 @@ int Run(const RunOptions& o) {
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
     fs::create_directories(engine::Application::persistentDataPath(), ec);
+    // Android on the host: a recording activity answers the bridge.
+    if (settings.platform == engine::RuntimePlatform::Android)
+        engine::AndroidActivity::SetCurrentActivity(engine::RecordingActivity::ForHostRun());
+    for (const std::string& message : o.nativeMessages) {
+        std::string why;
+        if (!ScriptKit::ParseNativeMessage(message, why)) {
+            std::cerr << "zeb run: --native-message " << message.substr(0, 80) << ": " << why << "\n";
+            return 2;
+        }
+    }
+    if (!o.cameraFiles.empty()) {
+        engine::CameraFeed feed{{"host camera", false}, {}, false, 0};
+        for (const std::string& file : o.cameraFiles) {
+            if (!fs::is_regular_file(file, ec)) {
+                std::cerr << "zeb run: --camera " << file << ": no such file\n";
+                return 2;
+            }
+            feed.frames.push_back(fs::absolute(file, ec).string());
+        }
+        engine::WebCam::SetFeeds({feed});
+    }
+    engine::DeviceServices::SetDialogAnswer(
+        o.dialogAnswer.empty() ? std::nullopt : std::optional<std::string>(o.dialogAnswer));
     engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultPath());
 
     std::optional<int> logLevel;
@@ -320,6 +350,7 @@ int Run(const RunOptions& o) {
     ScriptKit::GameManager::startUpOutcome = ScriptKit::StartUpOutcome::Pending;
     auto downloads = DownloadProgressView::Install(std::cout, ::isatty(STDOUT_FILENO) == 1);
     bool execPending = !o.execFiles.empty();
+    bool nativePending = !o.nativeMessages.empty();
     int exitCode = 0;
     const auto started = std::chrono::steady_clock::now();
     for (int frame = 0;; ++frame) {
@@ -352,6 +383,12 @@ int Run(const RunOptions& o) {
             (exitCode = StartUpFailure(errors)) != 0)
             break;
         if (reloader) reloader->Poll();
+        // Inbound bridge messages, once the game's scripts could register for them.
+        if (nativePending && ScriptKit::GameManager::initialize) {
+            nativePending = false;
+            for (const std::string& message : o.nativeMessages)
+                world.PostMessage(ScriptKit::ManagerName::Game, "HandleNativeMessage", message);
+        }
         if (execPending && ScriptKit::GameManager::initialize) {
             execPending = false;
             if (!RunExecFiles(o.execFiles)) exitCode = 1;
@@ -473,6 +510,11 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                   "Show the game in a desktop window (the screen's size; mouse and keys are input)");
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
+    run->add_option("--native-message", options->nativeMessages,
+                    "A JSON message from the Android side, delivered once the game started (repeatable)");
+    run->add_option("--camera", options->cameraFiles,
+                    "An image file (PNG or JPEG) the camera shows; repeat for a cycle of pictures");
+    run->add_option("--dialog-answer", options->dialogAnswer, "The path every file dialog answers");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
                   "Let scripts run programs with Util.ExecuteCommand (a development aid)");
     run->add_option("--ca-file", options->caFile,

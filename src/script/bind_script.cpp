@@ -13,10 +13,17 @@
 
 #include "core/TextFormat.h"
 #include "log/Log.h"
+#include "platform/anim/PlayableDirector.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Texture.h"
+#include "platform/services/Tween.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/Graphic.h"
 #include "script/ByteBuffer.h"
 #include "script/ClearMemory.h"
 #include "script/FileUtils.h"
@@ -89,10 +96,102 @@ void BindBehaviour(Binder& b) {
         .Property("LuaName", &TriggerBehaviour::LuaName);
 }
 
+// Managers, objects, coordinates, files, QR codes, textures and tweens.
+void BindLuaHelperServices(engine::lua::ClassBuilder<LuaHelper>& c) {
+    using H = LuaHelper;
+    c.Static("GetPanelManager", &H::GetPanelManager, "The manager registered as \"PanelManager\", or nil")
+        .Static("GetResManager", &H::GetResManager, "ResourceManager, or nil")
+        .Static("GetNetManager", &H::GetNetManager, "NetworkManager, or nil")
+        .Static("GetSoundManager", &H::GetSoundManager, "SoundManager, or nil")
+        .Static("GetGameManager", &H::GetGameManager, "GameManager, or nil")
+        .Static("GetNativeManager", &H::GetNativeManager, "NativeManager, or nil")
+        .Static("GetSceneManager", &H::GetSceneManager, "SceneManager, or nil")
+        .Static("GetVersionUpdateManager", &H::GetVersionUpdateManager, "VersionUpdateManager, or nil")
+        .Static("GetType", &H::GetType,
+                "The registered component type of that full name (the name AddComponent takes), or nil")
+        .Static(
+            "Instantiate", [](engine::GameObject& go) { return H::Instantiate(go); }, "A copy of the object")
+        .Static(
+            "Instantiate",
+            [](engine::GameObject& go, engine::Transform* parent) { return H::Instantiate(go, parent); },
+            "A copy under that parent")
+        .Static("ObjectIsNull", &H::ObjectIsNull, "True for nil and for a destroyed object")
+        .Static("GetChildren", &H::GetChildren, "The direct children, in child order")
+        .Static("MoveGameObjectToCurScene", &H::MoveGameObjectToCurScene)
+        .Static("GetRootGameObjectBySceneIdx", &H::GetRootGameObjectBySceneIdx)
+        .Static("OnCallLuaFunc", &H::OnCallLuaFunc,
+                "(bytes, func): func(bytes), then a warning with the length")
+        .Static("OnJsonCallFunc", &H::OnJsonCallFunc,
+                "(text, func): a warning with the text, then func(text)")
+        .Static("WorldToScreenPoint", &H::WorldToScreenPoint, "Through the main camera")
+        .Static("WorldToCanvasPoint", &H::WorldToCanvasPoint, "A local point of the canvas's rectangle, z 0")
+        .Static("ScreenToCanvasPoint", &H::ScreenToCanvasPoint, "A local point of the canvas's rectangle")
+        .Static("Raycast2D", &H::Raycast2D, "The 2D collider under the pointer, seen through the camera")
+        .Static("Raycast", &H::Raycast,
+                "(ray, maxDistance, layerMask, triggerMode): a RaycastHit, empty on a miss")
+        .Static("SamplePosition", &H::SamplePosition,
+                "(position, maxDistance, areaMask): the nearest navigation-mesh point of any area")
+        .Static("GetInspectorRotationValueMethod", &H::GetInspectorRotationValueMethod,
+                "Local Euler angles at two decimals")
+        .Static("DrawRay", &H::DrawRay, "A red debug line along the ray, for 1 second")
+        .Static("DrawLine", &H::DrawLine, "(start, end, seconds): a red debug line")
+        .Static("WriteAllBytes", &H::WriteAllBytes,
+                "(username, filename, bytes, folder): the file's path; names plain, folder inside the game's")
+        .Static("ReadAllPhotoName", &H::ReadAllPhotoName, "(username, folder): the files' paths, or nil")
+        .Static("ReadPhotoByName", &H::ReadPhotoByName, "(path): the bytes, or nil")
+        .Static("DeleteFileByPath", &H::DeleteFileByPath, "Deletes a file, or a folder with its contents")
+        .Static("EncodeTex2DToPNG", &H::EncodeTex2DToPNG)
+        .Static("LoadPNGtoTex2D", &H::LoadPNGtoTex2D, "(texture, bytes): the texture, now showing the image")
+        .Static("OpenFileDialog", &H::OpenFileDialog, "onEnd(path) when the dialog gives one")
+        .Static("SaveFileDialog", &H::SaveFileDialog, "onEnd(path) when the dialog gives one")
+        .Static("OpenFolder", &H::OpenFolder)
+        .Static("GetSystemLanguage", &H::GetSystemLanguage)
+        .Static("SetQualitySetting", &H::SetQualitySetting)
+        .Static("PhoneVibrate", &H::PhoneVibrate)
+        .Static("SetCorvelUserId", &H::SetCorvelUserId, "The user id the crash reporter writes")
+        .Static("ShowAttentionMsgbox", &H::ShowAttentionMsgbox, "Does nothing")
+        .Static("Encode", &H::Encode,
+                "(text, width, height): width*height colours, bottom row first, level L")
+        .Static("GenerateQRCode256", &H::GenerateQRCode256, "An upright code, level L")
+        .Static("GenerateQRCode", &H::GenerateQRCode,
+                "A code mirrored about its diagonal, level M; square only")
+        .Static(
+            "CreatQR",
+            [](engine::Image& image, const std::string& text, int w, int h) {
+                return H::CreatQR(image, text, w, h);
+            },
+            "The image, now showing the code (256x256: upright, else mirrored)")
+        .Static("CreatQR", [](engine::RawImage& image, const std::string& text, int w,
+                              int h) { return H::CreatQR(image, text, w, h); })
+        .Static(
+            "Combine4x4",
+            [](bool linear, engine::Texture2D* t1, engine::Texture2D* t2, engine::Texture2D* t3,
+               std::optional<engine::Texture2D*> t4) {
+                return H::Combine4x4(linear, t1, t2, t3, t4.value_or(nullptr));
+            },
+            "(isLiner, tex1, tex2, tex3[, tex4]): one texture of twice the width, or nil")
+        .Static(
+            "CombineBlocks",
+            [](const std::vector<std::uint8_t>& src, std::vector<std::uint8_t> dst, int dstx, int dsty,
+               int width, int block, int bytes, int length) {
+                H::CombineBlocks(src, dst, dstx, dsty, width, block, bytes, length);
+                return dst;
+            },
+            "Answers dst with src's blocks copied in (Lua strings cannot change in place)")
+        .Static("CombineMeshUVs", &H::CombineMeshUVs,
+                "(rects, uvArrays): the UVs placed into their rectangles")
+        .Static("InsertVisibleRendererTOLODS", &H::InsertVisibleRendererTOLODS,
+                "Adds a BillboardRenderer to insertGo and to every level of lodGo's LODGroup")
+        .Static("KelmoraTo", &H::KelmoraTo,
+                "(setter, from, to, seconds, ease): a Tween calling setter(value) each frame")
+        .Static("GetPlayerPrefabBindingKeys", &H::GetPlayerPrefabBindingKeys,
+                "The binding keys of the director's timeline, logged too");
+}
+
 void BindLuaHelper(Binder& b) {
-    b.Class<LuaHelper>("ScriptKit", "LuaHelper", "Static helpers for scripts")
-        .Static("AddLuaBehaviour", &LuaHelper::AddLuaBehaviour,
-                "(go, scriptName, names, functions): a bound LuaBehaviour, or nil")
+    auto c = b.Class<LuaHelper>("ScriptKit", "LuaHelper", "Static helpers for scripts");
+    c.Static("AddLuaBehaviour", &LuaHelper::AddLuaBehaviour,
+             "(go, scriptName, names, functions): a bound LuaBehaviour, or nil")
         .Static("AddTriggerBehaviour", &LuaHelper::AddTriggerBehaviour,
                 "(go, scriptName, names, functions): a bound TriggerBehaviour, or nil")
         .Static("GetLuaBehaviour", &LuaHelper::GetLuaBehaviour,
@@ -109,6 +208,7 @@ void BindLuaHelper(Binder& b) {
         .Static("AddToggleEvent", &LuaHelper::AddToggleEvent,
                 "(go, func): the toggle's only script listener, func(go, isOn)")
         .Static("RemoveToggleEvents", &LuaHelper::RemoveToggleEvents);
+    BindLuaHelperServices(c);
 }
 
 void BindByteBuffer(Binder& b) {

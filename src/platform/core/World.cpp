@@ -220,6 +220,8 @@ void World::DestroyNow(Object* object) {
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         if (dynamic_cast<Transform*>(c)) return;  // a Transform goes with its object
         if (c->gameObject()) c->gameObject()->DestroyComponentNow(c);
+    } else {
+        std::erase_if(assets_, [object](const std::unique_ptr<Object>& a) { return a.get() == object; });
     }
 }
 
@@ -332,6 +334,7 @@ void World::Reset() {
     for (auto& r : roots)
         if (r) DestroyGameObjectNow(r.get());
     objects_.clear();
+    assets_.clear();
     behaviours_.clear();
     pendingStart_.clear();
     destroys_.clear();
@@ -375,6 +378,10 @@ GameObject* CloneTree(const GameObject* original, Transform* parent,
         if (const TypeInfo* kind = registry.TypeOf(*original->transform()); kind && kind->create)
             kind->create(*clone);  // a RectTransform takes the Transform's place
     map[original->transform()] = clone->transform();
+    // Taken before the clone is placed: a copy placed under its own original
+    // must not be copied again.
+    std::vector<Transform*> children(original->transform()->children().begin(),
+                                     original->transform()->children().end());
     if (parent) clone->transform()->SetParent(parent, false);
     Transform* t = clone->transform();
     t->set_localPosition(original->transform()->localPosition());
@@ -391,7 +398,7 @@ GameObject* CloneTree(const GameObject* original, Transform* parent,
         map[c.get()] = copy;
         pairs.emplace_back(c.get(), copy);
     }
-    for (Transform* child : original->transform()->children()) CloneTree(child->gameObject(), t, map, pairs);
+    for (Transform* child : children) CloneTree(child->gameObject(), t, map, pairs);
     return clone;
 }
 
@@ -419,7 +426,8 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
         auto [o, c] = stack.back();
         stack.pop_back();
         if (c != clone) c->SetActive(o->activeSelf());
-        for (int i = 0; i < o->transform()->childCount(); ++i)
+        // The copy's children: the original may now hold the copy as well.
+        for (int i = 0; i < c->transform()->childCount(); ++i)
             stack.push_back(
                 {o->transform()->GetChild(i)->gameObject(), c->transform()->GetChild(i)->gameObject()});
     }

@@ -95,6 +95,16 @@ class World {
     // the end of a run.
     void Reset();
 
+    // A run-time asset (a texture or sprite made by code) owned by the world
+    // until Destroy or Reset frees it.
+    template <class T>
+    T* AdoptAsset(std::unique_ptr<T> asset) {
+        T* raw = asset.get();
+        assets_.push_back(std::move(asset));
+        return raw;
+    }
+    std::size_t assetCount() const { return assets_.size(); }
+
     // Engine-internal bookkeeping, called by GameObject.
     GameObject* Adopt(std::unique_ptr<GameObject> object);
     void RegisterBehaviour(Behaviour* behaviour);
@@ -131,6 +141,7 @@ class World {
     };
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<Object>> assets_;
     std::vector<Ref<Behaviour>> behaviours_;
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<PendingDestroy> destroys_;

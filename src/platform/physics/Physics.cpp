@@ -308,6 +308,15 @@ bool CircleCollider2D::OverlapPoint(Vector2 p) const {
     return glm::dot(d, d) <= r * r;
 }
 
+RaycastHit2D Physics2D::PointCast(Vector2 point, int layerMask) {
+    RaycastHit2D hit;
+    if (Collider2D* c = OverlapPoint(point, layerMask)) {
+        hit.point = point;
+        hit.collider = Ref<Collider2D>(c);
+    }
+    return hit;
+}
+
 Collider2D* Physics2D::OverlapPoint(Vector2 point, int layerMask) {
     auto all = OverlapPointAll(point, layerMask);
     return all.empty() ? nullptr : all.front();

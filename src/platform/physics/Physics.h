@@ -166,9 +166,19 @@ class Collision2D {
     GameObject* gameObject() const;
 };
 
+// One hit of a 2D query; collider null when nothing was hit.
+struct RaycastHit2D {
+    Vector2 point{0, 0};
+    Vector2 normal{0, 0};
+    float distance = 0;
+    Ref<Collider2D> collider;
+};
+
 class Physics2D {
   public:
     static inline Vector2 gravity{0, -9.81f};
+    // A ray of zero direction: the collider at the point, as a hit record.
+    static RaycastHit2D PointCast(Vector2 point, int layerMask = LayerMask::DefaultRaycastLayers);
     static Collider2D* OverlapPoint(Vector2 point, int layerMask = LayerMask::Everything);
     static std::vector<Collider2D*> OverlapPointAll(Vector2 point, int layerMask = LayerMask::Everything);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/render/ImageCodec.h"
 
@@ -17,6 +18,84 @@ Texture2D::Texture2D(int width, int height, std::string name)
     : Texture(std::move(name), std::max(width, 0), std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
               Color32{255, 255, 255, 255}) {}
+
+int BlockBytes(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::DXT1:
+        case TextureFormat::ETC_RGB4:
+        case TextureFormat::ETC2_RGB:
+            return 8;
+        case TextureFormat::DXT5:
+        case TextureFormat::ETC2_RGBA8:
+        case TextureFormat::ASTC_RGB_4x4:
+        case TextureFormat::ASTC_RGBA_4x4:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+std::size_t BlockImageBytes(TextureFormat format, int width, int height, bool mipChain) {
+    std::size_t total = 0;
+    for (int w = std::max(width, 1), h = std::max(height, 1);;
+         w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
+        total += static_cast<std::size_t>((w + 3) / 4) * static_cast<std::size_t>((h + 3) / 4) *
+                 static_cast<std::size_t>(BlockBytes(format));
+        if (!mipChain || (w == 1 && h == 1)) break;
+    }
+    return total;
+}
+
+namespace {
+int MipLevels(int width, int height) {
+    int levels = 1;
+    for (int side = std::max(width, height); side > 1; side /= 2) ++levels;
+    return levels;
+}
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear,
+                     std::string name)
+    : Texture2D(BlockBytes(format) ? 0 : width, BlockBytes(format) ? 0 : height, std::move(name)) {
+    format_ = format;
+    linear_ = linear;
+    mipCount_ = mipChain ? MipLevels(width, height) : 1;
+    if (BlockBytes(format)) {
+        width_ = std::max(width, 0);
+        height_ = std::max(height, 0);
+        blocks_.assign(BlockImageBytes(format, width_, height_, mipChain), 0);
+    }
+}
+
+void Texture2D::Apply(bool /*updateMipmaps*/, bool makeNoLongerReadable) {
+    Apply();
+    if (makeNoLongerReadable) readable_ = false;
+}
+
+std::vector<std::uint8_t> Texture2D::GetRawTextureData() const {
+    if (!readable_) throw std::runtime_error("Texture2D '" + name() + "' is not readable");
+    if (BlockBytes(format_)) return blocks_;
+    std::vector<std::uint8_t> out(pixels_.size() * 4);
+    for (std::size_t i = 0; i < pixels_.size(); ++i)
+        out[i * 4] = pixels_[i].r, out[i * 4 + 1] = pixels_[i].g, out[i * 4 + 2] = pixels_[i].b,
+                out[i * 4 + 3] = pixels_[i].a;
+    return out;
+}
+
+void Texture2D::LoadRawTextureData(const std::vector<std::uint8_t>& bytes) {
+    if (BlockBytes(format_)) {
+        if (bytes.size() != blocks_.size())
+            throw std::invalid_argument("LoadRawTextureData: " + std::to_string(bytes.size()) +
+                                        " bytes for a texture of " + std::to_string(blocks_.size()));
+        blocks_ = bytes;
+        return;
+    }
+    if (bytes.size() != pixels_.size() * 4)
+        throw std::invalid_argument("LoadRawTextureData: " + std::to_string(bytes.size()) +
+                                    " bytes for a texture of " + std::to_string(pixels_.size() * 4));
+    for (std::size_t i = 0; i < pixels_.size(); ++i)
+        pixels_[i] = Color32{bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]};
+}
 
 std::size_t Texture2D::Index(int x, int y) const {
     // Coordinates outside the texture clamp to its edge, as sampling does.

@@ -38,6 +38,25 @@ class Texture : public Object {
     TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
 };
 
+// Pixel formats. RGBA32 textures hold decoded pixels; the block formats hold
+// their compressed bytes as loaded (nothing is decoded on the host).
+enum class TextureFormat {
+    RGB24 = 3,
+    RGBA32 = 4,
+    DXT1 = 10,
+    DXT5 = 12,
+    ETC_RGB4 = 34,
+    ETC2_RGB = 45,
+    ETC2_RGBA8 = 47,
+    ASTC_RGB_4x4 = 48,
+    ASTC_RGBA_4x4 = 54,
+};
+
+// Bytes per 4x4 block of a block format; 0 for a pixel format.
+int BlockBytes(TextureFormat format);
+// Bytes of a width x height image (and its mip chain down to 1x1) in a block format.
+std::size_t BlockImageBytes(TextureFormat format, int width, int height, bool mipChain);
+
 struct Color32 {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
     friend bool operator==(const Color32&, const Color32&) = default;
@@ -47,6 +66,9 @@ class Texture2D : public Texture {
   public:
     // A texture of the given size, every pixel opaque white as engines make them.
     Texture2D(int width, int height, std::string name = {});
+    // A texture of a format; a block format starts as zero bytes.
+    Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear = false,
+              std::string name = {});
 
     static const char* StaticTypeName() { return "Texture2D"; }
     const char* TypeName() const override { return StaticTypeName(); }
@@ -58,7 +80,22 @@ class Texture2D : public Texture {
     const std::vector<Color32>& GetPixels32() const { return pixels_; }
     void SetPixels32(std::vector<Color32> pixels);
     void Apply() { ++updateCount_; }
+    // makeNoLongerReadable drops the bytes kept for reading back.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     int updateCount() const { return updateCount_; }
+
+    TextureFormat format() const { return format_; }
+    bool isLinear() const { return linear_; }
+    int mipmapCount() const { return mipCount_; }
+    bool isReadable() const { return readable_; }
+    // The texture's bytes as stored: the blocks of a block format, else RGBA
+    // rows bottom first. Throws std::runtime_error once no longer readable.
+    std::vector<std::uint8_t> GetRawTextureData() const;
+    // Replaces the bytes; throws std::invalid_argument on a size that does not
+    // match the format and size.
+    void LoadRawTextureData(const std::vector<std::uint8_t>& bytes);
+    // A block format's bytes as uploaded for drawing, readable or not.
+    const std::vector<std::uint8_t>& uploadedBlocks() const { return blocks_; }
     bool Reinitialize(int width, int height);
 
     // Replaces size and pixels with a decoded PNG or JPEG. False (texture
@@ -70,6 +107,11 @@ class Texture2D : public Texture {
     std::size_t Index(int x, int y) const;
     std::vector<Color32> pixels_;
     int updateCount_ = 0;
+    TextureFormat format_ = TextureFormat::RGBA32;
+    bool linear_ = false;
+    int mipCount_ = 1;
+    bool readable_ = true;
+    std::vector<std::uint8_t> blocks_;  // block formats only
 };
 
 enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, ARGBFloat = 11, R8 = 16 };

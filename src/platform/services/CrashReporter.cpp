@@ -24,6 +24,7 @@ namespace engine {
 namespace {
 
 char g_reportPath[1024];
+char g_userId[129];  // read by the signal handler: a fixed buffer, never reallocated
 std::atomic<CrashReporter::ScriptTraceWriter> g_scriptTrace{nullptr};
 const void* g_exeBase = nullptr;  // load address of the executable itself
 char g_exePath[1024];             // and its file (addr2line cannot use /proc/self/exe: it is addr2line's)
@@ -46,6 +47,11 @@ void WriteReport(const char* reason) {
     if (fd < 0) return;
     Put(fd, reason);
     Put(fd, "\n");
+    if (g_userId[0]) {
+        Put(fd, "user id: ");
+        Put(fd, g_userId);
+        Put(fd, "\n");
+    }
     ::close(fd);
 }
 
@@ -248,6 +254,15 @@ void CrashReporter::EnableExceptionHandler() {
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) ::sigaction(sig, &action, nullptr);
+}
+
+void CrashReporter::SetUserId(const std::string& userId) {
+    // Kept to one line of printable text, so a report cannot be forged by it.
+    std::string clean;
+    for (char c : userId.substr(0, sizeof g_userId - 1)) clean += (c >= 0x20 && c != 0x7f) ? c : '?';
+    userId_ = clean;
+    std::memset(g_userId, 0, sizeof g_userId);
+    std::memcpy(g_userId, clean.data(), clean.size());
 }
 
 void CrashReporter::SetScriptTraceWriter(ScriptTraceWriter writer) {

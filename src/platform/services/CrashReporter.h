@@ -25,6 +25,11 @@ class CrashReporter {
     using ScriptTraceWriter = void (*)(int fd);
     void SetScriptTraceWriter(ScriptTraceWriter writer);
 
+    // The user identifier written into every report (at most 128 bytes,
+    // control characters replaced).
+    void SetUserId(const std::string& userId);
+    const std::string& UserId() const { return userId_; }
+
     bool IsInitialized() const { return initialized_; }
     const std::string& AppId() const { return appId_; }
     bool DebugMode() const { return debug_; }
@@ -36,6 +41,7 @@ class CrashReporter {
     bool initialized_ = false;
     bool handlerEnabled_ = false;
     std::string appId_;
+    std::string userId_;
 };
 
 }  // namespace engine

@@ -8,8 +8,11 @@
 // desktop stand-in that reads the local file system and answers every
 // bridge call with nothing.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,6 +49,45 @@ class DesktopActivity : public AndroidActivity {
     std::optional<std::string> getFileText(const std::string& path) override;
     std::optional<Bytes> getFileContent(const std::string& path) override;
     std::optional<std::string> Call(const std::string& method, const std::vector<Argument>& args) override;
+};
+
+// An activity with no device behind it, for a run as Android on the host
+// (`zeb run --platform android`) and for tests: every call is recorded in
+// order, bridge answers come from a table, a method can be made to fail with
+// an exception. Files are read from the local file system when
+// readLocalFiles is set, else answered from the tables.
+class RecordingActivity : public DesktopActivity {
+  public:
+    struct Recorded {
+        std::string method;
+        std::vector<Argument> args;
+    };
+
+    // The answers a run on the host gets: a fixed device and a Wi-Fi network.
+    static std::shared_ptr<RecordingActivity> ForHostRun();
+
+    std::set<std::string> existingFiles;
+    std::map<std::string, std::string> fileTexts;
+    std::map<std::string, Bytes> fileContents;
+    std::map<std::string, std::string> callResults;  // by method name
+    std::set<std::string> failingMethods;            // these throw std::runtime_error
+    bool readLocalFiles = false;
+    bool logCalls = false;  // each bridge call as a line on the engine log
+
+    bool isFileExists(const std::string& path) override;
+    std::optional<std::string> getFileText(const std::string& path) override;
+    std::optional<Bytes> getFileContent(const std::string& path) override;
+    std::optional<std::string> Call(const std::string& method, const std::vector<Argument>& args) override;
+
+    std::vector<Recorded> Calls() const;
+    // The method names called, in order.
+    std::vector<std::string> Methods() const;
+    void Clear();
+
+  private:
+    void Record(const std::string& method, std::vector<Argument> args);
+    mutable std::mutex mutex_;
+    std::vector<Recorded> calls_;
 };
 
 }  // namespace engine

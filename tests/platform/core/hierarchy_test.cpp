@@ -120,6 +120,35 @@ TEST_F(HierarchyTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(cm->target->transform()->parent(), clone->transform());
 }
 
+TEST_F(HierarchyTest, ACopyPlacedUnderItsOwnOriginalCopiesTheOriginalChildrenOnce) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject::Create("A")->transform()->SetParent(root->transform());
+    GameObject* b = GameObject::Create("B");
+    b->transform()->SetParent(root->transform());
+    b->SetActive(false);
+    GameObject* clone = Instantiate(root, root->transform());
+    ASSERT_EQ(root->transform()->childCount(), 3);
+    EXPECT_EQ(root->transform()->GetChild(2)->gameObject(), clone);
+    ASSERT_EQ(clone->transform()->childCount(), 2);
+    EXPECT_EQ(clone->transform()->GetChild(0)->gameObject()->name(), "A");
+    EXPECT_FALSE(clone->transform()->GetChild(1)->gameObject()->activeSelf()) << "inner flags kept";
+}
+
+TEST_F(HierarchyTest, RunTimeAssetsLiveUntilDestroyedOrReset) {
+    struct Asset : Object {};
+    auto& world = World::Instance();
+    std::size_t before = world.assetCount();
+    Asset* a = world.AdoptAsset(std::make_unique<Asset>());
+    world.AdoptAsset(std::make_unique<Asset>());
+    Ref<Object> watch(a);
+    world.Destroy(a);
+    world.Frame();
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(world.assetCount(), before + 1);
+    world.Reset();
+    EXPECT_EQ(world.assetCount(), 0u);
+}
+
 TEST_F(HierarchyTest, SingleLoadKeepsOnlySurvivors) {
     auto& scenes = World::Instance().scenes();
     scenes.AddBuildScene("One", [](Scene&) { GameObject::Create("FromOne"); });

@@ -52,3 +52,6 @@ end
 
 -- A timeline that calls a script function and an animator with an event.
 Game.anim = require("AnimDemo").Start(function(text) log:info(text) end)
+
+-- A QR code written to the data folder and read back through the camera.
+Game.qr = require("QrDemo").Start({log = function(text) log:info(text) end})

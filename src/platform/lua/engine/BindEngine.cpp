@@ -47,6 +47,7 @@ void BindEngine(Binder& binder) {
     BindRender(binder);
     BindInput(binder);
     BindToolkit(binder);
+    BindServices(binder);
 }
 
 }  // namespace engine::lua

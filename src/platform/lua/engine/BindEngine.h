@@ -23,5 +23,7 @@ void BindRender(Binder& binder);     // Gradient, AnimationCurve, Light, RenderS
                                      // MeshRenderer, ParticleSystem
 void BindInput(Binder& binder);      // Input, Touch, TouchPhase, InputSimulator
 void BindToolkit(Binder& binder);    // RectTransform, Canvas, graphics, EventSystem, widgets, UI events
+void BindServices(Binder& binder);   // Texture2D, Sprite, LODGroup, QualitySettings, Tween, Ease, NavMesh,
+                                     // WebCam
 
 }  // namespace engine::lua

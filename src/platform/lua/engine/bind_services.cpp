@@ -1,0 +1,204 @@
+// Textures and sprites made by scripts, levels of detail, quality levels,
+// tweens, the navigation mesh, 2D point hits and the host's cameras.
+#include <memory>
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/Error.h"
+#include "platform/lua/engine/BindEngine.h"
+#include "platform/physics/NavMesh.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/LODGroup.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture.h"
+#include "platform/services/Tween.h"
+#include "platform/services/WebCam.h"
+
+namespace engine::lua {
+
+namespace {
+
+void BindTextures(Binder& b) {
+    b.Enum<TextureFormat>("", "TextureFormat",
+                          {{"RGB24", TextureFormat::RGB24},
+                           {"RGBA32", TextureFormat::RGBA32},
+                           {"DXT1", TextureFormat::DXT1},
+                           {"DXT5", TextureFormat::DXT5},
+                           {"ETC_RGB4", TextureFormat::ETC_RGB4},
+                           {"ETC2_RGB", TextureFormat::ETC2_RGB},
+                           {"ETC2_RGBA8", TextureFormat::ETC2_RGBA8},
+                           {"ASTC_RGB_4x4", TextureFormat::ASTC_RGB_4x4},
+                           {"ASTC_RGBA_4x4", TextureFormat::ASTC_RGBA_4x4}});
+    b.Class<Texture, Object>("", "Texture", "Base of every texture")
+        .Property("width", &Texture::width)
+        .Property("height", &Texture::height);
+    // Textures made by scripts belong to the world until Object.Destroy.
+    b.Class<Texture2D, Texture>("", "Texture2D",
+                                "A texture held in memory: RGBA pixels, or compressed blocks")
+        .New(
+            [](int width, int height, std::optional<TextureFormat> format, std::optional<bool> mipChain) {
+                // Pixels live in memory: at most 8192 a side (256 MiB).
+                if (width < 0 || height < 0 || width > 8192 || height > 8192)
+                    throw ArgError("Texture2D.New: the size must be 0..8192 on each side");
+                return World::Instance().AdoptAsset(std::make_unique<Texture2D>(
+                    width, height, format.value_or(TextureFormat::RGBA32), mipChain.value_or(false)));
+            },
+            "Texture2D.New(width, height[, format[, mipChain]])")
+        .Property("format", &Texture2D::format)
+        .Property("isReadable", &Texture2D::isReadable)
+        .Property("mipmapCount", &Texture2D::mipmapCount)
+        .Method("GetPixel", &Texture2D::GetPixel, "(x, y) from the bottom left")
+        .Method("SetPixel", &Texture2D::SetPixel)
+        .Method("Apply",
+                [](Texture2D& t, std::optional<bool> mips, std::optional<bool> noLongerReadable) {
+                    t.Apply(mips.value_or(true), noLongerReadable.value_or(false));
+                })
+        .Method("EncodeToPNG", &Texture2D::EncodeToPNG, "The PNG file's bytes")
+        .Method(
+            "LoadImage", [](Texture2D& t, const std::string& bytes) { return t.LoadImage(bytes); },
+            "Decodes PNG or JPEG bytes into the texture; false when they are no image")
+        .Method("GetRawTextureData", &Texture2D::GetRawTextureData)
+        .Method("LoadRawTextureData", &Texture2D::LoadRawTextureData);
+    b.Class<Sprite, Object>("", "Sprite", "A rectangle of a texture with a pivot")
+        .Static(
+            "Create",
+            [](Texture2D* texture, Rect rect, Vector2 pivot, std::optional<float> pixelsPerUnit) {
+                if (!texture) throw ArgError("argument 1: a texture is needed");
+                return World::Instance().AdoptAsset(
+                    std::make_unique<Sprite>(texture, rect, pivot, pixelsPerUnit.value_or(100.0f)));
+            },
+            "(texture, rect, pivot[, pixelsPerUnit])")
+        .Property("texture", &Sprite::texture)
+        .Property("rect", &Sprite::rect);
+}
+
+void BindLevels(Binder& b) {
+    b.Class<BillboardRenderer, Component>("", "BillboardRenderer",
+                                          "Draws a camera-facing picture of its object")
+        .Field("enabled", &BillboardRenderer::enabled);
+    b.Class<LODGroup, Component>("", "LODGroup", "Renderers per level of detail")
+        .Property("lodCount", &LODGroup::lodCount)
+        .Method(
+            "AddLevel",
+            [](LODGroup& g, float height) {
+                auto lods = g.GetLODs();
+                lods.push_back(LOD{height, {}});
+                g.SetLODs(std::move(lods));
+            },
+            "Adds a level that ends at that screen height (0..1)")
+        .Method(
+            "GetRenderers",
+            [](const LODGroup& g, int level) {
+                auto lods = g.GetLODs();
+                if (level < 0 || level >= static_cast<int>(lods.size()))
+                    throw ArgError("argument 1: no level " + std::to_string(level));
+                std::vector<Component*> out;
+                for (auto& r : lods[level].renderers)
+                    if (r) out.push_back(r.get());
+                return out;
+            },
+            "The renderers of a level, in order");
+    b.Class<QualitySettings>("", "QualitySettings", "Named quality levels and the current one")
+        .Static("names", &QualitySettings::names)
+        .Static("GetQualityLevel", &QualitySettings::GetQualityLevel)
+        .Static(
+            "SetQualityLevel",
+            [](int index, std::optional<bool> expensive) {
+                QualitySettings::SetQualityLevel(index, expensive.value_or(true));
+            },
+            "(index[, applyExpensiveChanges]); an index out of range is an error");
+}
+
+void BindTweens(Binder& b) {
+    b.Enum<Ease>("", "Ease",
+                 {{"Unset", Ease::Unset},       {"Linear", Ease::Linear},         {"InSine", Ease::InSine},
+                  {"OutSine", Ease::OutSine},   {"InOutSine", Ease::InOutSine},   {"InQuad", Ease::InQuad},
+                  {"OutQuad", Ease::OutQuad},   {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},
+                  {"OutCubic", Ease::OutCubic}, {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},
+                  {"OutQuart", Ease::OutQuart}, {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},
+                  {"OutQuint", Ease::OutQuint}, {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},
+                  {"OutExpo", Ease::OutExpo},   {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},
+                  {"OutCirc", Ease::OutCirc},   {"InOutCirc", Ease::InOutCirc}});
+    b.Class<Tween>("", "Tween", "A running numeric tween")
+        .Method("IsActive", &Tween::IsActive)
+        .Method("IsPlaying", &Tween::IsPlaying)
+        .Method("IsComplete", &Tween::IsComplete)
+        .Method("Pause", &Tween::Pause)
+        .Method("Play", &Tween::Play)
+        .Method(
+            "Kill", [](Tween& t, std::optional<bool> complete) { t.Kill(complete.value_or(false)); },
+            "Stops it; Kill(true) sets the end value first")
+        .Method("Complete", &Tween::Complete, "Jumps to the end value")
+        .Method("Elapsed", &Tween::Elapsed)
+        .Method("Duration", &Tween::Duration);
+}
+
+void BindNavigation(Binder& b) {
+    b.Class<NavMeshHit>("", "NavMeshHit", "The result of a navigation-mesh query")
+        .Field("position", &NavMeshHit::position)
+        .Field("normal", &NavMeshHit::normal)
+        .Field("distance", &NavMeshHit::distance)
+        .Field("mask", &NavMeshHit::mask)
+        .Field("hit", &NavMeshHit::hit);
+    b.Class<NavMesh>("", "NavMesh", "Walkable triangles by area")
+        .StaticField("AllAreas", &NavMesh::AllAreas)
+        .Static(
+            "AddTriangles",
+            [](const std::vector<Vector3>& v, const std::vector<int>& i, std::optional<int> area) {
+                return NavMesh::AddTriangles(v, i, area.value_or(0));
+            },
+            "(vertices, indices[, area]): the number of triangles added")
+        .Static("Clear", &NavMesh::Clear)
+        .Static(
+            "SamplePosition",
+            [](Vector3 p, float maxDistance, int mask) {
+                NavMeshHit hit;
+                bool ok = NavMesh::SamplePosition(p, hit, maxDistance, mask);
+                return std::make_tuple(ok, hit);
+            },
+            "Answers whether a point was found, and the NavMeshHit");
+    b.Class<RaycastHit2D>("", "RaycastHit2D", "One hit of a 2D query")
+        .Field("point", &RaycastHit2D::point)
+        .Field("normal", &RaycastHit2D::normal)
+        .Field("distance", &RaycastHit2D::distance)
+        .Property(
+            "collider", [](const RaycastHit2D& h) { return h.collider; }, "nil when nothing was hit");
+}
+
+// The host has no camera hardware: a camera is a feed of image files.
+void BindCameras(Binder& b) {
+    b.Class<WebCam>("", "WebCam", "The device's cameras; on the host, feeds of image files")
+        .Static(
+            "DeviceNames",
+            [] {
+                std::vector<std::string> names;
+                for (auto& d : WebCam::devices()) names.push_back(d.name);
+                return names;
+            },
+            "The cameras' names")
+        .Static(
+            "AddFeed",
+            [](const std::string& name, const std::vector<std::string>& files, std::optional<bool> front) {
+                if (name.empty()) throw ArgError("argument 1: a camera needs a name");
+                WebCam::AddFeed(CameraFeed{{name, front.value_or(false)}, files, false, 0});
+            },
+            "(name, files[, isFrontFacing]): a camera showing the files one after the other")
+        .Static("authorized", &WebCam::authorized, "Whether camera access is granted");
+}
+
+}  // namespace
+
+void BindServices(Binder& b) {
+    auto& r = TypeRegistry::Instance();
+    r.Register<LODGroup>("LODGroup").Base<Component>();
+    r.Register<BillboardRenderer>("BillboardRenderer").Base<Component>();
+    BindTextures(b);
+    BindLevels(b);
+    BindTweens(b);
+    BindNavigation(b);
+    BindCameras(b);
+}
+
+}  // namespace engine::lua
