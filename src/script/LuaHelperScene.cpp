@@ -134,20 +134,21 @@ engine::Vector3 LuaHelper::WorldToScreenPoint(engine::Vector3 position) {
         .value_or(engine::Vector3(0));
 }
 
-// Canvases draw in screen space here (no canvas camera), so the canvas's
-// rectangle is converted as a screen-space one.
+// Through the canvas's own camera when it has one (camera and world space).
 engine::Vector3 LuaHelper::WorldToCanvasPoint(engine::Canvas& canvas, engine::Vector3 position) {
     engine::Vector3 screen = WorldToScreenPoint(position);
     engine::Vector2 local(0, 0);
     if (engine::RectTransform* rect = canvas.rectTransform())
-        engine::ScreenPointToLocalPointInRectangle(*rect, engine::Vector2(screen.x, screen.y), local);
+        engine::ScreenPointToLocalPointInRectangle(*rect, engine::Vector2(screen.x, screen.y),
+                                                   canvas.rootCanvas()->eventCamera(), local);
     return engine::Vector3(local, 0);
 }
 
 engine::Vector2 LuaHelper::ScreenToCanvasPoint(engine::Canvas& canvas, engine::Vector2 screen) {
     engine::Vector2 local(0, 0);
     engine::RectTransform* rect = canvas.rectTransform();
-    if (!rect || !engine::ScreenPointToLocalPointInRectangle(*rect, screen, local))
+    if (!rect ||
+        !engine::ScreenPointToLocalPointInRectangle(*rect, screen, canvas.rootCanvas()->eventCamera(), local))
         return engine::Vector2(0, 0);
     return local;
 }
