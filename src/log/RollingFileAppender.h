@@ -3,6 +3,13 @@
 // background task (its own thread, started through the MultiThreadManager)
 // writes them in arrival order to "<persistent data>/Log/game.log".
 //
+// Producers push onto a lock-free list; the writer takes the whole list at
+// once, formats it into one buffer and writes it with one write call (per
+// 64 KiB). It wakes on the first record of a batch and then waits a short
+// timer (kFlushDelay) to gather more; a FATAL record or a full batch wakes it
+// at once, and the producer of a FATAL record waits until it is in the file.
+// Appenders still open when the process exits are closed and drained then.
+//
 // Line format, one line per record, then the record's track unchanged:
 //   "yyyy-MM-dd hh:mm:ss,fff#TAG#[HH:mm:ss.fff]message"
 // (time of writing on the 12-hour clock, no AM/PM marker). Every process
@@ -15,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/AsyncTask.h"
@@ -34,6 +42,10 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     // when it works again, and at the close of a writer that lost records.
     static constexpr const char* RECOVERED_LINE = "RollingFileAppender writes again, records lost: ";
     static constexpr const char* CLOSED_LOSING_LINE = "RollingFileAppender closed, records lost: ";
+    // How long a record may wait for others to share its write.
+    static constexpr std::chrono::milliseconds kFlushDelay{2};
+    // Records waiting that wake the writer before its timer.
+    static constexpr std::size_t kBatchRecords = 512;
 
     // Opens the file and starts the writer task. The root defaults to the
     // persistent data folder + "/Log".
@@ -43,7 +55,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
                                                        std::string logRootPath);
     ~RollingFileAppender() override;
 
-    // Any thread; holds the queue lock only to append.
+    // Any thread; takes no lock unless it wakes the writer. A FATAL record
+    // returns once it is written (or after a second).
     void Log(LogData logData) override;
     // The writer loop, on the task's thread.
     void Run() override;
@@ -75,7 +88,18 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     static std::string FormatRecord(std::chrono::system_clock::time_point time, const LogData& record);
 
   private:
+    struct Node {
+        LogData record;
+        Node* next;
+    };
+
     RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath);
+    // Wakes the writer out of either wait.
+    void Wake();
+    // Moves the pushed records, oldest first, behind writeList_.
+    void TakeRecords();
+    // Writes lineBuffer_; `done` counts the records wholly written.
+    bool WriteBatch(std::size_t& done);
     void Init();
     void EmptyOlderLogFiles() const;
     bool OpenFile(bool withBom);
@@ -97,18 +121,24 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     std::int64_t fileLength_ = 0;
     std::vector<LogData> writeList_;
     std::string lineBuffer_;
+    std::vector<std::size_t> recordEnds_;  // where each batched record ends in lineBuffer_
     std::atomic<bool> fileOpen_{false};
     bool failing_ = false;  // the last pass failed
     std::uint64_t lostInEpisode_ = 0;
     std::atomic<std::uint64_t> lostTotal_{0};
 
-    // Guarded by lockObj_.
+    // Newest first; the writer takes it whole.
+    std::atomic<Node*> head_{nullptr};
+    std::atomic<std::size_t> pending_{0};
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> sleeping_{false};  // the writer waits for a first record
+    std::atomic<bool> urgent_{false};    // end the gathering wait now
+    std::atomic<std::thread::id> writerThread_{};
+
+    // Guarded by lockObj_ (the wake-ups take it so none is lost).
     std::mutex lockObj_;
     std::condition_variable wake_;  // the writer waits here for records or Close
     std::condition_variable idle_;  // WaitUntilIdle waits here for the end of a pass
-    std::vector<LogData> waitList_;
-    bool stopFlag_ = false;
-    bool writerWaiting_ = false;  // producers wake it only then
     bool writerBusy_ = false;
     bool writerDone_ = false;
 };
