@@ -130,6 +130,8 @@ void AppendRecord(std::string& out, WritingClock& clock, std::chrono::system_clo
 
 thread_local WritingClock t_writerClock;
 
+std::atomic<std::uint64_t> nextAppenderId{0};
+
 }  // namespace
 
 std::string RollingFileAppender::FormatTime(std::chrono::system_clock::time_point time) {
@@ -165,13 +167,16 @@ std::shared_ptr<RollingFileAppender> RollingFileAppender::Create(TextEncoding en
 }
 
 RollingFileAppender::RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath)
-    : encoding_(encoding), cleanFiles_(cleanFiles), logRootPath_(std::move(logRootPath)) {
+    : encoding_(encoding),
+      cleanFiles_(cleanFiles),
+      logRootPath_(std::move(logRootPath)),
+      id_(++nextAppenderId) {
     Init();
 }
 
 RollingFileAppender::~RollingFileAppender() {
     CloseFile();
-    for (Node* n = head_.exchange(nullptr); n;) delete std::exchange(n, n->next);
+    for (auto& slot : slots_) slot->appenderGone = true;
 }
 
 void RollingFileAppender::Init() {
@@ -225,19 +230,42 @@ void RollingFileAppender::HandleTriggerEvent() {
     OpenFile(false);
 }
 
+thread_local RollingFileAppender::ThreadSlots RollingFileAppender::t_slots;
+
+RollingFileAppender::ThreadSlots::~ThreadSlots() {
+    for (auto& entry : list) entry.second->threadGone = true;
+}
+
+RollingFileAppender::Slot& RollingFileAppender::SlotOfThisThread() {
+    auto& mine = t_slots.list;
+    for (auto& [id, slot] : mine)
+        if (id == id_) return *slot;
+    std::erase_if(mine, [](const auto& entry) { return entry.second->appenderGone.load(); });
+    auto slot = std::make_shared<Slot>();
+    {
+        std::lock_guard lock(slotsLock_);
+        slots_.push_back(slot);
+    }
+    mine.emplace_back(id_, slot);
+    return *slot;
+}
+
 void RollingFileAppender::Log(LogData logData) {
     if (stopFlag_.load()) return;  // the writer is gone or leaving
     const bool fatal = logData.Tag == "FATAL";
-    Node* node = new Node{std::move(logData), head_.load(std::memory_order_relaxed)};
-    while (!head_.compare_exchange_weak(node->next, node)) {
+    Slot& slot = SlotOfThisThread();
+    std::uint64_t number;
+    {
+        std::lock_guard lock(slot.lock);  // the writer takes it once per pass
+        number = nextNumber_.fetch_add(1);
+        slot.records.emplace_back(number, std::move(logData));
     }
-    const std::size_t waiting = pending_.fetch_add(1) + 1;
     // Sequentially consistent with the writer's sleeping_ store: either it
-    // sees the record or this sees it asleep.
-    if (fatal || waiting == kBatchRecords) {
+    // sees the number or this sees it asleep.
+    if (fatal || number - taken_.load() == kBatchRecords) {
         urgent_ = true;
         Wake();
-    } else if (node->next == nullptr && sleeping_.load()) {
+    } else if (sleeping_.load()) {
         Wake();
     }
     if (fatal && std::this_thread::get_id() != writerThread_.load()) WaitUntilIdle(kFatalWait);
@@ -248,23 +276,47 @@ void RollingFileAppender::Wake() {
     wake_.notify_all();
 }
 
-void RollingFileAppender::TakeRecords() {
-    Node* node = head_.exchange(nullptr);
-    Node* oldest = nullptr;
-    std::size_t count = 0;
-    while (node) {  // reverse: the list is newest first
-        Node* next = node->next;
-        node->next = oldest;
-        oldest = node;
-        node = next;
-        ++count;
+void RollingFileAppender::TakeRecords(bool all) {
+    std::vector<std::shared_ptr<Slot>> slots;
+    {
+        std::lock_guard lock(slotsLock_);
+        slots = slots_;
     }
-    pending_.fetch_sub(count);
-    writeList_.reserve(writeList_.size() + count);
-    while (oldest) {
-        writeList_.push_back(std::move(oldest->record));
-        delete std::exchange(oldest, oldest->next);
+    drained_.resize(slots.size() + 1);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        std::lock_guard lock(slots[i]->lock);
+        drained_[i].swap(slots[i]->records);  // the slot gets the empty, already grown one back
     }
+    drained_.back().swap(held_);
+    // Merge by number: each buffer is in order already, and there are few.
+    std::vector<std::size_t> at(drained_.size(), 0);
+    std::uint64_t next = taken_.load();
+    for (;;) {
+        std::size_t best = drained_.size();
+        for (std::size_t i = 0; i < drained_.size(); ++i)
+            if (at[i] < drained_[i].size() &&
+                (best == drained_.size() || drained_[i][at[i]].first < drained_[best][at[best]].first))
+                best = i;
+        if (best == drained_.size()) break;
+        auto& [number, record] = drained_[best][at[best]];
+        // A number still missing: its producer is between numbering and appending.
+        if (number != next && !all) break;
+        writeList_.push_back(std::move(record));
+        next = number + 1;
+        ++at[best];
+    }
+    for (std::size_t i = 0; i < drained_.size(); ++i) {
+        for (std::size_t k = at[i]; k < drained_[i].size(); ++k) held_.push_back(std::move(drained_[i][k]));
+        drained_[i].clear();
+    }
+    std::sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    taken_ = next;
+    // Slots of threads that ended are dropped once empty.
+    std::lock_guard lock(slotsLock_);
+    std::erase_if(slots_, [](const std::shared_ptr<Slot>& slot) {
+        std::lock_guard slotLock(slot->lock);
+        return slot->threadGone.load() && slot->records.empty();
+    });
 }
 
 bool RollingFileAppender::WriteBatch(std::size_t& done) {
@@ -330,7 +382,7 @@ void RollingFileAppender::Run() {
     bool stopping = false;
     while (!stopping) {
         sleeping_ = true;
-        wake_.wait(lock, [this] { return head_.load() != nullptr || stopFlag_.load(); });
+        wake_.wait(lock, [this] { return nextNumber_.load() != taken_.load() || stopFlag_.load(); });
         sleeping_ = false;
         // Gather what comes within the timer into the same write.
         wake_.wait_for(lock, kFlushDelay, [this] { return stopFlag_.load() || urgent_.load(); });
@@ -338,7 +390,7 @@ void RollingFileAppender::Run() {
         stopping = stopFlag_.load();  // records handed in before Close are still written
         writerBusy_ = true;
         lock.unlock();
-        TakeRecords();
+        TakeRecords(stopping);
         NoteOutcome(WritePass());
         lock.lock();
         writerBusy_ = false;
@@ -366,7 +418,7 @@ bool RollingFileAppender::WaitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(lockObj_);
     // After Close, idle means the writer has ended and closed the file.
     return idle_.wait_for(lock, timeout, [this] {
-        return writerDone_ || (!stopFlag_.load() && head_.load() == nullptr && !writerBusy_);
+        return writerDone_ || (!stopFlag_.load() && nextNumber_.load() == taken_.load() && !writerBusy_);
     });
 }
 

@@ -3,12 +3,13 @@
 // background task (its own thread, started through the MultiThreadManager)
 // writes them in arrival order to "<persistent data>/Log/game.log".
 //
-// Producers push onto a lock-free list; the writer takes the whole list at
-// once, formats it into one buffer and writes it with one write call (per
-// 64 KiB). It wakes on the first record of a batch and then waits a short
-// timer (kFlushDelay) to gather more; a FATAL record or a full batch wakes it
-// at once, and the producer of a FATAL record waits until it is in the file.
-// Appenders still open when the process exits are closed and drained then.
+// Each producer thread appends to a buffer of its own (its lock is shared
+// with the writer alone), numbering its records from one counter; the writer
+// takes every buffer at once, merges them in number order, formats them into
+// one buffer and writes it with one write call (per 64 KiB). It wakes on the first record of a batch and then
+// waits a short timer (kFlushDelay) to gather more; a FATAL record or a full batch wakes it at once, and the
+// producer of a FATAL record waits until it is in the file. Appenders still open when the process exits are
+// closed and drained then.
 //
 // Line format, one line per record, then the record's track unchanged:
 //   "yyyy-MM-dd hh:mm:ss,fff#TAG#[HH:mm:ss.fff]message"
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/AsyncTask.h"
@@ -88,16 +90,28 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     static std::string FormatRecord(std::chrono::system_clock::time_point time, const LogData& record);
 
   private:
-    struct Node {
-        LogData record;
-        Node* next;
+    // One producer thread's records with their numbers, in order.
+    struct Slot {
+        std::mutex lock;
+        std::vector<std::pair<std::uint64_t, LogData>> records;
+        std::atomic<bool> threadGone{false};
+        std::atomic<bool> appenderGone{false};
     };
+    using Numbered = std::vector<std::pair<std::uint64_t, LogData>>;
+    // A thread's slots, by appender id; marked at the thread's end.
+    struct ThreadSlots {
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<Slot>>> list;
+        ~ThreadSlots();
+    };
+    static thread_local ThreadSlots t_slots;
+    Slot& SlotOfThisThread();
 
     RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath);
     // Wakes the writer out of either wait.
     void Wake();
-    // Moves the pushed records, oldest first, behind writeList_.
-    void TakeRecords();
+    // Moves the records handed in, in number order up to the first still
+    // missing (all of them when `all`), behind writeList_.
+    void TakeRecords(bool all);
     // Writes lineBuffer_; `done` counts the records wholly written.
     bool WriteBatch(std::size_t& done);
     void Init();
@@ -127,9 +141,14 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     std::uint64_t lostInEpisode_ = 0;
     std::atomic<std::uint64_t> lostTotal_{0};
 
-    // Newest first; the writer takes it whole.
-    std::atomic<Node*> head_{nullptr};
-    std::atomic<std::size_t> pending_{0};
+    const std::uint64_t id_;  // names the appender in the threads' slot lists
+    std::mutex slotsLock_;
+    std::vector<std::shared_ptr<Slot>> slots_;
+    std::atomic<std::uint64_t> nextNumber_{0};
+    std::atomic<std::uint64_t> taken_{0};  // records below this number are the writer's
+    // Writer only: the buffers taken, and records behind a missing number.
+    std::vector<Numbered> drained_;
+    Numbered held_;
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> sleeping_{false};  // the writer waits for a first record
     std::atomic<bool> urgent_{false};    // end the gathering wait now
