@@ -20,7 +20,7 @@ class OpenQueue {
   public:
     bool Empty() const { return buckets_.empty(); }
 
-    void Push(float f, int32_t id) {
+    [[gnu::always_inline]] void Push(float f, int32_t id) {
         next_.push_back(-1);  // ids arrive in order: next_[id]
         // Most pushes land in one of the lowest few buckets; look there before searching.
         const size_t n = buckets_.size();
@@ -37,7 +37,7 @@ class OpenQueue {
     }
 
     // The first id of the lowest f. Not to be called when empty.
-    int32_t PopFront() {
+    [[gnu::always_inline]] int32_t PopFront() {
         Bucket& lowest = buckets_.back();
         const int32_t id = lowest.head;
         if (id == lowest.tail) {
