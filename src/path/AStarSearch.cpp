@@ -132,7 +132,7 @@ void AStarSearch::CheckExtents() const {
     }
 }
 
-SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
+inline SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
     // Only the start can lie outside the grid: every other node was a passable cell.
     if (id == 0 && startOutside_) return outsideStart_;
     const Node& n = work_.nodes[static_cast<size_t>(id)];
@@ -185,8 +185,11 @@ void AStarSearch::Expand(int32_t id) {
                static_cast<uint64_t>(y) < static_cast<uint64_t>(h) &&
                static_cast<uint64_t>(z) < static_cast<uint64_t>(d) && cells[x + w * (y + h * z)] != border;
     };
-    ForEachSuccessor(n.x, n.y, n.z, px, py, pz, allowDiagonal, passable,
-                     [&](int64_t x, int64_t y, int64_t z) { Consider(id, g, x, y, z); });
+    ForEachSuccessor(
+        n.x, n.y, n.z, px, py, pz, allowDiagonal,
+        passable, [&](int64_t x, int64_t y, int64_t z) __attribute__((always_inline)) {
+            Consider(id, g, x, y, z);
+        });
 }
 
 void AStarSearch::BuildSolution(int32_t goalId) {

@@ -99,7 +99,7 @@ class AStarSearch {
 
     void Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal);
     void CheckExtents() const;
-    SearchCells::Record& RecordOf(int32_t id);
+    [[gnu::always_inline]] inline SearchCells::Record& RecordOf(int32_t id);
     int32_t PopOpen(SearchCells::Record*& record);
     void Expand(int32_t id);
     [[gnu::always_inline]] inline void Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z);

@@ -65,8 +65,13 @@ class OpenQueue {
         int32_t tail;
     };
 
-    void Insert(std::vector<Bucket>::iterator at, float f, int32_t id) {
-        buckets_.insert(at, Bucket{f, id, id});
+    // By hand: the new bucket nearly always goes in near the back, and the
+    // library's insert is an out-of-line call on the hottest path.
+    [[gnu::always_inline]] void Insert(std::vector<Bucket>::iterator at, float f, int32_t id) {
+        const size_t i = static_cast<size_t>(at - buckets_.begin());
+        buckets_.push_back(Bucket{f, id, id});
+        for (size_t k = buckets_.size() - 1; k > i; --k) buckets_[k] = buckets_[k - 1];
+        buckets_[i] = Bucket{f, id, id};
     }
 
     void Append(Bucket& bucket, int32_t id) {
