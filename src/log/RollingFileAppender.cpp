@@ -46,6 +46,7 @@ std::size_t WriteAll(int fd, const char* data, std::size_t size) {
 struct OpenAppenders {
     std::mutex lock;
     std::vector<std::weak_ptr<RollingFileAppender>> list;
+    pid_t process = 0;  // a forked child has no writer threads to wait for
 };
 
 OpenAppenders& Open() {
@@ -57,6 +58,7 @@ void DrainAtExit() {
     std::vector<std::shared_ptr<RollingFileAppender>> live;
     {
         std::lock_guard lock(Open().lock);
+        if (Open().process != ::getpid()) return;
         for (auto& weak : Open().list)
             if (auto appender = weak.lock()) live.push_back(std::move(appender));
         Open().list.clear();
@@ -71,6 +73,7 @@ void Remember(const std::shared_ptr<RollingFileAppender>& appender) {
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(DrainAtExit); });
     std::lock_guard lock(Open().lock);
+    Open().process = ::getpid();
     auto& list = Open().list;
     std::erase_if(list, [](const auto& weak) { return weak.expired(); });
     list.push_back(appender);
