@@ -11,6 +11,9 @@
 //                         through a relay without loss, same requests in
 //                         flight, measured in the same run (the link's floor)
 //   ratio_vs_udp          round_trips_per_s / udp_round_trips_per_s
+//   rtt_p50_ms_vs_udp     rtt_p50_ms minus the bare datagrams' p50 (ms)
+//   rtt_p99_ms_vs_loss0   rtt_p99_ms minus that of 0 % loss, same requests
+//                         in flight, measured earlier in the run (ms)
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -88,9 +92,14 @@ bool Readable(udp::socket& socket, int timeoutMs) {
     return ::poll(&fd, 1, timeoutMs) > 0;
 }
 
+struct UdpFloor {
+    double perSecond = 0;
+    double p50Ms = 0;
+};
+
 // Bare datagrams of `bytes` bytes echoed back through a relay without loss,
 // `inflight` outstanding, for half a second.
-double MeasureUdpRoundTrips(std::size_t inflight, std::size_t bytes) {
+UdpFloor MeasureUdpRoundTrips(std::size_t inflight, std::size_t bytes) {
     asio::io_context io;
     udp::socket echo(io, udp::endpoint(asio::ip::address_v4::loopback(), 0));
     const udp::endpoint echoEndpoint = echo.local_endpoint();  // read before the thread owns the socket
@@ -110,25 +119,33 @@ double MeasureUdpRoundTrips(std::size_t inflight, std::size_t bytes) {
     client.connect(relay.Endpoint());
     const std::string payload(bytes, 'x');
     std::vector<char> buffer(65536);
-    for (std::size_t i = 0; i < inflight; ++i) client.send(asio::buffer(payload));
+    // Send times in order; echoes come back in order on the loopback.
+    std::deque<Clock::time_point> sent;
+    std::vector<double> rttMs;
+    for (std::size_t i = 0; i < inflight; ++i) {
+        sent.push_back(Clock::now());
+        client.send(asio::buffer(payload));
+    }
     std::size_t done = 0;
     const Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::milliseconds(500)) {
-        if (Readable(client, 1000))
+        if (Readable(client, 1000)) {
             client.receive(asio::buffer(buffer));
-        else
-            --done;  // lost on the loopback: send another in its place
-        ++done;
+            rttMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent.front()).count());
+            ++done;
+        }  // else lost on the loopback: send another in its place
+        sent.pop_front();
+        sent.push_back(Clock::now());
         client.send(asio::buffer(payload));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     client.send_to(asio::buffer(payload.data(), 0), echoEndpoint);
     echoer.join();
-    return static_cast<double>(done) / seconds;
+    return {static_cast<double>(done) / seconds, Percentile(rttMs, 0.50)};
 }
 
-double UdpBaseline(std::size_t inflight, std::size_t bytes) {
-    static std::map<std::size_t, double> measured;
+UdpFloor UdpBaseline(std::size_t inflight, std::size_t bytes) {
+    static std::map<std::size_t, UdpFloor> measured;
     auto found = measured.find(inflight);
     if (found == measured.end())
         found = measured.emplace(inflight, MeasureUdpRoundTrips(inflight, bytes)).first;
@@ -228,14 +245,21 @@ void BM_KcpRoundTrips(benchmark::State& state, double loss, std::size_t inflight
     const double delivered = static_cast<double>(traffic.bytesSent - trafficBefore.bytesSent +
                                                  traffic.bytesReceived - trafficBefore.bytesReceived);
     const double perSecond = static_cast<double>(state.iterations()) / seconds;
-    const double udp = UdpBaseline(inflight, RPCRequest(1000, "ClientRPC.Echo", kParams).Envelope().size());
+    const UdpFloor udp = UdpBaseline(inflight, RPCRequest(1000, "ClientRPC.Echo", kParams).Envelope().size());
+    const double p50 = Percentile(trips.RttMs(), 0.50);
+    const double p99 = Percentile(trips.RttMs(), 0.99);
+    static std::map<std::size_t, double> p99WithoutLoss;  // the 0 % runs come first
+    if (loss == 0) p99WithoutLoss[inflight] = p99;
     state.counters["round_trips_per_s"] = perSecond;
-    state.counters["rtt_p50_ms"] = Percentile(trips.RttMs(), 0.50);
-    state.counters["rtt_p99_ms"] = Percentile(trips.RttMs(), 0.99);
+    state.counters["rtt_p50_ms"] = p50;
+    state.counters["rtt_p99_ms"] = p99;
+    state.counters["rtt_p50_ms_vs_udp"] = p50 - udp.p50Ms;
+    if (loss > 0 && p99WithoutLoss.count(inflight))
+        state.counters["rtt_p99_ms_vs_loss0"] = p99 - p99WithoutLoss[inflight];
     state.counters["wire_bytes_per_byte"] =
         static_cast<double>(WireBytes(trips.Relay()) - wireBefore) / delivered;
-    state.counters["udp_round_trips_per_s"] = udp;
-    state.counters["ratio_vs_udp"] = perSecond / udp;
+    state.counters["udp_round_trips_per_s"] = udp.perSecond;
+    state.counters["ratio_vs_udp"] = perSecond / udp.perSecond;
 }
 
 }  // namespace

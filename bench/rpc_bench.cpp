@@ -4,8 +4,10 @@
 // ready buffer, one inflate call with Z_FINISH on a reused stream, a
 // simdjson parse in place. Counters, per body size:
 //   ratio_vs_baseline  decoder throughput / baseline throughput, both in
-//                      wire bytes (target: >= 0.85 at 4 KB and 64 KB)
-//   decoder_MBps, baseline_MBps
+//                      wire bytes
+//   speedup_vs_zlib    decoder throughput / that of the same decoder with
+//                      zlib inflating each body (the path before libdeflate)
+//   decoder_MBps, baseline_MBps, zlib_decoder_MBps
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <simdjson.h>
@@ -110,23 +112,32 @@ double SecondsPerRun(F&& f) {
 void BM_DecodeReplies(benchmark::State& state, std::size_t bodySize, std::size_t frames) {
     const Corpus corpus = MakeCorpus(bodySize, frames);
     ReplyDecoder decoder;
+    ReplyDecoder zlibDecoder(ZebFramework::GzipInflater::Engine::kZlibStream);
     Baseline baseline(corpus);
-    std::vector<ResponseMsg> out;
+    std::vector<ResponseMsg> out, zlibOut;
     auto decode = [&] {
         out.clear();
         auto r = decoder.Decode(corpus.stream, {8, true}, out);
         benchmark::DoNotOptimize(r.consumed);
     };
+    auto decodeZlib = [&] {
+        zlibOut.clear();
+        auto r = zlibDecoder.Decode(corpus.stream, {8, true}, zlibOut);
+        benchmark::DoNotOptimize(r.consumed);
+    };
     auto base = [&] { benchmark::DoNotOptimize(baseline.Run(corpus)); };
     decode();
-    if (out.size() != frames || baseline.Run(corpus) != frames) {
+    decodeZlib();
+    if (out.size() != frames || zlibOut.size() != frames || baseline.Run(corpus) != frames ||
+        out.back().result != zlibOut.back().result) {
         state.SkipWithError("the decoder and the baseline disagree on the corpus");
         return;
     }
     // Interleaved rounds, best of each, so both see the same machine.
-    double bestDecode = 1e9, bestBase = 1e9;
+    double bestDecode = 1e9, bestBase = 1e9, bestZlib = 1e9;
     for (int round = 0; round < 40; ++round) {
         bestDecode = std::min(bestDecode, SecondsPerRun(decode));
+        bestZlib = std::min(bestZlib, SecondsPerRun(decodeZlib));
         bestBase = std::min(bestBase, SecondsPerRun(base));
     }
     for (auto _ : state) decode();
@@ -135,6 +146,8 @@ void BM_DecodeReplies(benchmark::State& state, std::size_t bodySize, std::size_t
     state.counters["ratio_vs_baseline"] = bestBase / bestDecode;
     state.counters["decoder_MBps"] = bytes / bestDecode / 1e6;
     state.counters["baseline_MBps"] = bytes / bestBase / 1e6;
+    state.counters["speedup_vs_zlib"] = bestZlib / bestDecode;
+    state.counters["zlib_decoder_MBps"] = bytes / bestZlib / 1e6;
 }
 
 }  // namespace

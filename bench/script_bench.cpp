@@ -6,6 +6,8 @@
 //     function registered with lua_pushcfunction (target <= 1.5x);
 //     (and vs a hand-written wrapper that checks its userdata with
 //     luaL_checkudata, the usual raw binding of the same method);
+//   * a script calling a bound free function vs the same raw C function,
+//     and the same function called through LuaJIT's FFI;
 //   * pushing and reading a Vector3 vs pushing and reading three numbers,
 //     and vs the same table made and read with raw C API calls.
 // Each is a separate benchmark; scripts/bench divides their times.
@@ -118,6 +120,31 @@ void BM_ScriptCallsBoundMethodNoProperties(benchmark::State& st) {
     RunScriptLoop(st, state, "local a = PlainAdder.New() for i = 1, n do a:Add(i, 2) end");
 }
 BENCHMARK(BM_ScriptCallsBoundMethodNoProperties);
+
+// A bound free function (a static), called as the raw C function is.
+void BM_ScriptCallsBoundFunction(benchmark::State& st) {
+    LuaState state;
+    state.binder().Class<PlainAdder>("", "Adding").Static("Add", [](double a, double b) { return a + b; });
+    RunScriptLoop(st, state, "local add = Adding.Add for i = 1, n do add(i, 2) end");
+}
+BENCHMARK(BM_ScriptCallsBoundFunction);
+
+// The same addition through LuaJIT's FFI: a C function pointer cast to its
+// type, which compiled traces call directly. What a hot value-type call
+// (Time, vector maths) could cost without the Lua C API.
+double FfiAdd(double a, double b) {
+    return a + b;
+}
+
+void BM_ScriptCallsFfiFunction(benchmark::State& st) {
+    LuaState state;
+    lua_pushlightuserdata(state.Raw(), reinterpret_cast<void*>(&FfiAdd));
+    lua_setglobal(state.Raw(), "ffiAdd");
+    // Cast once: a fresh cdata per call would make every trace anew.
+    state.DoString("ffiAdd = require('ffi').cast('double (*)(double, double)', ffiAdd)");
+    RunScriptLoop(st, state, "local add = ffiAdd for i = 1, n do add(i, 2) end");
+}
+BENCHMARK(BM_ScriptCallsFfiFunction);
 
 LuaState& StartedState() {
     static LuaState state;

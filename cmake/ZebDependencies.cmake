@@ -10,11 +10,11 @@ find_package(OpenSSL REQUIRED)
 # The pkg-config modules, as PREFIX=module: the installed package's config
 # (cmake/ZebConfig.cmake.in) finds the same list for the libraries a host
 # links. FREETYPE and FONTCONFIG: glyph metrics for interface text and the
-# system's fonts. CAIRO and CAIRO_FT: the software renderer and its
+# system's fonts. LIBDEFLATE: whole reply bodies (zlib inflates streams). CAIRO and CAIRO_FT: the software renderer and its
 # glyphs; SDL2: its desktop window. Debian's cpp-httplib is a compiled library; its flags fix
 # the class layout.
 set(ZEB_PKG_MODULES LUAJIT=luajit LIBZIP=libzip CURL=libcurl SQLITE3=sqlite3 ZLIB=zlib
-  FREETYPE=freetype2 FONTCONFIG=fontconfig HTTPLIB=cpp-httplib
+  LIBDEFLATE=libdeflate FREETYPE=freetype2 FONTCONFIG=fontconfig HTTPLIB=cpp-httplib
   CAIRO=cairo CAIRO_FT=cairo-ft SDL2=sdl2)
 foreach(entry IN LISTS ZEB_PKG_MODULES)
   string(REPLACE "=" ";" pair ${entry})

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "core/MultiThreadManager.h"
 #include "platform/core/Debug.h"
@@ -21,17 +25,58 @@ namespace {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-// One write call per record (retried only when the system takes part of it):
-// each record reaches the system as soon as it is written, no buffer between.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+constexpr std::size_t kBatchBytes = 64 * 1024;
+constexpr auto kFatalWait = std::chrono::seconds(1);
+constexpr auto kExitWait = std::chrono::seconds(2);
+
+// The bytes the system took: all of them unless it failed.
+std::size_t WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        ssize_t n = ::write(fd, data + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
     }
-    return true;
+    return written;
+}
+
+// The appenders still open, drained at exit. Never destroyed: the exit
+// handler may run after other statics are gone.
+struct OpenAppenders {
+    std::mutex lock;
+    std::vector<std::weak_ptr<RollingFileAppender>> list;
+    pid_t process = 0;  // a forked child has no writer threads to wait for
+};
+
+OpenAppenders& Open() {
+    static auto* open = new OpenAppenders;
+    return *open;
+}
+
+void DrainAtExit() {
+    std::vector<std::shared_ptr<RollingFileAppender>> live;
+    {
+        std::lock_guard lock(Open().lock);
+        if (Open().process != ::getpid()) return;
+        for (auto& weak : Open().list)
+            if (auto appender = weak.lock()) live.push_back(std::move(appender));
+        Open().list.clear();
+    }
+    for (auto& appender : live) {
+        appender->Close();
+        appender->WaitUntilIdle(kExitWait);
+    }
+}
+
+void Remember(const std::shared_ptr<RollingFileAppender>& appender) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(DrainAtExit); });
+    std::lock_guard lock(Open().lock);
+    Open().process = ::getpid();
+    auto& list = Open().list;
+    std::erase_if(list, [](const auto& weak) { return weak.expired(); });
+    list.push_back(appender);
 }
 
 // "yyyy-MM-dd hh:mm:ss" of one second, 12-hour clock without a marker.
@@ -88,6 +133,8 @@ void AppendRecord(std::string& out, WritingClock& clock, std::chrono::system_clo
 
 thread_local WritingClock t_writerClock;
 
+std::atomic<std::uint64_t> nextAppenderId{0};
+
 }  // namespace
 
 std::string RollingFileAppender::FormatTime(std::chrono::system_clock::time_point time) {
@@ -117,16 +164,22 @@ std::shared_ptr<RollingFileAppender> RollingFileAppender::Create(TextEncoding en
     std::shared_ptr<RollingFileAppender> appender(
         new RollingFileAppender(encoding, cleanFiles, std::move(logRootPath)));
     MultiThreadManager::AddAsyncTask(appender);
+    // After the task list exists, so the exit handler runs while it does.
+    Remember(appender);
     return appender;
 }
 
 RollingFileAppender::RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath)
-    : encoding_(encoding), cleanFiles_(cleanFiles), logRootPath_(std::move(logRootPath)) {
+    : encoding_(encoding),
+      cleanFiles_(cleanFiles),
+      logRootPath_(std::move(logRootPath)),
+      id_(++nextAppenderId) {
     Init();
 }
 
 RollingFileAppender::~RollingFileAppender() {
     CloseFile();
+    for (auto& slot : slots_) slot->appenderGone = true;
 }
 
 void RollingFileAppender::Init() {
@@ -163,7 +216,7 @@ bool RollingFileAppender::OpenFile(bool withBom) {
         fileOpen_ = false;
         return false;
     }
-    if (withBom && WriteAll(fd_, kUtf8Bom, 3)) fileLength_ = 3;
+    if (withBom && WriteAll(fd_, kUtf8Bom, 3) == 3) fileLength_ = 3;
     fileOpen_ = true;
     return true;
 }
@@ -180,35 +233,128 @@ void RollingFileAppender::HandleTriggerEvent() {
     OpenFile(false);
 }
 
-void RollingFileAppender::Log(LogData logData) {
-    bool wake;
+thread_local RollingFileAppender::ThreadSlots RollingFileAppender::t_slots;
+
+RollingFileAppender::ThreadSlots::~ThreadSlots() {
+    for (auto& entry : list) entry.second->threadGone = true;
+}
+
+RollingFileAppender::Slot& RollingFileAppender::SlotOfThisThread() {
+    auto& mine = t_slots.list;
+    for (auto& [id, slot] : mine)
+        if (id == id_) return *slot;
+    std::erase_if(mine, [](const auto& entry) { return entry.second->appenderGone.load(); });
+    auto slot = std::make_shared<Slot>();
     {
-        std::lock_guard lock(lockObj_);
-        if (stopFlag_) return;  // the writer is gone or leaving
-        waitList_.push_back(std::move(logData));
-        wake = writerWaiting_;
+        std::lock_guard lock(slotsLock_);
+        slots_.push_back(slot);
     }
-    if (wake) wake_.notify_all();
+    mine.emplace_back(id_, slot);
+    return *slot;
+}
+
+void RollingFileAppender::Log(LogData logData) {
+    if (stopFlag_.load()) return;  // the writer is gone or leaving
+    const bool fatal = logData.Tag == "FATAL";
+    Slot& slot = SlotOfThisThread();
+    std::uint64_t number;
+    {
+        std::lock_guard lock(slot.lock);  // the writer takes it once per pass
+        number = nextNumber_.fetch_add(1);
+        slot.records.emplace_back(number, std::move(logData));
+    }
+    // Sequentially consistent with the writer's sleeping_ store: either it
+    // sees the number or this sees it asleep.
+    if (fatal || number - taken_.load() == kBatchRecords) {
+        urgent_ = true;
+        Wake();
+    } else if (sleeping_.load()) {
+        Wake();
+    }
+    if (fatal && std::this_thread::get_id() != writerThread_.load()) WaitUntilIdle(kFatalWait);
+}
+
+void RollingFileAppender::Wake() {
+    { std::lock_guard lock(lockObj_); }  // the writer is before its test or in its wait
+    wake_.notify_all();
+}
+
+void RollingFileAppender::TakeRecords(bool all) {
+    std::vector<std::shared_ptr<Slot>> slots;
+    {
+        std::lock_guard lock(slotsLock_);
+        slots = slots_;
+    }
+    drained_.resize(slots.size() + 1);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        std::lock_guard lock(slots[i]->lock);
+        drained_[i].swap(slots[i]->records);  // the slot gets the empty, already grown one back
+    }
+    drained_.back().swap(held_);
+    // Merge by number: each buffer is in order already, and there are few.
+    std::vector<std::size_t> at(drained_.size(), 0);
+    std::uint64_t next = taken_.load();
+    for (;;) {
+        std::size_t best = drained_.size();
+        for (std::size_t i = 0; i < drained_.size(); ++i)
+            if (at[i] < drained_[i].size() &&
+                (best == drained_.size() || drained_[i][at[i]].first < drained_[best][at[best]].first))
+                best = i;
+        if (best == drained_.size()) break;
+        auto& [number, record] = drained_[best][at[best]];
+        // A number still missing: its producer is between numbering and appending.
+        if (number != next && !all) break;
+        writeList_.push_back(std::move(record));
+        next = number + 1;
+        ++at[best];
+    }
+    for (std::size_t i = 0; i < drained_.size(); ++i) {
+        for (std::size_t k = at[i]; k < drained_[i].size(); ++k) held_.push_back(std::move(drained_[i][k]));
+        drained_[i].clear();
+    }
+    std::sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    taken_ = next;
+    // Slots of threads that ended are dropped once empty.
+    std::lock_guard lock(slotsLock_);
+    std::erase_if(slots_, [](const std::shared_ptr<Slot>& slot) {
+        std::lock_guard slotLock(slot->lock);
+        return slot->threadGone.load() && slot->records.empty();
+    });
+}
+
+bool RollingFileAppender::WriteBatch(std::size_t& done) {
+    if (lineBuffer_.empty()) return true;
+    const std::size_t written = WriteAll(fd_, lineBuffer_.data(), lineBuffer_.size());
+    fileLength_ += static_cast<std::int64_t>(written);
+    done += static_cast<std::size_t>(std::upper_bound(recordEnds_.begin(), recordEnds_.end(), written) -
+                                     recordEnds_.begin());
+    const bool ok = written == lineBuffer_.size();
+    lineBuffer_.clear();
+    recordEnds_.clear();
+    return ok;
 }
 
 bool RollingFileAppender::WritePass() {
-    std::size_t written = 0;
+    std::size_t done = 0;  // records in the file; those behind it up to `next` are batched
     bool ok = true;
-    for (; written < writeList_.size(); ++written) {
-        if (fd_ >= 0) HandleTriggerEvent();
-        if (fd_ < 0) {
-            ok = false;
-            break;
+    lineBuffer_.clear();
+    recordEnds_.clear();
+    for (std::size_t next = 0; ok && next < writeList_.size(); ++next) {
+        // The size limit counts the batched bytes as written.
+        if (fd_ >= 0 && fileLength_ + static_cast<std::int64_t>(lineBuffer_.size()) >= maxFileSize.load()) {
+            ok = WriteBatch(done);
+            if (ok) HandleTriggerEvent();
         }
-        lineBuffer_.clear();
-        AppendRecord(lineBuffer_, t_writerClock, std::chrono::system_clock::now(), writeList_[written]);
-        if (!WriteAll(fd_, lineBuffer_.data(), lineBuffer_.size())) {
-            ok = false;
-            break;
-        }
-        fileLength_ += static_cast<std::int64_t>(lineBuffer_.size());
+        if (fd_ < 0) ok = false;
+        if (!ok) break;
+        AppendRecord(lineBuffer_, t_writerClock, std::chrono::system_clock::now(), writeList_[next]);
+        recordEnds_.push_back(lineBuffer_.size());
+        if (lineBuffer_.size() >= kBatchBytes) ok = WriteBatch(done);
     }
-    writeList_.erase(writeList_.begin(), writeList_.begin() + static_cast<std::ptrdiff_t>(written));
+    if (ok) ok = WriteBatch(done);
+    lineBuffer_.clear();
+    recordEnds_.clear();
+    writeList_.erase(writeList_.begin(), writeList_.begin() + static_cast<std::ptrdiff_t>(done));
     return ok;
 }
 
@@ -234,21 +380,20 @@ void RollingFileAppender::NoteOutcome(bool ok) {
 }
 
 void RollingFileAppender::Run() {
+    writerThread_ = std::this_thread::get_id();
     std::unique_lock lock(lockObj_);
     bool stopping = false;
     while (!stopping) {
-        writerWaiting_ = true;
-        wake_.wait(lock, [this] { return !waitList_.empty() || stopFlag_; });
-        writerWaiting_ = false;
-        stopping = stopFlag_;  // records handed in before Close are still written
-        if (writeList_.empty()) {
-            writeList_.swap(waitList_);
-        } else {
-            for (auto& record : waitList_) writeList_.push_back(std::move(record));
-            waitList_.clear();
-        }
+        sleeping_ = true;
+        wake_.wait(lock, [this] { return nextNumber_.load() != taken_.load() || stopFlag_.load(); });
+        sleeping_ = false;
+        // Gather what comes within the timer into the same write.
+        wake_.wait_for(lock, kFlushDelay, [this] { return stopFlag_.load() || urgent_.load(); });
+        urgent_ = false;
+        stopping = stopFlag_.load();  // records handed in before Close are still written
         writerBusy_ = true;
         lock.unlock();
+        TakeRecords(stopping);
         NoteOutcome(WritePass());
         lock.lock();
         writerBusy_ = false;
@@ -266,18 +411,18 @@ void RollingFileAppender::Run() {
 }
 
 void RollingFileAppender::Close() {
-    {
-        std::lock_guard lock(lockObj_);
-        stopFlag_ = true;
-    }
-    wake_.notify_all();
+    stopFlag_ = true;
+    Wake();
 }
 
 bool RollingFileAppender::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    urgent_ = true;  // no gathering for a caller that waits
+    Wake();
     std::unique_lock lock(lockObj_);
     // After Close, idle means the writer has ended and closed the file.
-    return idle_.wait_for(
-        lock, timeout, [this] { return writerDone_ || (!stopFlag_ && waitList_.empty() && !writerBusy_); });
+    return idle_.wait_for(lock, timeout, [this] {
+        return writerDone_ || (!stopFlag_.load() && nextNumber_.load() == taken_.load() && !writerBusy_);
+    });
 }
 
 }  // namespace ZebFramework

@@ -3,6 +3,14 @@
 // background task (its own thread, started through the MultiThreadManager)
 // writes them in arrival order to "<persistent data>/Log/game.log".
 //
+// Each producer thread appends to a buffer of its own (its lock is shared
+// with the writer alone), numbering its records from one counter; the writer
+// takes every buffer at once, merges them in number order, formats them into
+// one buffer and writes it with one write call (per 64 KiB). It wakes on the first record of a batch and then
+// waits a short timer (kFlushDelay) to gather more; a FATAL record or a full batch wakes it at once, and the
+// producer of a FATAL record waits until it is in the file. Appenders still open when the process exits are
+// closed and drained then.
+//
 // Line format, one line per record, then the record's track unchanged:
 //   "yyyy-MM-dd hh:mm:ss,fff#TAG#[HH:mm:ss.fff]message"
 // (time of writing on the 12-hour clock, no AM/PM marker). Every process
@@ -15,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/AsyncTask.h"
@@ -34,6 +44,10 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     // when it works again, and at the close of a writer that lost records.
     static constexpr const char* RECOVERED_LINE = "RollingFileAppender writes again, records lost: ";
     static constexpr const char* CLOSED_LOSING_LINE = "RollingFileAppender closed, records lost: ";
+    // How long a record may wait for others to share its write.
+    static constexpr std::chrono::milliseconds kFlushDelay{2};
+    // Records waiting that wake the writer before its timer.
+    static constexpr std::size_t kBatchRecords = 512;
 
     // Opens the file and starts the writer task. The root defaults to the
     // persistent data folder + "/Log".
@@ -43,7 +57,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
                                                        std::string logRootPath);
     ~RollingFileAppender() override;
 
-    // Any thread; holds the queue lock only to append.
+    // Any thread; takes no lock unless it wakes the writer. A FATAL record
+    // returns once it is written (or after a second).
     void Log(LogData logData) override;
     // The writer loop, on the task's thread.
     void Run() override;
@@ -75,7 +90,30 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     static std::string FormatRecord(std::chrono::system_clock::time_point time, const LogData& record);
 
   private:
+    // One producer thread's records with their numbers, in order.
+    struct Slot {
+        std::mutex lock;
+        std::vector<std::pair<std::uint64_t, LogData>> records;
+        std::atomic<bool> threadGone{false};
+        std::atomic<bool> appenderGone{false};
+    };
+    using Numbered = std::vector<std::pair<std::uint64_t, LogData>>;
+    // A thread's slots, by appender id; marked at the thread's end.
+    struct ThreadSlots {
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<Slot>>> list;
+        ~ThreadSlots();
+    };
+    static thread_local ThreadSlots t_slots;
+    Slot& SlotOfThisThread();
+
     RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath);
+    // Wakes the writer out of either wait.
+    void Wake();
+    // Moves the records handed in, in number order up to the first still
+    // missing (all of them when `all`), behind writeList_.
+    void TakeRecords(bool all);
+    // Writes lineBuffer_; `done` counts the records wholly written.
+    bool WriteBatch(std::size_t& done);
     void Init();
     void EmptyOlderLogFiles() const;
     bool OpenFile(bool withBom);
@@ -97,18 +135,29 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     std::int64_t fileLength_ = 0;
     std::vector<LogData> writeList_;
     std::string lineBuffer_;
+    std::vector<std::size_t> recordEnds_;  // where each batched record ends in lineBuffer_
     std::atomic<bool> fileOpen_{false};
     bool failing_ = false;  // the last pass failed
     std::uint64_t lostInEpisode_ = 0;
     std::atomic<std::uint64_t> lostTotal_{0};
 
-    // Guarded by lockObj_.
+    const std::uint64_t id_;  // names the appender in the threads' slot lists
+    std::mutex slotsLock_;
+    std::vector<std::shared_ptr<Slot>> slots_;
+    std::atomic<std::uint64_t> nextNumber_{0};
+    std::atomic<std::uint64_t> taken_{0};  // records below this number are the writer's
+    // Writer only: the buffers taken, and records behind a missing number.
+    std::vector<Numbered> drained_;
+    Numbered held_;
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> sleeping_{false};  // the writer waits for a first record
+    std::atomic<bool> urgent_{false};    // end the gathering wait now
+    std::atomic<std::thread::id> writerThread_{};
+
+    // Guarded by lockObj_ (the wake-ups take it so none is lost).
     std::mutex lockObj_;
     std::condition_variable wake_;  // the writer waits here for records or Close
     std::condition_variable idle_;  // WaitUntilIdle waits here for the end of a pass
-    std::vector<LogData> waitList_;
-    bool stopFlag_ = false;
-    bool writerWaiting_ = false;  // producers wake it only then
     bool writerBusy_ = false;
     bool writerDone_ = false;
 };

@@ -1,5 +1,6 @@
 #include "net/Gzip.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,9 +23,19 @@ std::size_t SizeHint(std::string_view gzip) {
     return std::min(recorded, gzip.size() * kMaxRatio) + 1;
 }
 
+std::string TooLarge(std::size_t limit) {
+    return "gzip: the body inflates to more than " + std::to_string(limit) + " bytes";
+}
+
 }  // namespace
 
-GzipInflater::GzipInflater() : stream_(new z_stream{}) {
+GzipInflater::GzipInflater(Engine engine) {
+    if (engine == Engine::kWholeBuffer) {
+        decompressor_ = libdeflate_alloc_decompressor();
+        if (!decompressor_) throw std::runtime_error("gzip: cannot initialise the inflater");
+        return;
+    }
+    stream_ = new z_stream{};
     if (inflateInit2(stream_, kGzipWindow) != Z_OK) {
         delete stream_;
         throw std::runtime_error("gzip: cannot initialise the inflater");
@@ -32,8 +43,11 @@ GzipInflater::GzipInflater() : stream_(new z_stream{}) {
 }
 
 GzipInflater::~GzipInflater() {
-    inflateEnd(stream_);
-    delete stream_;
+    if (decompressor_) libdeflate_free_decompressor(decompressor_);
+    if (stream_) {
+        inflateEnd(stream_);
+        delete stream_;
+    }
 }
 
 std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::size_t padding,
@@ -43,6 +57,46 @@ std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::
         return 0;
     }
     limit = std::min(limit, kNoLimit);
+    return decompressor_ ? InflateWhole(gzip, out, padding, error, limit)
+                         : InflateStream(gzip, out, padding, error, limit);
+}
+
+// Member by member into the room the trailer announces. A trailer that
+// understates (a bomb's may) only costs a retry with twice the room, up to
+// the limit: the output never holds more than `limit` bytes.
+std::size_t GzipInflater::InflateWhole(std::string_view gzip, std::string& out, std::size_t padding,
+                                       std::string& error, std::size_t limit) {
+    std::size_t room = std::min(SizeHint(gzip), limit);
+    if (out.size() < room + padding) out.resize(room + padding);
+    std::size_t written = 0;
+    const char* in = gzip.data();
+    std::size_t left = gzip.size();
+    while (left > 0) {
+        std::size_t used = 0, produced = 0;
+        const libdeflate_result rc = libdeflate_gzip_decompress_ex(
+            decompressor_, in, left, out.data() + written, out.size() - padding - written, &used, &produced);
+        if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            const std::size_t capacity = out.size() - padding;
+            if (capacity >= limit) {
+                error = TooLarge(limit);
+                return kFailed;
+            }
+            out.resize(std::min(std::max<std::size_t>(capacity * 2, 4096), limit) + padding);
+            continue;
+        }
+        if (rc != LIBDEFLATE_SUCCESS) {
+            error = "gzip: bad or incomplete data";
+            return kFailed;
+        }
+        written += produced;
+        in += used;
+        left -= used;  // another member may follow
+    }
+    return written;
+}
+
+std::size_t GzipInflater::InflateStream(std::string_view gzip, std::string& out, std::size_t padding,
+                                        std::string& error, std::size_t limit) {
     inflateReset(stream_);
     // Never more than one byte past the limit: that byte proves it exceeded.
     const std::size_t hint = std::min(SizeHint(gzip), limit + 1);
@@ -60,7 +114,7 @@ std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::
         int rc = inflate(stream_, Z_NO_FLUSH);
         written += before - stream_->avail_out;
         if (written > limit) {
-            error = "gzip: the body inflates to more than " + std::to_string(limit) + " bytes";
+            error = TooLarge(limit);
             return kFailed;
         }
         if (rc == Z_STREAM_END) {

@@ -1,17 +1,23 @@
 #pragma once
 // gzip for reply bodies: a reusable inflater (one per connection, so steady
 // traffic allocates nothing) and a one-shot compressor for servers and tests.
+// A whole body in memory is inflated by libdeflate, faster than zlib for
+// buffers; the zlib engine inflates step by step into a growing buffer (for
+// streams, and as the benchmarks' baseline). Both decode the same bytes and
+// stop at the same limit.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 struct z_stream_s;
+struct libdeflate_decompressor;
 
 namespace ZebFramework {
 
 class GzipInflater {
   public:
-    GzipInflater();
+    enum class Engine { kWholeBuffer, kZlibStream };
+    explicit GzipInflater(Engine engine = Engine::kWholeBuffer);
     ~GzipInflater();
     GzipInflater(const GzipInflater&) = delete;
     GzipInflater& operator=(const GzipInflater&) = delete;
@@ -29,7 +35,13 @@ class GzipInflater {
                         std::size_t limit = kNoLimit);
 
   private:
-    z_stream_s* stream_;
+    std::size_t InflateWhole(std::string_view gzip, std::string& out, std::size_t padding, std::string& error,
+                             std::size_t limit);
+    std::size_t InflateStream(std::string_view gzip, std::string& out, std::size_t padding,
+                              std::string& error, std::size_t limit);
+
+    z_stream_s* stream_ = nullptr;                     // kZlibStream
+    libdeflate_decompressor* decompressor_ = nullptr;  // kWholeBuffer
 };
 
 // The gzip stream of `data` (for servers, tests and benchmarks).

@@ -20,10 +20,12 @@ std::atomic<std::int32_t> KCPClient::responseHeaderLen{8};
 std::atomic<std::int64_t> KCPClient::connectTimeoutMs{10000};
 std::atomic<std::int64_t> KCPClient::maxFrameLength{ReplyDecoder::kDefaultMaxFrame};
 std::atomic<std::int64_t> KCPClient::maxInflatedSize{ReplyDecoder::kDefaultMaxInflated};
+std::atomic<bool> KCPClient::tickOnly{false};
 
 namespace {
 
 constexpr auto kTick = std::chrono::milliseconds(10);
+constexpr int kWindow = 128;  // send and receive windows, in segments
 
 // The session's clock. A monotonic one: a wall clock set back would push
 // every retransmission timer into the future and stall the link.
@@ -101,7 +103,7 @@ void KCPClient::Connect(const std::string& host, int port) {
     // Fast mode: nodelay, 10 ms ticks, fast resend after 2 skipping acks,
     // no congestion window; windows of 128 segments.
     session->SetNodelay(1, static_cast<int>(kTick.count()), 2, 1);
-    session->SetWindowSize(128, 128);
+    session->SetWindowSize(kWindow, kWindow);
     udpClient = std::move(link);
     kcp = std::move(session);
     stopping_ = false;
@@ -109,6 +111,7 @@ void KCPClient::Connect(const std::string& host, int port) {
     port_ = port;
     heard_ = false;
     firstSendMs_ = -1;
+    datagramsOut_ = 0;
     {
         std::lock_guard lock(failureMutex_);
         failure_.reset();
@@ -126,6 +129,8 @@ void KCPClient::SendMessage(const RPCRequest& request) {
     {
         std::lock_guard lock(kcpMutex_);
         queued = kcp->Send(text);
+        // Past the window the data waits for acks anyway, and they flush it.
+        if (queued >= 0 && kcp->WaitSnd() <= kWindow && !tickOnly.load()) FlushNow();
     }
     if (queued < 0) {
         Log::Instance().errorFormat("[kcp]SendMessage: a request of {0} bytes does not fit one KCP message",
@@ -139,6 +144,7 @@ void KCPClient::SendMessage(const RPCRequest& request) {
 void KCPClient::Output(std::span<const std::uint8_t> buffer, std::size_t avalidLength) {
     if (!udpClient) return;
     if (firstSendMs_.load() < 0) firstSendMs_ = NowMs();
+    ++datagramsOut_;
     udpClient->Send(buffer.first(std::min(avalidLength, buffer.size())));
 }
 
@@ -178,17 +184,28 @@ void KCPClient::ReportFailure() {
     }
 }
 
+void KCPClient::FlushNow() {
+    // Update sets the clock the segments are stamped with (and flushes when
+    // a tick is due); the Flush after it writes what is pending now.
+    kcp->Update(NowMs());
+    kcp->Flush();
+}
+
 void KCPClient::TimerLoop() {
     try {
         while (!stopping_.load()) {
             const std::uint32_t now = NowMs();
+            std::chrono::milliseconds wait = kTick;
             {
                 std::lock_guard lock(kcpMutex_);
                 kcp->Update(now);
+                // Sleep until the next resend is due rather than to the next tick.
+                if (!tickOnly.load())
+                    wait = std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1));
             }
             WatchConnect(now);
-            std::unique_lock wait(stopMutex_);
-            stopSignal_.wait_for(wait, kTick, [this] { return stopping_.load(); });
+            std::unique_lock lock(stopMutex_);
+            stopSignal_.wait_for(lock, std::min(wait, kTick), [this] { return stopping_.load(); });
         }
     } catch (const std::exception&) {
         // An error ends the loop, quietly.
@@ -200,6 +217,8 @@ void KCPClient::Input(std::span<const std::uint8_t> datagram) {
     // Datagrams the session refuses (another conversation, garbage) leave it untouched.
     std::lock_guard lock(kcpMutex_);
     kcp->Input(datagram);
+    // Segments applied before a refused one still want their acks.
+    if (!tickOnly.load()) FlushNow();
 }
 
 void KCPClient::Update() {

@@ -4,9 +4,13 @@
 // one KCP message, one reply is one KCP message.
 //
 // Threads: the main thread makes every script-facing call and delivers the
-// replies in Update(); a timer loop ticks the KCP session every 10 ms (and
-// so runs Output, which queues the UDP sends); the UDP link's receive loop
-// feeds it every datagram. One lock serializes every call into the session.
+// replies in Update(); the UDP link's receive loop, woken by the socket,
+// feeds the session every datagram; a timer loop ticks it at least every
+// 10 ms (resends, window probes). By default a request is flushed as it is
+// sent and received data is acknowledged at once, so a round trip does not
+// wait for a tick; tickOnly restores flushing on the ticks alone. The wire
+// format is the same either way. One lock serializes every call into the
+// session.
 // Close stops and joins both loops before it releases the session and the
 // socket, so neither loop ever touches them afterwards.
 #include <atomic>
@@ -91,6 +95,8 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     // In-order segments waiting for Update() (one per small reply); 0 when closed.
     std::size_t WaitingSegments() const;
     const KcpTraffic& Traffic() const { return traffic_; }
+    // Datagrams the session has written since Connect (any thread).
+    std::uint64_t DatagramsOut() const { return datagramsOut_.load(); }
     // The UDP socket's local port; 0 when closed.
     unsigned short LocalPort() const;
 
@@ -108,11 +114,16 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     // a reply may inflate to (bytes), for every client; a reply beyond is dropped.
     static std::atomic<std::int64_t> maxFrameLength;
     static std::atomic<std::int64_t> maxInflatedSize;
+    // Flush only on the 10 ms ticks, as servers tuned to that timing expect;
+    // read at each send and receive, for every client.
+    static std::atomic<bool> tickOnly;
 
   private:
     explicit KCPClient(std::uint32_t conversation);
 
     void TimerLoop();
+    // Under kcpMutex_: writes acks and admitted data now, at the current clock.
+    void FlushNow();
     void Input(std::span<const std::uint8_t> datagram);
     // Any thread: records the first failure of this connection.
     void Fail(const std::string& reason);
@@ -146,6 +157,7 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     int port_ = 0;
     std::atomic<bool> heard_{false};
     std::atomic<std::int64_t> firstSendMs_{-1};
+    std::atomic<std::uint64_t> datagramsOut_{0};
     std::mutex failureMutex_;
     std::optional<std::string> failure_;
     bool failureReported_ = false;  // guarded by failureMutex_

@@ -15,6 +15,7 @@ namespace ZebFramework {
 static_assert(ReplyDecoder::kPadding >= simdjson::SIMDJSON_PADDING);
 
 struct ReplyDecoder::Impl {
+    explicit Impl(GzipInflater::Engine engine) : inflater(engine) {}
     // Minifying an error or result member recurses once per level.
     simdjson::dom::parser parser;
     GzipInflater inflater;
@@ -56,7 +57,7 @@ void Assign(std::optional<std::string>& slot, simdjson::dom::element value) {
 
 }  // namespace
 
-ReplyDecoder::ReplyDecoder() : impl_(std::make_unique<Impl>()) {
+ReplyDecoder::ReplyDecoder(GzipInflater::Engine engine) : impl_(std::make_unique<Impl>(engine)) {
     if (impl_->parser.allocate(4096, engine::kMaxJsonDepth) != simdjson::SUCCESS)
         throw std::runtime_error("cannot allocate the JSON parser");
 }

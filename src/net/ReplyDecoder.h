@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/Gzip.h"
 #include "net/ResponseMsg.h"
 
 namespace ZebFramework {
@@ -45,7 +46,9 @@ class ReplyDecoder {
         std::size_t maxInflated = kDefaultMaxInflated;
     };
 
-    ReplyDecoder();
+    // The default inflates each body whole with libdeflate; the zlib engine
+    // is the benchmarks' baseline.
+    explicit ReplyDecoder(GzipInflater::Engine engine = GzipInflater::Engine::kWholeBuffer);
     ~ReplyDecoder();
     ReplyDecoder(const ReplyDecoder&) = delete;
     ReplyDecoder& operator=(const ReplyDecoder&) = delete;

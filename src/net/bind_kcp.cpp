@@ -54,7 +54,10 @@ void BindKcpClient(Binder& b) {
         .StaticProperty(
             "maxInflatedSize", [] { return K::maxInflatedSize.load(); },
             [](std::int64_t n) { K::maxInflatedSize.store(detail::PositiveLimit("maxInflatedSize", n)); },
-            "The largest JSON text a reply may inflate to (64 MiB); a reply beyond is dropped");
+            "The largest JSON text a reply may inflate to (64 MiB); a reply beyond is dropped")
+        .StaticProperty(
+            "tickOnly", [] { return K::tickOnly.load(); }, [](bool on) { K::tickOnly.store(on); },
+            "Flush only on the 10 ms ticks instead of at each send and receive (false)");
 }
 
 // The manager's KCP side lives here, where the client's type is known.

@@ -1,5 +1,6 @@
 #include "path/AStarSearch.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -63,14 +64,12 @@ SearchState AStarSearch::FindPath(std::shared_ptr<const Grid3di> map, const Vec3
                                   std::vector<Vec3di>& solution, bool allowDiagonals) {
     solution.clear();
     AStarSearch search(std::move(map), start, end, allowDiagonals);
+    // The cells go straight into `solution`: no chain of positions, each
+    // holding the grid, to build and take apart again.
+    search.directSolution_ = &solution;
     SearchState state = SearchState::SEARCHING;
     while (state == SearchState::SEARCHING) state = search.SearchStep();
-    if (state != SearchState::SUCCEEDED) return state;
-    // The cursor walk from the start, without a copy of the grid handle per cell.
-    for (const SearchNode* node = &search.StartNode(); node; node = node->nextNode) {
-        solution.push_back(node->position.pos);
-    }
-    search.Cleanup();
+    if (state != SearchState::SUCCEEDED) solution.clear();
     return state;
 }
 
@@ -133,7 +132,7 @@ void AStarSearch::CheckExtents() const {
     }
 }
 
-SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
+inline SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
     // Only the start can lie outside the grid: every other node was a passable cell.
     if (id == 0 && startOutside_) return outsideStart_;
     const Node& n = work_.nodes[static_cast<size_t>(id)];
@@ -151,6 +150,21 @@ int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
             return id;
         }
     }
+}
+
+inline void AStarSearch::Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z) {
+    SearchCells::Record& record = work_.cells.At(x, y, z);
+    if (record.node != SearchCells::kUnseen && record.g <= g) return;  // an open or closed node as cheap
+    if (record.node == SearchCells::kClosed) --closedCount_;
+    if (record.node <= SearchCells::kUnseen) ++openCount_;
+    if (work_.nodes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        throw std::length_error("AStarSearch made too many nodes");
+    }
+    const auto id = static_cast<int32_t>(work_.nodes.size());
+    const Vec3di pos(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
+    work_.nodes.push_back(Node{pos.x, pos.y, pos.z, parentId, g});
+    record = SearchCells::Record{g, id + 1};
+    work_.open.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
 }
 
 void AStarSearch::Expand(int32_t id) {
@@ -171,26 +185,22 @@ void AStarSearch::Expand(int32_t id) {
                static_cast<uint64_t>(y) < static_cast<uint64_t>(h) &&
                static_cast<uint64_t>(z) < static_cast<uint64_t>(d) && cells[x + w * (y + h * z)] != border;
     };
-    ForEachSuccessor(n.x, n.y, n.z, px, py, pz, allowDiagonal, passable,
-                     [&](int64_t x, int64_t y, int64_t z) { Consider(id, g, x, y, z); });
-}
-
-void AStarSearch::Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z) {
-    SearchCells::Record& record = work_.cells.At(x, y, z);
-    if (record.node != SearchCells::kUnseen && record.g <= g) return;  // an open or closed node as cheap
-    if (record.node == SearchCells::kClosed) --closedCount_;
-    if (record.node <= SearchCells::kUnseen) ++openCount_;
-    if (work_.nodes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        throw std::length_error("AStarSearch made too many nodes");
-    }
-    const auto id = static_cast<int32_t>(work_.nodes.size());
-    const Vec3di pos(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
-    work_.nodes.push_back(Node{pos.x, pos.y, pos.z, parentId, g});
-    record = SearchCells::Record{g, id + 1};
-    work_.open.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
+    ForEachSuccessor(
+        n.x, n.y, n.z, px, py, pz, allowDiagonal,
+        passable, [&](int64_t x, int64_t y, int64_t z) __attribute__((always_inline)) {
+            Consider(id, g, x, y, z);
+        });
 }
 
 void AStarSearch::BuildSolution(int32_t goalId) {
+    if (directSolution_) {
+        std::vector<Vec3di>& out = *directSolution_;
+        for (int32_t i = goalId; i > 0; i = work_.nodes[i].prev)
+            out.emplace_back(work_.nodes[i].x, work_.nodes[i].y, work_.nodes[i].z);
+        out.push_back(chain_.front().position.pos);  // the start, which may lie outside the grid
+        std::reverse(out.begin(), out.end());
+        return;
+    }
     if (goalId == 0) return;     // start on the goal: a solution of the start alone, nothing linked
     std::vector<int32_t> inner;  // the nodes between start and end, goal side first
     for (int32_t i = work_.nodes[goalId].prev; i > 0; i = work_.nodes[i].prev) inner.push_back(i);

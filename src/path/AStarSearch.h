@@ -99,10 +99,10 @@ class AStarSearch {
 
     void Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal);
     void CheckExtents() const;
-    SearchCells::Record& RecordOf(int32_t id);
+    [[gnu::always_inline]] inline SearchCells::Record& RecordOf(int32_t id);
     int32_t PopOpen(SearchCells::Record*& record);
     void Expand(int32_t id);
-    void Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z);
+    [[gnu::always_inline]] inline void Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z);
     void BuildSolution(int32_t goalId);
     void FreeUnusedNodes();
     std::optional<GridPosition> MoveCursor(int32_t to);
@@ -121,6 +121,7 @@ class AStarSearch {
     SearchState searchState_ = SearchState::NOT_INITIALISED;
     int32_t searchSteps_ = 0;
     bool cancelRequested_ = false;
+    std::vector<Vec3di>* directSolution_ = nullptr;  // FindPath's: the solution goes there, not to chain_
 };
 
 using SearchState = AStarSearch::SearchState;

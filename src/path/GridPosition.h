@@ -26,8 +26,9 @@ inline float ManhattanDistance(const Vec3di& a, const Vec3di& b) {
 // A move must be passable and must not return to the parent (px, py, pz).
 // Coordinates are 64-bit so that a start far outside the grid cannot overflow.
 template <class Passable, class Emit>
-inline void ForEachSuccessor(int64_t x, int64_t y, int64_t z, int64_t px, int64_t py, int64_t pz,
-                             bool allowDiagonal, Passable&& passable, Emit&& emit) {
+[[gnu::always_inline]] inline void ForEachSuccessor(int64_t x, int64_t y, int64_t z, int64_t px, int64_t py,
+                                                    int64_t pz, bool allowDiagonal, Passable&& passable,
+                                                    Emit&& emit) {
     const auto accepted = [&](int64_t nx, int64_t ny, int64_t nz) {
         return (nx != px || ny != py || nz != pz) && passable(nx, ny, nz);
     };

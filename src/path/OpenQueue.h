@@ -20,7 +20,7 @@ class OpenQueue {
   public:
     bool Empty() const { return buckets_.empty(); }
 
-    void Push(float f, int32_t id) {
+    [[gnu::always_inline]] void Push(float f, int32_t id) {
         next_.push_back(-1);  // ids arrive in order: next_[id]
         // Most pushes land in one of the lowest few buckets; look there before searching.
         const size_t n = buckets_.size();
@@ -37,7 +37,7 @@ class OpenQueue {
     }
 
     // The first id of the lowest f. Not to be called when empty.
-    int32_t PopFront() {
+    [[gnu::always_inline]] int32_t PopFront() {
         Bucket& lowest = buckets_.back();
         const int32_t id = lowest.head;
         if (id == lowest.tail) {
@@ -65,8 +65,13 @@ class OpenQueue {
         int32_t tail;
     };
 
-    void Insert(std::vector<Bucket>::iterator at, float f, int32_t id) {
-        buckets_.insert(at, Bucket{f, id, id});
+    // By hand: the new bucket nearly always goes in near the back, and the
+    // library's insert is an out-of-line call on the hottest path.
+    [[gnu::always_inline]] void Insert(std::vector<Bucket>::iterator at, float f, int32_t id) {
+        const size_t i = static_cast<size_t>(at - buckets_.begin());
+        buckets_.push_back(Bucket{f, id, id});
+        for (size_t k = buckets_.size() - 1; k > i; --k) buckets_[k] = buckets_[k - 1];
+        buckets_[i] = Bucket{f, id, id};
     }
 
     void Append(Bucket& bucket, int32_t id) {

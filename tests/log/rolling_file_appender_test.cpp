@@ -284,6 +284,35 @@ TEST_F(AppenderTest, ProducersThatLogWhileItClosesAreSafe) {
     for (auto& l : Lines(ReadFile(GameLog()).substr(3))) ASSERT_TRUE(std::regex_match(l, line)) << l;
 }
 
+// Nothing is lost when the process ends: a FATAL record is in the file when
+// Log returns, and what is still queued at a normal exit is written then.
+TEST_F(AppenderTest, AFatalRecordIsWrittenBeforeLogReturns) {
+    auto appender = Make();
+    for (int i = 0; i < 100; ++i) appender->Log(Record("before " + std::to_string(i)));
+    appender->Log({"[13:05:07.089]the end", "FATAL", std::nullopt});
+    const std::string text = ReadFile(GameLog());
+    EXPECT_NE(text.find("before 99"), std::string::npos);
+    EXPECT_NE(text.find("#FATAL#[13:05:07.089]the end\n"), std::string::npos);
+}
+
+TEST_F(AppenderTest, RecordsQueuedAtANormalExitReachTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path root = LogRoot();
+    EXPECT_EXIT(
+        {
+            auto appender = RollingFileAppender::Create(TextEncoding::UTF8, false, root.string());
+            // A slow writer: the file is started anew before every record, so
+            // it ends holding the last record written alone.
+            appender->maxFileSize = 0;
+            for (int i = 0; i < 400; ++i) appender->Log(Record("queued " + std::to_string(i)));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = Lines(ReadFile(GameLog()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("#INFO#[13:05:07.089]queued 399")) << lines[0];
+}
+
 TEST_F(AppenderTest, FileStartsAnewOnceItReachesTheSizeLimit) {
     auto appender = Make();
     appender->maxFileSize = 2000;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,19 +172,70 @@ TEST(ReplyDecoderTest, LimitsBoundTheFrameAndTheInflatedBody) {
               std::string::npos);
 }
 
+// Both engines: the whole-buffer one trusts the trailer's size only as a
+// first guess, so a forged one changes nothing.
 TEST(ReplyDecoderTest, InflatingStopsAtTheLimitWithoutAllocatingTheWhole) {
+    using Engine = ZebFramework::GzipInflater::Engine;
     const std::string bomb = ZebFramework::GzipCompress(std::string(64 << 20, ' '));  // 64 MiB of spaces
-    ZebFramework::GzipInflater inflater;
-    std::string out, error;
-    EXPECT_EQ(inflater.Inflate(bomb, out, 64, error, 1 << 20), ZebFramework::GzipInflater::kFailed);
-    EXPECT_NE(error.find("more than 1048576"), std::string::npos) << error;
-    EXPECT_LE(out.size(), (1u << 20) + 1 + 64);
-    // The same inflater works on at the limit.
-    error.clear();
-    EXPECT_EQ(
-        inflater.Inflate(ZebFramework::GzipCompress(std::string(1 << 20, 'x')), out, 64, error, 1 << 20),
-        std::size_t{1} << 20)
-        << error;
+    std::string forged = bomb;
+    forged.replace(forged.size() - 4, 4, std::string("\x10\0\0\0", 4));  // "16 bytes"
+    for (Engine engine : {Engine::kWholeBuffer, Engine::kZlibStream}) {
+        SCOPED_TRACE(engine == Engine::kWholeBuffer ? "whole buffer" : "zlib stream");
+        ZebFramework::GzipInflater inflater(engine);
+        for (const std::string* body : {&bomb, static_cast<const std::string*>(&forged)}) {
+            std::string out, error;
+            EXPECT_EQ(inflater.Inflate(*body, out, 64, error, 1 << 20), ZebFramework::GzipInflater::kFailed);
+            EXPECT_NE(error.find("more than 1048576"), std::string::npos) << error;
+            EXPECT_LE(out.size(), (1u << 20) + 1 + 64);
+        }
+        // The same inflater works on at the limit.
+        std::string out, error;
+        EXPECT_EQ(
+            inflater.Inflate(ZebFramework::GzipCompress(std::string(1 << 20, 'x')), out, 64, error, 1 << 20),
+            std::size_t{1} << 20)
+            << error;
+    }
+}
+
+TEST(ReplyDecoderTest, BothEnginesDecodeTheSameBytesAndRefuseTheSameFaults) {
+    using Engine = ZebFramework::GzipInflater::Engine;
+    using ZebFramework::GzipCompress;
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "player" + std::to_string(i * 7919 % 10007) + ",";
+    const std::string one = GzipCompress(text);
+    struct Case {
+        const char* name;
+        std::string gzip;
+        std::optional<std::string> inflated;  // nullopt: refused
+    } cases[] = {
+        {"one member", one, text},
+        {"two members", one + GzipCompress("tail"), text + "tail"},
+        {"an empty member", GzipCompress(""), std::string()},
+        {"truncated", one.substr(0, one.size() / 2), std::nullopt},
+        {"no trailer", one.substr(0, one.size() - 8), std::nullopt},
+        {"bad checksum",
+         std::string(one).replace(one.size() - 8, 1, 1, static_cast<char>(one[one.size() - 8] ^ 1)),
+         std::nullopt},
+        {"garbage behind", one + "garbage!", std::nullopt},
+        {"not gzip", "plain text that is long enough to hold a header", std::nullopt},
+    };
+    for (Engine engine : {Engine::kWholeBuffer, Engine::kZlibStream}) {
+        ZebFramework::GzipInflater inflater(engine);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (engine == Engine::kWholeBuffer ? ", whole buffer" : ", zlib"));
+            std::string out, error;
+            const std::size_t n = inflater.Inflate(c.gzip, out, 16, error);
+            if (!c.inflated) {
+                EXPECT_EQ(n, ZebFramework::GzipInflater::kFailed);
+                EXPECT_FALSE(error.empty());
+                continue;
+            }
+            ASSERT_NE(n, ZebFramework::GzipInflater::kFailed) << error;
+            EXPECT_EQ(out.substr(0, n), *c.inflated);
+            EXPECT_GE(out.size(), n + 16);
+        }
+    }
 }
 
 TEST(ReplyDecoderTest, MembersBecomeText) {

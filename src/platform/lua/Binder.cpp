@@ -377,7 +377,8 @@ void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
     PushRef(L, slot == Slot::Static ? record.statics : record.own[static_cast<int>(slot)]);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushlightuserdata(L, member.get());
-    lua_pushcclosure(L, fn, 1);
+    lua_pushlightuserdata(L, member->candidates.front().get());  // DirectThunk's; dispatch ignores it
+    lua_pushcclosure(L, fn, 2);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }

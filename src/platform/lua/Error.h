@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <lua.hpp>
 
@@ -79,14 +80,19 @@ void PushErrorMessage(lua_State* L, std::string_view context, std::string_view m
 // whose text names the context. The message is pushed inside the handler;
 // lua_error is raised only after the catch block has ended, when the C++
 // exception is gone.
-template <class Body>
-int Protect(lua_State* L, std::string_view context, Body&& body) {
+// The context is read only when there is an error: a hot binding passes a
+// function that finds its name, which then costs nothing on success.
+template <class Context = std::string_view, class Body>
+int Protect(lua_State* L, const Context& context, Body&& body) {
     {
         detail::RunningScope running(L);
         try {
             return body();
         } catch (const std::exception& e) {
-            PushErrorMessage(L, context, e.what());
+            if constexpr (std::is_invocable_v<const Context&>)
+                PushErrorMessage(L, std::string_view(context()), e.what());
+            else
+                PushErrorMessage(L, std::string_view(context), e.what());
         }
     }
     return lua_error(L);

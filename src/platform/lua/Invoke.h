@@ -176,8 +176,9 @@ constexpr int MinArity() {
 }
 
 template <class R, class... A, class Callee, std::size_t... I>
-int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] const char* label,
-                 Callee&& callee, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline int CallWithArgs(lua_State* L, [[maybe_unused]] int first,
+                                               [[maybe_unused]] const char* label, Callee&& callee,
+                                               std::index_sequence<I...>) {
     // Braced initialisation reads the arguments left to right, so the first
     // bad one is the one reported.
     std::tuple<Stored<A>...> args{
@@ -259,13 +260,17 @@ struct Member {
 int MemberThunk(lua_State* L);
 
 // The lua_CFunction of a member with one candidate of final class C: no
-// dispatch, no virtual call.
+// dispatch, no virtual call, no lookup. Upvalue 2 is the candidate itself;
+// the member (upvalue 1) is read only for an error's context.
 template <class C>
 int DirectThunk(lua_State* L) {
-    const auto* member = static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return Protect(L, member->fullName, [L, member] {
+    const auto* candidate = static_cast<const C*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const auto name = [L]() -> const std::string& {
+        return static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)))->fullName;
+    };
+    return Protect(L, name, [L, candidate] {
         StackGuard guard(L);
-        return guard.Returns(static_cast<const C&>(*member->candidates.front()).C::Invoke(L));
+        return guard.Returns(candidate->C::Invoke(L));
     });
 }
 

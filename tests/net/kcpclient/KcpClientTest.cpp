@@ -38,6 +38,30 @@ TEST_F(KcpClientTest, EveryRequestIsAnsweredInOrderWithThirtyPercentLoss) {
     EXPECT_EQ(client->Traffic().messagesReceived, 40u);
 }
 
+// A round trip waits for no tick: the request leaves inside SendMessage and
+// the reply's ack leaves inside the receive that brings it. With tickOnly
+// both wait for the ticks, and the exchange still works.
+TEST_F(KcpClientTest, RequestsAndAcksLeaveAtOnceUnlessTickOnly) {
+    ConnectThroughRelay();
+    Send(1, "ClientRPC.Echo", "\"warm\"");
+    ASSERT_TRUE(FramesUntilReplies(1));
+    for (std::uint32_t id = 2; id <= 6; ++id) {
+        const std::uint64_t before = client->DatagramsOut();
+        Send(id, "ClientRPC.Echo", "\"now\"");
+        EXPECT_GE(client->DatagramsOut(), before + 1) << "the request waited for a tick";
+        ASSERT_TRUE(AwaitWaiting(1));
+        // The reply is counted under the lock its ack was written in.
+        EXPECT_GE(client->DatagramsOut(), before + 2) << "the ack waited for a tick";
+        manager->Update();
+    }
+    KCPClient::tickOnly = true;
+    Send(7, "ClientRPC.Echo", "\"ticks\"");
+    const bool answered = FramesUntilReplies(7);
+    KCPClient::tickOnly = false;
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(replies.back(), KcpReply(7, R"(["ticks"])"));
+}
+
 TEST_F(KcpClientTest, RepliesWaitingTogetherAreDeliveredInOneFrameInOrder) {
     ConnectThroughRelay();
     // A login first: the session's state carries from one message to the next.
