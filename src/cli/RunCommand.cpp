@@ -18,6 +18,7 @@
 #include "core/Names.h"
 #include "log/Log.h"
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
@@ -63,6 +64,7 @@ struct RunOptions {
     std::string snapshot;
     std::vector<std::string> snapshotEvery;  // N DIR
     bool window = false;
+    bool debugDraw = false;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -275,6 +277,7 @@ int Run(const RunOptions& o) {
         }
     }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
+    engine::DebugDraw::set_enabled(o.debugDraw);
     std::unique_ptr<engine::DesktopWindow> window;
     if (o.window) {
         std::string error;
@@ -312,8 +315,9 @@ int Run(const RunOptions& o) {
         // Closing the window quits like Application.Quit(0).
         if (window && !window->Pump()) break;
         world.Frame();
+        // Straight after a frame its layout pass is current.
         if (window) {
-            engine::Renderer::Shared().Render();
+            engine::Renderer::Shared().Render(engine::Renderer::Layout::Current);
             window->Present(engine::Renderer::Shared());
             // A fixed step is shown at its own pace, not as fast as it computes.
             if (o.fps > 0)
@@ -324,7 +328,8 @@ int Run(const RunOptions& o) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06d.png", frame);
             std::string error;
-            if (!engine::Renderer::Capture((snapshotDir / name).string(), &error)) {
+            if (!engine::Renderer::Capture((snapshotDir / name).string(), &error,
+                                           engine::Renderer::Layout::Current)) {
                 std::cerr << "zeb run: " << error << "\n";
                 exitCode = 2;
                 break;
@@ -432,6 +437,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->expected(2);
     run->add_flag("--window", options->window,
                   "Show the game in a desktop window (the screen's size; mouse and keys are input)");
+    run->add_flag("--debug-draw", options->debugDraw,
+                  "Draw debug shapes over the scene: path agents and their paths, Debug.DrawLine");
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_flag("--allow-execute-command", options->allowExecuteCommand,
