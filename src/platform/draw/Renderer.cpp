@@ -186,10 +186,17 @@ struct Renderer::State {
         return true;
     }
 
+    // Why a texture cannot be drawn, for the warning.
+    static std::string Fault(const Texture* texture) {
+        auto* t = dynamic_cast<const Texture2D*>(texture);
+        return "texture \"" + texture->name() +
+               (t && t->decodeFailed() ? "\" failed to decode" : "\" has no pixels");
+    }
+
     // The tinted surface of a texture, or null when it has no pixels to show.
     cairo_surface_t* SurfaceOf(Texture* texture, Color tint) {
         auto* t = dynamic_cast<Texture2D*>(texture);
-        if (!t || t->width() < 1 || t->height() < 1 ||
+        if (!t || t->decodeFailed() || t->width() < 1 || t->height() < 1 ||
             t->GetPixels32().size() != static_cast<std::size_t>(t->width()) * t->height())
             return nullptr;
         if (textures.size() > 512) {
@@ -600,7 +607,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
 void Renderer::State::DrawSprite(const SpriteQuad& q) {
     cairo_surface_t* s = q.texture ? SurfaceOf(q.texture, q.tint) : nullptr;
     if (!s) {
-        ReportOnce("sprite \"" + q.sprite->name() + "\" has no texture pixels");
+        ReportOnce("sprite \"" + q.sprite->name() + "\": " + (q.texture ? Fault(q.texture) : "no texture"));
         SetColor(kMissing);
         FillPolygon({q.poly.begin(), q.poly.end()});
         return;
@@ -655,7 +662,7 @@ void Renderer::State::DrawParticleSprites(const ParticleRun& run) {
                                   c + Vector2(-h, -h)};
         cairo_surface_t* s = SurfaceOf(run.texture, q[i].color);
         if (!s) {
-            ReportOnce("particle texture \"" + run.texture->name() + "\" has no pixels");
+            ReportOnce("particle " + Fault(run.texture));
             SetColor(kMissing);
             FillPolygon(poly);
             continue;
@@ -826,7 +833,7 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
         }
         cairo_surface_t* s = SurfaceOf(texture, col);
         if (!s) {
-            ReportOnce("texture \"" + texture->name() + "\" has no pixels");
+            ReportOnce(Fault(texture));
             SetColor(kMissing);
             FillPolygon(poly);
             return;
@@ -865,7 +872,7 @@ void Renderer::State::DrawTiled(Image* image, const Matrix4x4& m, Color tint) {
                               Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})};
     cairo_surface_t* s = SurfaceOf(tex, Times(image->color, tint));
     if (!s || !(tileW >= 1) || !(tileH >= 1) || sr.width < 1 || sr.height < 1) {
-        if (!s) ReportOnce("texture \"" + tex->name() + "\" has no pixels");
+        if (!s) ReportOnce(Fault(tex));
         SetColor(s ? Times(image->color, tint) : kMissing);
         FillPolygon(poly);
         return;
@@ -891,14 +898,19 @@ void Renderer::State::DrawTiled(Image* image, const Matrix4x4& m, Color tint) {
 
 void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
     Font* font = text->activeFont();
+    auto missing = [&](const std::string& why) {
+        ReportOnce(why);
+        Rect r = text->rectTransform()->rect();
+        SetColor(kMissing);
+        FillPolygon({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
+                     Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})});
+    };
     if (!font) {
-        if (!text->text().empty()) {
-            ReportOnce("no font for text on \"" + text->gameObject()->name() + "\"");
-            Rect r = text->rectTransform()->rect();
-            SetColor(kMissing);
-            FillPolygon({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
-                         Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})});
-        }
+        if (!text->text().empty()) missing("no font for text on \"" + text->gameObject()->name() + "\"");
+        return;
+    }
+    if (!font->readable()) {
+        if (!text->text().empty()) missing("font \"" + font->name() + "\" cannot be read");
         return;
     }
     // Laying out and finding glyphs is most of a label's cost, and a label
@@ -1042,6 +1054,7 @@ bool Renderer::WritePng(const std::string& path, std::string* error) const {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
         return fail("no folder " + parent.string());
+    if (std::filesystem::is_directory(path, ec)) return fail("it is a folder");
     cairo_status_t st = cairo_surface_write_to_png(s_->surface, path.c_str());
     if (st != CAIRO_STATUS_SUCCESS) return fail(cairo_status_to_string(st));
     return true;

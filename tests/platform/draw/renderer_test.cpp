@@ -8,6 +8,7 @@
 
 #include "platform/draw/Renderer.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Font.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
@@ -17,6 +18,7 @@
 #include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/ToolkitFixture.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -473,6 +475,40 @@ TEST_F(RendererTest, PngsAreWrittenAndDecodeBack) {
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_FALSE(renderer_.Render(0, 10));
     EXPECT_FALSE(renderer_.Render(20000, 10));
+}
+
+// A texture that failed to decode and a font FreeType cannot read show as
+// magenta boxes where they would be, each said once however often drawn.
+TEST_F(RendererTest, UndecodableTexturesAndUnreadableFontsShowMagentaSaidOnce) {
+    zeb::test::ConsoleCapture console;
+    Canvas* canvas = MakeCanvas();
+    Texture2D* broken = Solid(kGreen);
+    std::string error;
+    ASSERT_FALSE(broken->LoadImage("not an image", &error));
+    MakeGraphic<RawImage>("raw", canvas->transform(), {10, 10, 20, 20})->texture = broken;
+    // The sniffed header of a TrueType font and nothing behind it.
+    std::string header("\x00\x01\x00\x00", 4);
+    std::unique_ptr<Font> font = Font::FromData("Husk", header + std::string(64, '\0'));
+    ASSERT_NE(font, nullptr);
+    Text* text = MakeGraphic<Text>("label", canvas->transform(), {100, 10, 80, 30});
+    text->font = font.get();
+    text->set_text("Hello");
+    Render();
+    Render();
+    auto magenta = [](Color32 c) { return c.r == 255 && c.g == 0 && c.b == 255; };
+    EXPECT_TRUE(magenta(At(20, 20))) << "not the green it had before";
+    EXPECT_TRUE(magenta(At(140, 25)));
+    Box box = Where(magenta);
+    EXPECT_EQ(box.x0, 10);
+    EXPECT_EQ(box.x1, 179);
+    EXPECT_EQ(box.y0, 10);
+    EXPECT_EQ(box.y1, 39);
+    EXPECT_EQ(console.Count("failed to decode"), 1u);
+    EXPECT_EQ(console.Count("font \"Husk\" cannot be read"), 1u);
+    // Pixels applied again are what it shows.
+    broken->Apply();
+    Render();
+    EXPECT_TRUE(IsGreen(At(20, 20)));
 }
 
 TEST_F(RendererTest, TexturesWithoutPixelsShowMagenta) {
