@@ -147,6 +147,12 @@ TEST_F(SnapshotTest, AgentsAndTheirPathsShowOnlyInTheDebugView) {
     EXPECT_NEAR(ring.x1 - ring.x0, 36, 3);
     EXPECT_FALSE(IsCyan(At(cx, 188))) << "a ring, not a disc";
 
+    // Half way: the cells behind are not drawn, those ahead still are.
+    FramesUntil([&] { return agent->ownPosition->x > 3.2f; });
+    Render();
+    EXPECT_FALSE(IsYellow(At(395, 180))) << "cell 1.5, passed";
+    EXPECT_TRUE(IsYellow(At(570, 180))) << "cell 5, ahead";
+
     FramesUntil([&] { return !agent->IsWalking(); });
     Frames(1);
     Render();

@@ -680,7 +680,7 @@ void Renderer::State::DrawDebugShapes(const Camera* cam) {
         if (p) p->y = float(height) - p->y;
         return p;
     };
-    // Thin and on top of the scene, under the canvases, as a debug view is.
+    // Thin, over the scene and the canvases.
     cairo_set_line_width(cr, 2);
     for (const DebugShape& sh : DebugDraw::shapes()) {
         auto a = project(sh.a);
@@ -1006,11 +1006,14 @@ bool Renderer::Render(int width, int height, Layout layout) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (cam) s_->DrawScene(cam);
-    if (cam && DebugDraw::enabled()) s_->DrawDebugShapes(cam);
     // The canvases in screen coordinates: origin at the bottom left, y up.
+    cairo_save(cr);
     cairo_translate(cr, 0, height);
     cairo_scale(cr, 1, -1);
     s_->DrawCanvases(layout == Layout::Run);
+    cairo_restore(cr);
+    // A debug view is over everything, or panels would hide what it shows.
+    if (cam && DebugDraw::enabled()) s_->DrawDebugShapes(cam);
     cairo_restore(cr);
     // Texts not drawn for a while are gone or hidden: their runs go.
     if (++s_->frame % 64 == 0)

@@ -2,10 +2,10 @@
 // The software renderer: draws the scene as a device would show it into an
 // image in memory, through cairo. First the main camera's background, then
 // 3D objects as their projected bounds, then sprites, lines and particles
-// by sorting layer and order, then every canvas from the bottom up: images,
-// raw images and text with their real glyphs, clipped by RectMask2D and
-// faded by canvas groups. Pixels read with the engine's screen coordinates
-// (origin at the bottom left).
+// by sorting layer and order, then the debug shapes when they are on, then
+// every canvas from the bottom up: images, raw images and text with their
+// real glyphs, clipped by RectMask2D and faded by canvas groups. Pixels
+// read with the engine's screen coordinates (origin at the bottom left).
 #include <cstdint>
 #include <memory>
 #include <string>
