@@ -134,4 +134,35 @@ TEST(Snapshot, AMissingFontIsAMagentaBoxAndTheRunGoesOn) {
     EXPECT_EQ(count("drawn as a magenta box"), 1u) << out;
 }
 
+// --debug-draw turns the debug view on for the run: a script's line shows in
+// the last frame, and without the option it does not.
+TEST(Snapshot, DebugDrawShowsTheDebugShapes) {
+    fs::path dir = zebtest::TempDir("cli/snapshot_debug");
+    fs::path lua = dir / "game" / "Assets" / "Lua";
+    fs::create_directories(lua);
+    std::ofstream(lua / "Main.lua") << "local go = GameObject.New('Main Camera')\n"
+                                       "go.transform.position = Vector3.New(0, 0, -10)\n"
+                                       "local cam = go:AddComponent('Camera')\n"
+                                       "cam.backgroundColor = Color.New(0, 0, 0, 1)\n"
+                                       "Beat.Update:Add(function()\n"
+                                       "  Debug.DrawLine(Vector3.New(-10, 0, 0), Vector3.New(10, 0, 0),\n"
+                                       "                 Color.New(0, 1, 0, 1))\n"
+                                       "end)\n";
+    for (bool on : {true, false}) {
+        std::string out;
+        fs::path png = dir / (on ? "on.png" : "off.png");
+        ASSERT_EQ(Zeb(dir,
+                      (dir / "game").string() + " --frames 3 --screen 160x90 --snapshot " + png.string() +
+                          (on ? " --debug-draw" : ""),
+                      &out),
+                  0)
+            << out;
+        int w = 0, h = 0;
+        engine::Color32 c;
+        ASSERT_TRUE(Decode(png, w, h, c)) << out;
+        // The line runs through the middle row.
+        EXPECT_EQ(c.g > 200, on) << (on ? "on" : "off") << " " << int(c.g);
+    }
+}
+
 }  // namespace
