@@ -19,6 +19,7 @@
 #include "device/NativeMessage.h"
 #include "log/Log.h"
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
@@ -74,6 +75,7 @@ struct RunOptions {
     std::vector<std::string> nativeMessages;
     std::vector<std::string> cameraFiles;
     std::string dialogAnswer;
+    bool debugDraw = false;
 };
 
 // "WIDTHxHEIGHT", each 1..16384 pixels.
@@ -321,6 +323,7 @@ int Run(const RunOptions& o) {
     engine::NetworkSettings::caFile = o.caFile.empty() ? std::string() : fs::absolute(o.caFile, ec).string();
     engine::NetworkSettings::proxy = o.proxy;
     engine::NetworkSettings::proxyTunnel = o.proxyTunnel;
+    engine::DebugDraw::set_enabled(o.debugDraw);
     std::unique_ptr<engine::DesktopWindow> window;
     if (o.window) {
         std::string error;
@@ -359,8 +362,9 @@ int Run(const RunOptions& o) {
         // Closing the window quits like Application.Quit(0).
         if (window && !window->Pump()) break;
         world.Frame();
+        // Straight after a frame its layout pass is current.
         if (window) {
-            engine::Renderer::Shared().Render();
+            engine::Renderer::Shared().Render(engine::Renderer::Layout::Current);
             window->Present(engine::Renderer::Shared());
             // A fixed step is shown at its own pace, not as fast as it computes.
             if (o.fps > 0)
@@ -371,7 +375,8 @@ int Run(const RunOptions& o) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06d.png", frame);
             std::string error;
-            if (!engine::Renderer::Capture((snapshotDir / name).string(), &error)) {
+            if (!engine::Renderer::Capture((snapshotDir / name).string(), &error,
+                                           engine::Renderer::Layout::Current)) {
                 std::cerr << "zeb run: " << error << "\n";
                 exitCode = 2;
                 break;
@@ -508,6 +513,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->expected(2);
     run->add_flag("--window", options->window,
                   "Show the game in a desktop window (the screen's size; mouse and keys are input)");
+    run->add_flag("--debug-draw", options->debugDraw,
+                  "Draw debug shapes over the scene: path agents and their paths, Debug.DrawLine");
     run->add_option("--input", options->inputFile,
                     "Feed touches, scroll and keys from a file of JSON lines (docs/toolkit.md)");
     run->add_option("--native-message", options->nativeMessages,

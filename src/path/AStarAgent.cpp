@@ -5,8 +5,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "path/AStarFollow.h"
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/core/Transform.h"
 
 namespace Pathwright {
 
@@ -109,12 +113,15 @@ engine::Routine AStarAgent::coFollowPath(std::vector<Vec3df> path, float speedPe
         pcntg = walkDelta * pcntPerStep;  // the same fraction of the interrupted segment
     }
     Vec3df lastPosition = Position();
+    walkPath_ = path;
+    walkNext_ = 1;
     while (pcntg < 1.0f) {
         WalkStep(path, speedPerTile, pcntPerStep, pcntg, lastPosition);
         co_await engine::NextFrame{};
     }
     // Written in place: scripts and followers hold this very record.
     Position() = path.back();
+    walkPath_.clear();
     co_await engine::NextFrame{};
     while (EaseHeading()) co_await engine::NextFrame{};
     curWalkPos.reset();
@@ -138,6 +145,7 @@ void AStarAgent::WalkStep(const std::vector<Vec3df>& path, float speedPerTile, f
     const Vec3df& to = path[static_cast<size_t>(i) + 1];
     curWalkPos = from;
     nextWalkPos = to;
+    walkNext_ = static_cast<std::size_t>(i) + 1;
     Vec3df& own = Position();
     own.x = from.x * (1.0f - walkDelta) + to.x * walkDelta;
     own.y = from.y * (1.0f - walkDelta) + to.y * walkDelta;
@@ -145,6 +153,30 @@ void AStarAgent::WalkStep(const std::vector<Vec3df>& path, float speedPerTile, f
     AimAt(lastPosition);
     EaseHeading();
     lastPosition = own;
+}
+
+void AStarAgent::LateUpdate() {
+    if (!engine::DebugDraw::enabled() || !ownPosition) return;
+    const auto* follow = gameObject()->GetComponent<ZebFramework::AStarFollow>();
+    const engine::Transform* parent = transform()->parent();
+    const float cell = map ? map->cellSize : 1.0f;
+    auto world = [&](const Vec3df& g) {
+        engine::Vector3 local =
+            follow ? follow->gridToPos(g) + engine::Vector3(follow->offset.x, 0, follow->offset.y)
+                   : engine::Vector3(g.x * cell, g.y * cell, 0);
+        return parent ? parent->TransformPoint(local) : local;
+    };
+    const engine::Color path{1, 0.85f, 0, 1}, agent{0, 1, 1, 1};
+    // A walk stopped half way leaves its cells: only a walk under way shows.
+    if (IsWalking() && walkNext_ < walkPath_.size()) {
+        engine::Vector3 from = world(*ownPosition);
+        for (std::size_t i = walkNext_; i < walkPath_.size(); ++i) {
+            engine::Vector3 to = world(walkPath_[i]);
+            engine::DebugDraw::Line(from, to, path);
+            from = to;
+        }
+    }
+    engine::DebugDraw::Circle(world(*ownPosition), 0.35f * cell, agent);
 }
 
 void AStarAgent::AimAt(const Vec3df& lastPosition) {

@@ -69,6 +69,12 @@ class AStarAgent : public engine::Behaviour {
     // (28, 2, 0), logged as text.
     static void TestFunction();
 
+    // With debug shapes on (zeb run --debug-draw): the agent as a circle and
+    // the rest of its walk as lines, in its object's parent space (the
+    // follower's placement when the object has an AStarFollow, else cell
+    // (x, y) at (x, y) times the grid's cell size).
+    void LateUpdate() override;
+
   private:
     engine::Routine coFollowPath(std::vector<Vec3df> path, float speedPerTile);
     // One frame of the walk; pcntg and lastPosition belong to the routine.
@@ -77,7 +83,9 @@ class AStarAgent : public engine::Behaviour {
     void AimAt(const Vec3df& lastPosition);
     // Eases the displayed heading towards the target; false when they are equal.
     bool EaseHeading();
-    Vec3df& Position();  // ownPosition, made when a walk starts without one
+    Vec3df& Position();             // ownPosition, made when a walk starts without one
+    std::vector<Vec3df> walkPath_;  // the walk's cells, for the debug view
+    std::size_t walkNext_ = 0;      // the first of them not reached yet
 };
 
 }  // namespace Pathwright

@@ -17,9 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Zeb(const fs::path& dir, const std::string& args, std::string* output = nullptr) {
+int Zeb(const fs::path& dir, const std::string& args, std::string* output = nullptr,
+        const std::string& env = "") {
     fs::path out = dir / "out.txt";
-    std::string command = "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args +
+    std::string command = env + "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args +
                           " --fps 30 --data-dir " + (dir / "data").string() + " > " + out.string() + " 2>&1";
     int status = std::system(command.c_str());
     if (output) *output = engine::ReadWholeFile(out.string()).value_or("");
@@ -84,11 +85,83 @@ TEST(Snapshot, BadOptionsAndUnwritablePathsExit2) {
         {"--snapshot " + (dir / "nowhere" / "a.png").string(), "no folder"},
         {"--screen 0x10 --snapshot " + (dir / "a.png").string(), "--screen"},
         {"--screen 16000x16000 --snapshot " + (dir / "a.png").string(), "too large to draw"},
+        {"--screen 20000x10", "--screen"},
+        {"--screen 0x0", "--screen"},
+        // Paths that exist but cannot take the file: found when writing, still exit 2.
+        {"--snapshot " + dir.string(), "it is a folder"},
+        {"--snapshot-every 1 " + (dir / "taken").string(), "frame_000000.png: it is a folder"},
     };
+    fs::create_directories(dir / "taken" / "frame_000000.png");
     for (const Case& c : cases) {
         std::string out;
         EXPECT_EQ(Zeb(dir, game.string() + " --frames 2 " + c.args, &out), 2) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+}
+
+// Without a font to be had the label is a magenta box, the reason and the
+// box each said once over many frames, and the run goes on to succeed.
+TEST(Snapshot, AMissingFontIsAMagentaBoxAndTheRunGoesOn) {
+    fs::path dir = zebtest::TempDir("cli/snapshot_font");
+    fs::path lua = dir / "game" / "Assets" / "Lua";
+    fs::create_directories(lua);
+    std::ofstream(lua / "Main.lua") << "local canvas = GameObject.New('Canvas')\n"
+                                       "canvas:AddComponent('Canvas')\n"
+                                       "local go = GameObject.New('Label')\n"
+                                       "local rt = go:AddComponent('RectTransform')\n"
+                                       "rt:SetParent(canvas.transform, false)\n"
+                                       "rt.sizeDelta = Vector2(100, 40)\n"
+                                       "go:AddComponent('Text').text = 'Hello'\n";
+    std::string out;
+    ASSERT_EQ(Zeb(dir,
+                  (dir / "game").string() + " --frames 10 --screen 160x90 --snapshot " +
+                      (dir / "font.png").string() + " --snapshot-every 3 " + (dir / "series").string(),
+                  &out,
+                  "ZEB_UI_FONT=" + (dir / "none.ttf").string() +
+                      " ZEB_UI_FALLBACK_FONT=" + (dir / "none2.ttf").string() + " "),
+              0)
+        << out;
+    int w = 0, h = 0;
+    engine::Color32 c;
+    ASSERT_TRUE(Decode(dir / "font.png", w, h, c)) << out;
+    EXPECT_EQ(c, (engine::Color32{255, 0, 255, 255})) << "the label, centred on the screen";
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("ZEB_UI_FONT: cannot read font file"), 1u) << out;
+    EXPECT_EQ(count("drawn as a magenta box"), 1u) << out;
+}
+
+// --debug-draw turns the debug view on for the run: a script's line shows in
+// the last frame, and without the option it does not.
+TEST(Snapshot, DebugDrawShowsTheDebugShapes) {
+    fs::path dir = zebtest::TempDir("cli/snapshot_debug");
+    fs::path lua = dir / "game" / "Assets" / "Lua";
+    fs::create_directories(lua);
+    std::ofstream(lua / "Main.lua") << "local go = GameObject.New('Main Camera')\n"
+                                       "go.transform.position = Vector3.New(0, 0, -10)\n"
+                                       "local cam = go:AddComponent('Camera')\n"
+                                       "cam.backgroundColor = Color.New(0, 0, 0, 1)\n"
+                                       "Beat.Update:Add(function()\n"
+                                       "  Debug.DrawLine(Vector3.New(-10, 0, 0), Vector3.New(10, 0, 0),\n"
+                                       "                 Color.New(0, 1, 0, 1))\n"
+                                       "end)\n";
+    for (bool on : {true, false}) {
+        std::string out;
+        fs::path png = dir / (on ? "on.png" : "off.png");
+        ASSERT_EQ(Zeb(dir,
+                      (dir / "game").string() + " --frames 3 --screen 160x90 --snapshot " + png.string() +
+                          (on ? " --debug-draw" : ""),
+                      &out),
+                  0)
+            << out;
+        int w = 0, h = 0;
+        engine::Color32 c;
+        ASSERT_TRUE(Decode(png, w, h, c)) << out;
+        // The line runs through the middle row.
+        EXPECT_EQ(c.g > 200, on) << (on ? "on" : "off") << " " << int(c.g);
     }
 }
 

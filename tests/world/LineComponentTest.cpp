@@ -2,7 +2,10 @@
 
 #include "WorldTest.h"
 #include "platform/core/Transform.h"
+#include "platform/draw/Renderer.h"
+#include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/system/Screen.h"
 #include "world/LineComponent.h"
 
 namespace {
@@ -95,6 +98,38 @@ TEST_F(RopeTest, DegenerateRopesStayFinite) {
         EXPECT_TRUE(std::isfinite(p.curPos.x) && std::isfinite(p.curPos.y) && std::isfinite(p.curPos.z));
     }
     EXPECT_LT(bunched->m_LineParticles[2].curPos.y, 0.0f) << "the free middle falls";
+}
+
+// The rope's line is as wide as the rope says, in world units: at 100 pixels
+// a unit the default 0.01 is a pixel, 0.08 eight. Measured as the coverage
+// down one column, which smoothing spreads but keeps.
+TEST_F(RopeTest, IsDrawnAsWideAsItsLineWidth) {
+    engine::Screen::SetResolution(640, 360);
+    auto* cam = engine::GameObject::Create("Main Camera");
+    cam->set_tag("MainCamera");
+    cam->transform()->set_position({0, 0, -10});
+    auto* camera = cam->AddComponent<engine::Camera>();
+    camera->orthographicSize = 1.8f;
+    camera->backgroundColor = {0, 0, 0, 1};
+    engine::Renderer renderer;
+    auto coverage = [&](float lineWidth) {
+        LineComponent* rope = MakeRope(2.0f, 10, Vector3(1, 0, 0));
+        rope->transform()->set_position({-1, 0, 0});
+        rope->m_LineWidth = lineWidth;
+        Frames(5);
+        EXPECT_FLOAT_EQ(rope->m_Line->startWidth, lineWidth);
+        EXPECT_FLOAT_EQ(rope->m_Line->endWidth, lineWidth);
+        EXPECT_TRUE(renderer.Render());
+        double sum = 0;
+        for (int y = 0; y < renderer.height(); ++y) sum += renderer.PixelAt(320, y).r / 255.0;
+        engine::World::Instance().Destroy(rope->gameObject());
+        engine::World::Instance().Destroy(end);
+        Frames(1);
+        return sum;
+    };
+    EXPECT_NEAR(coverage(0.01f), 1.0, 0.2) << "the default width";
+    EXPECT_NEAR(coverage(0.08f), 8.0, 0.5);
+    engine::Screen::SetResolution(1280, 720);
 }
 
 }  // namespace

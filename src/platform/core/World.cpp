@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
@@ -344,6 +345,7 @@ void World::Reset() {
         messages_.clear();
     }
     RoutineScheduler::Instance().Clear();
+    DebugDraw::Clear();
     scenes_.Reset();
     Time::deltaTime_ = Time::unscaledDeltaTime_ = 0;
     Time::time_ = Time::unscaledTime_ = Time::fixedTime_ = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -186,10 +187,17 @@ struct Renderer::State {
         return true;
     }
 
+    // Why a texture cannot be drawn, for the warning.
+    static std::string Fault(const Texture* texture) {
+        auto* t = dynamic_cast<const Texture2D*>(texture);
+        return "texture \"" + texture->name() +
+               (t && t->decodeFailed() ? "\" failed to decode" : "\" has no pixels");
+    }
+
     // The tinted surface of a texture, or null when it has no pixels to show.
     cairo_surface_t* SurfaceOf(Texture* texture, Color tint) {
         auto* t = dynamic_cast<Texture2D*>(texture);
-        if (!t || t->width() < 1 || t->height() < 1 ||
+        if (!t || t->decodeFailed() || t->width() < 1 || t->height() < 1 ||
             t->GetPixels32().size() != static_cast<std::size_t>(t->width()) * t->height())
             return nullptr;
         if (textures.size() > 512) {
@@ -318,7 +326,7 @@ struct Renderer::State {
     void SetColor(Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
     // The scene of one frame, kept between frames for their room.
-    enum class Kind { Sprite, Line, Particles };
+    enum class Kind { Sprite, Line, Particles, ParticleSprites };
     struct SceneItem {
         int layer, order;
         float distance;
@@ -338,6 +346,15 @@ struct Renderer::State {
         Color c0, c1;
         float width;  // pixels: the line's width, a particle's side
     };
+    struct ParticleQuad {
+        Vector2 center;
+        float side;  // pixels
+        Color color;
+    };
+    struct ParticleRun {
+        std::size_t begin, count;  // in particleQuads
+        Texture* texture;          // none: plain squares
+    };
     struct Box {
         float distance;
         int seq;
@@ -351,13 +368,17 @@ struct Renderer::State {
     std::vector<Stroke> strokes;
     std::vector<Vector2> points;
     std::vector<Box> boxes;
+    std::vector<ParticleQuad> particleQuads;
+    std::vector<ParticleRun> particleRuns;
 
     void GatherScene();
     void DrawScene(const Camera* camera);
     void DrawSprite(const SpriteQuad& q);
     void DrawStroke(const Stroke& st);
     void DrawParticles(const Stroke& st);
-    void DrawCanvases();
+    void DrawParticleSprites(const ParticleRun& run);
+    void DrawDebugShapes(const Camera* camera);
+    void DrawCanvases(bool layout);
     void DrawCanvas(Canvas* canvas);
     void DrawNode(GameObject* go, GameObject* root, float parentAlpha);
     void DrawGraphic(Graphic* g, float alpha);
@@ -440,6 +461,8 @@ void Renderer::State::DrawScene(const Camera* cam) {
     sprites.clear();
     strokes.clear();
     points.clear();
+    particleQuads.clear();
+    particleRuns.clear();
     int seq = 0;
     auto addPoints = [&](const Matrix4x4& m, const std::vector<Vector3>& from, float& dist) {
         std::size_t begin = points.size();
@@ -495,6 +518,24 @@ void Renderer::State::DrawScene(const Camera* cam) {
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
                 if (ps->particleCount() == 0) continue;
                 float dist = 0;
+                // With a renderer of its own: squares of each particle's size and colour.
+                if (auto* pr = go->GetComponent<ParticleSystemRenderer>()) {
+                    if (!pr->enabled) continue;
+                    std::size_t begin = particleQuads.size();
+                    for (const Particle& p : ps->particles())
+                        if (auto s = project(p.position)) {
+                            float side = p.startSize / cam->UnitsPerPixel(s->z, screen);
+                            if (!(side > 0) || !std::isfinite(side)) continue;
+                            particleQuads.push_back({Vector2(*s), side, p.startColor});
+                            dist = s->z;
+                        }
+                    Material* mat = pr->sharedMaterial.get();
+                    items.push_back({pr->sortingLayer, pr->sortingOrder, dist, seq++, Kind::ParticleSprites,
+                                     int(particleRuns.size())});
+                    particleRuns.push_back(
+                        {begin, particleQuads.size() - begin, mat ? mat->mainTexture() : nullptr});
+                    continue;
+                }
                 std::size_t begin = points.size();
                 for (const Particle& p : ps->particles())
                     if (auto s = project(p.position)) {
@@ -504,7 +545,8 @@ void Renderer::State::DrawScene(const Camera* cam) {
                 items.push_back({0, 0, dist, seq++, Kind::Particles, int(strokes.size())});
                 strokes.push_back({begin, points.size() - begin, Color(1, 1, 1, 1), Color(1, 1, 1, 1), 3});
             } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
-                if (!mr->enabled) continue;
+                // A particle renderer is drawn with its system.
+                if (!mr->enabled || dynamic_cast<ParticleSystemRenderer*>(mr)) continue;
                 cam->WillRenderObject(*go);  // may move the object (a quad that follows the camera)
                 auto* mf = go->GetComponent<MeshFilter>();
                 if (!mf || !mf->mesh || mf->mesh->vertices.empty()) continue;
@@ -558,6 +600,9 @@ void Renderer::State::DrawScene(const Camera* cam) {
             case Kind::Particles:
                 DrawParticles(strokes[i.index]);
                 break;
+            case Kind::ParticleSprites:
+                DrawParticleSprites(particleRuns[i.index]);
+                break;
         }
     }
 }
@@ -565,7 +610,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
 void Renderer::State::DrawSprite(const SpriteQuad& q) {
     cairo_surface_t* s = q.texture ? SurfaceOf(q.texture, q.tint) : nullptr;
     if (!s) {
-        ReportOnce("sprite \"" + q.sprite->name() + "\" has no texture pixels");
+        ReportOnce("sprite \"" + q.sprite->name() + "\": " + (q.texture ? Fault(q.texture) : "no texture"));
         SetColor(kMissing);
         FillPolygon({q.poly.begin(), q.poly.end()});
         return;
@@ -600,10 +645,69 @@ void Renderer::State::DrawParticles(const Stroke& st) {
     cairo_fill(cr);
 }
 
+void Renderer::State::DrawParticleSprites(const ParticleRun& run) {
+    const ParticleQuad* q = particleQuads.data() + run.begin;
+    if (!run.texture) {
+        for (std::size_t i = 0; i < run.count; ++i) {
+            SetColor(q[i].color);
+            cairo_rectangle(cr, q[i].center.x - q[i].side / 2, q[i].center.y - q[i].side / 2, q[i].side,
+                            q[i].side);
+            cairo_fill(cr);
+        }
+        return;
+    }
+    const float tw = run.texture->width(), th = run.texture->height();
+    for (std::size_t i = 0; i < run.count; ++i) {
+        float h = q[i].side / 2;
+        Vector2 c = q[i].center;
+        // y runs down on screen here: the texture's top row at the top.
+        std::vector<Vector2> poly{c + Vector2(-h, h), c + Vector2(h, h), c + Vector2(h, -h),
+                                  c + Vector2(-h, -h)};
+        cairo_surface_t* s = SurfaceOf(run.texture, q[i].color);
+        if (!s) {
+            ReportOnce("particle " + Fault(run.texture));
+            SetColor(kMissing);
+            FillPolygon(poly);
+            continue;
+        }
+        FillTextured(s, poly, {poly[0], poly[1], poly[3]}, {Vector2(0, th), Vector2(tw, th), Vector2(0, 0)},
+                     run.texture->filterMode());
+    }
+}
+
+void Renderer::State::DrawDebugShapes(const Camera* cam) {
+    const Vector2 screen(width, height);
+    const Matrix4x4 view = cam->worldToCameraMatrix();
+    auto project = [&](Vector3 w) -> std::optional<Vector3> {
+        auto p = cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen);
+        if (p) p->y = float(height) - p->y;
+        return p;
+    };
+    // Thin, over the scene and the canvases.
+    cairo_set_line_width(cr, 2);
+    for (const DebugShape& sh : DebugDraw::shapes()) {
+        auto a = project(sh.a);
+        if (!a) continue;
+        SetColor(sh.color);
+        cairo_new_path(cr);
+        if (sh.kind == DebugShape::Kind::Line) {
+            auto b = project(sh.b);
+            if (!b) continue;
+            cairo_move_to(cr, a->x, a->y);
+            cairo_line_to(cr, b->x, b->y);
+        } else {
+            double r = std::abs(sh.radius) / cam->UnitsPerPixel(a->z, screen);
+            if (!(r > 0) || !std::isfinite(r)) continue;
+            cairo_arc(cr, a->x, a->y, r, 0, 2 * M_PI);
+        }
+        cairo_stroke(cr);
+    }
+}
+
 // ---- canvases ----
 
-void Renderer::State::DrawCanvases() {
-    Canvas::UpdateCanvases(true);
+void Renderer::State::DrawCanvases(bool layout) {
+    if (layout) Canvas::UpdateCanvases(true);
     // The tint of each selectable's target graphic: its state's colour
     // times the multiplier, each part kept within 0..1.
     tints.clear();
@@ -745,7 +849,7 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
         }
         cairo_surface_t* s = SurfaceOf(texture, col);
         if (!s) {
-            ReportOnce("texture \"" + texture->name() + "\" has no pixels");
+            ReportOnce(Fault(texture));
             SetColor(kMissing);
             FillPolygon(poly);
             return;
@@ -784,7 +888,7 @@ void Renderer::State::DrawTiled(Image* image, const Matrix4x4& m, Color tint) {
                               Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})};
     cairo_surface_t* s = SurfaceOf(tex, Times(image->color, tint));
     if (!s || !(tileW >= 1) || !(tileH >= 1) || sr.width < 1 || sr.height < 1) {
-        if (!s) ReportOnce("texture \"" + tex->name() + "\" has no pixels");
+        if (!s) ReportOnce(Fault(tex));
         SetColor(s ? Times(image->color, tint) : kMissing);
         FillPolygon(poly);
         return;
@@ -810,14 +914,19 @@ void Renderer::State::DrawTiled(Image* image, const Matrix4x4& m, Color tint) {
 
 void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
     Font* font = text->activeFont();
+    auto missing = [&](const std::string& why) {
+        ReportOnce(why);
+        Rect r = text->rectTransform()->rect();
+        SetColor(kMissing);
+        FillPolygon({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
+                     Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})});
+    };
     if (!font) {
-        if (!text->text().empty()) {
-            ReportOnce("no font for text on \"" + text->gameObject()->name() + "\"");
-            Rect r = text->rectTransform()->rect();
-            SetColor(kMissing);
-            FillPolygon({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
-                         Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})});
-        }
+        if (!text->text().empty()) missing("no font for text on \"" + text->gameObject()->name() + "\"");
+        return;
+    }
+    if (!font->readable()) {
+        if (!text->text().empty()) missing("font \"" + font->name() + "\" cannot be read");
         return;
     }
     // Laying out and finding glyphs is most of a label's cost, and a label
@@ -893,11 +1002,11 @@ void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
 Renderer::Renderer() : s_(std::make_unique<State>()) {}
 Renderer::~Renderer() = default;
 
-bool Renderer::Render() {
-    return Render(Screen::width(), Screen::height());
+bool Renderer::Render(Layout layout) {
+    return Render(Screen::width(), Screen::height(), layout);
 }
 
-bool Renderer::Render(int width, int height) {
+bool Renderer::Render(int width, int height, Layout layout) {
     if (!s_->Resize(width, height)) return false;
     cairo_t* cr = s_->cr;
     cairo_save(cr);
@@ -914,9 +1023,13 @@ bool Renderer::Render(int width, int height) {
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (cam) s_->DrawScene(cam);
     // The canvases in screen coordinates: origin at the bottom left, y up.
+    cairo_save(cr);
     cairo_translate(cr, 0, height);
     cairo_scale(cr, 1, -1);
-    s_->DrawCanvases();
+    s_->DrawCanvases(layout == Layout::Run);
+    cairo_restore(cr);
+    // A debug view is over everything, or panels would hide what it shows.
+    if (cam && DebugDraw::enabled()) s_->DrawDebugShapes(cam);
     cairo_restore(cr);
     // Texts not drawn for a while are gone or hidden: their runs go.
     if (++s_->frame % 64 == 0)
@@ -960,6 +1073,7 @@ bool Renderer::WritePng(const std::string& path, std::string* error) const {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
         return fail("no folder " + parent.string());
+    if (std::filesystem::is_directory(path, ec)) return fail("it is a folder");
     cairo_status_t st = cairo_surface_write_to_png(s_->surface, path.c_str());
     if (st != CAIRO_STATUS_SUCCESS) return fail(cairo_status_to_string(st));
     return true;
@@ -970,9 +1084,9 @@ Renderer& Renderer::Shared() {
     return renderer;
 }
 
-bool Renderer::Capture(const std::string& path, std::string* error) {
+bool Renderer::Capture(const std::string& path, std::string* error, Layout layout) {
     Renderer& r = Shared();
-    if (!r.Render()) {
+    if (!r.Render(layout)) {
         if (error)
             *error = "cannot render a screen of " + std::to_string(Screen::width()) + "x" +
                      std::to_string(Screen::height());

@@ -2,10 +2,10 @@
 // The software renderer: draws the scene as a device would show it into an
 // image in memory, through cairo. First the main camera's background, then
 // 3D objects as their projected bounds, then sprites, lines and particles
-// by sorting layer and order, then every canvas from the bottom up: images,
-// raw images and text with their real glyphs, clipped by RectMask2D and
-// faded by canvas groups. Pixels read with the engine's screen coordinates
-// (origin at the bottom left).
+// by sorting layer and order, then the debug shapes when they are on, then
+// every canvas from the bottom up: images, raw images and text with their
+// real glyphs, clipped by RectMask2D and faded by canvas groups. Pixels
+// read with the engine's screen coordinates (origin at the bottom left).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,10 +21,16 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Whether the canvases need their fit and layout pass before drawing.
+    // The frame loop runs it after LateUpdate: right after World::Frame()
+    // it is current, and passing Current spares doing it twice. Anything
+    // else (a script's Screen.Capture, a test) runs it first.
+    enum class Layout { Run, Current };
+
     // Draws the current frame at that size (the screen's by default).
     // False (the image cleared) for a size outside 1..16384.
-    bool Render(int width, int height);
-    bool Render();
+    bool Render(int width, int height, Layout layout = Layout::Run);
+    bool Render(Layout layout = Layout::Run);
 
     int width() const;
     int height() const;
@@ -41,7 +47,7 @@ class Renderer {
     // The renderer of the running game (snapshots, Screen.Capture, window).
     static Renderer& Shared();
     // Renders the screen now and writes it to path.
-    static bool Capture(const std::string& path, std::string* error = nullptr);
+    static bool Capture(const std::string& path, std::string* error = nullptr, Layout layout = Layout::Run);
 
   private:
     struct State;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/core/Debug.h"
 #include "platform/render/BinaryReader.h"
 
 namespace engine {
@@ -255,9 +256,15 @@ Font* Font::Default() {
     static bool tried = false;
     if (!tried) {
         tried = true;
+        // A font named by the environment that cannot be read is said once:
+        // the texts it would draw show as magenta boxes.
         auto load = [](const char* env, const char* family) -> std::unique_ptr<Font> {
-            if (const char* file = std::getenv(env); file && *file)
-                return LoadFontFile(file, family, 14, nullptr);
+            std::string error;
+            if (const char* file = std::getenv(env); file && *file) {
+                auto font = LoadFontFile(file, family, 14, &error);
+                if (!font) Debug::LogWarning(std::string(env) + ": " + error);
+                return font;
+            }
             return CreateDynamicFontFromOSFont(family, 14);
         };
         primary = load("ZEB_UI_FONT", "DejaVu Sans");

@@ -49,6 +49,8 @@ class Font : public Object {
     float ascent() const;
     float descent() const;
     bool HasCharacter(char32_t c) const;
+    // Whether FreeType reads the bytes (a sniffed header can still hide junk).
+    bool readable() const { return FaceOf() != nullptr; }
     // This font's glyph, else the first fallback's that has it.
     GlyphMetrics Glyph(char32_t c) const;
     // The font that draws c: this one, else the first fallback that has it;

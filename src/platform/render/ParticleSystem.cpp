@@ -40,6 +40,16 @@ void ParticleSystem::RegisterType() {
     registry.Register<ParticleSystem>("ParticleSystem").Base<Component>();
 }
 
+void ParticleSystemRenderer::RegisterType() {
+    auto& registry = TypeRegistry::Instance();
+    if (registry.Find(typeid(ParticleSystemRenderer))) return;
+    MeshRenderer::RegisterType();
+    registry.Register<ParticleSystemRenderer>("ParticleSystemRenderer")
+        .Base<MeshRenderer>()
+        .Field("sortingLayer", &ParticleSystemRenderer::sortingLayer)
+        .Field("sortingOrder", &ParticleSystemRenderer::sortingOrder);
+}
+
 void ParticleSystem::Awake() {
     EnsureInstalled();
     if (main.playOnAwake) Play();
@@ -83,7 +93,9 @@ void ParticleSystem::Emitted(int count) {
     const Vector3 origin = t->position();
     const Vector3 velocity = t->forward() * main.startSpeed;
     for (int i = 0; i < count; ++i)
-        particles_.push_back({origin, velocity, main.startLifetime, main.startLifetime});
+        particles_.push_back({origin, velocity, main.startLifetime, main.startLifetime,
+                              std::isfinite(main.startSize) ? std::max(main.startSize, 0.0f) : 0.0f,
+                              main.startColor});
 }
 
 // Bursts whose time lies in (from, to] of the cycle, with their repeats.

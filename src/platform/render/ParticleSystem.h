@@ -4,11 +4,13 @@
 // velocity over lifetime, and dropped when their life ends. The frame loop
 // steps every playing system on an active object once per frame (after the
 // updates), so code that sets rates in Update sees them take effect that
-// frame. Nothing is drawn.
+// frame. A ParticleSystemRenderer on the same object draws them as
+// sprites; without one the renderer shows each as a small white point.
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/Mesh.h"
 
 namespace engine {
 
@@ -26,6 +28,8 @@ struct Particle {
     Vector3 velocity{0, 0, 0};  // the start velocity; velocity over lifetime adds to it
     float remainingLifetime = 0;
     float startLifetime = 0;
+    float startSize = 1;  // world units across
+    Color startColor{1, 1, 1, 1};
 };
 
 class ParticleSystem : public Component {
@@ -40,6 +44,8 @@ class ParticleSystem : public Component {
         float startSpeed = 5;  // along the object's forward
         int maxParticles = 1000;
         bool playOnAwake = true;
+        float startSize = 1;  // world units across, given to each particle at birth
+        Color startColor{1, 1, 1, 1};
     } main;
 
     struct EmissionModule {
@@ -90,6 +96,20 @@ class ParticleSystem : public Component {
     bool playing_ = false;
     bool stopped_ = false;  // playing out without emitting
     bool paused_ = false;
+};
+
+// Draws the particle system on its object: each particle an upright square
+// of its size facing the camera, in its colour, times the material's main
+// texture when it has one (a plain square of the colour otherwise). Sorted
+// with sprites by layer and order. The material is the MeshRenderer's own,
+// as every renderer of the engine has one.
+class ParticleSystemRenderer : public MeshRenderer {
+  public:
+    static const char* StaticTypeName() { return "ParticleSystemRenderer"; }
+    static void RegisterType();
+
+    int sortingLayer = 0;
+    int sortingOrder = 0;
 };
 
 }  // namespace engine

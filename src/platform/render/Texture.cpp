@@ -134,7 +134,11 @@ bool Texture2D::Reinitialize(int width, int height) {
 
 bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     DecodedImage image;
-    if (!DecodeImage(bytes, image, error)) return false;
+    if (!DecodeImage(bytes, image, error)) {
+        decodeFailed_ = true;
+        ++updateCount_;  // what it shows changed
+        return false;
+    }
     width_ = image.width;
     height_ = image.height;
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));

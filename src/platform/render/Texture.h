@@ -79,9 +79,13 @@ class Texture2D : public Texture {
     // Row-major from the bottom row up, as the engine orders pixels.
     const std::vector<Color32>& GetPixels32() const { return pixels_; }
     void SetPixels32(std::vector<Color32> pixels);
-    void Apply() { ++updateCount_; }
     // makeNoLongerReadable drops the bytes kept for reading back.
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // These pixels are what to show (after a failed decode too).
+    void Apply() {
+        ++updateCount_;
+        decodeFailed_ = false;
+    }
     int updateCount() const { return updateCount_; }
 
     TextureFormat format() const { return format_; }
@@ -98,9 +102,12 @@ class Texture2D : public Texture {
     const std::vector<std::uint8_t>& uploadedBlocks() const { return blocks_; }
     bool Reinitialize(int width, int height);
 
-    // Replaces size and pixels with a decoded PNG or JPEG. False (texture
-    // unchanged) when the bytes are not an image stb can read; *error says why.
+    // Replaces size and pixels with a decoded PNG or JPEG. False (pixels
+    // unchanged) when the bytes are not an image stb can read; *error says
+    // why. The texture then stands for a broken image (the renderer shows
+    // it as a magenta box) until it loads or applies pixels again.
     bool LoadImage(std::string_view bytes, std::string* error = nullptr);
+    bool decodeFailed() const { return decodeFailed_; }
     std::vector<std::uint8_t> EncodeToPNG() const;
 
   private:
@@ -112,6 +119,7 @@ class Texture2D : public Texture {
     int mipCount_ = 1;
     bool readable_ = true;
     std::vector<std::uint8_t> blocks_;  // block formats only
+    bool decodeFailed_ = false;
 };
 
 enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, ARGBFloat = 11, R8 = 16 };

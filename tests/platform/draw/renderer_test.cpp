@@ -8,15 +8,18 @@
 
 #include "platform/draw/Renderer.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Font.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/system/FileRead.h"
 #include "platform/toolkit/InputWidgets.h"
+#include "platform/toolkit/Layout.h"
 #include "platform/toolkit/Selectable.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/ToolkitFixture.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -389,6 +392,69 @@ TEST_F(RendererTest, ParticlesArePointsWhereTheyAre) {
     EXPECT_GE(white.x0, 417);
 }
 
+TEST_F(RendererTest, ParticlesWithARendererAreSquaresOfTheirSizeAndColour) {
+    MakeCamera();
+    auto emit = [&](const char* name, Vector3 at, float size, Color color) {
+        auto* go = GameObject::Create(name);
+        go->transform()->set_position(at);
+        auto* ps = go->AddComponent<ParticleSystem>();
+        ps->main.startSpeed = 0;
+        ps->main.startSize = size;
+        ps->main.startColor = color;
+        ps->Emit(1);
+        return go->AddComponent<ParticleSystemRenderer>();
+    };
+    // Plain: 0.2 units is 20 pixels, centred on (420, 280).
+    emit("squares", {1, 1, 0}, 0.2f, kGreen);
+    // Textured: the material's main texture, left half red, right half blue,
+    // tinted by the particle's colour (white keeps it).
+    Material material(static_cast<Shader*>(nullptr));
+    material.set_mainTexture(MakeTexture(10, 10, [](int x, int) { return x < 5 ? kRed : kBlue; }));
+    ParticleSystemRenderer* textured = emit("textured", {-1, -1, 0}, 0.4f, kWhite);
+    textured->sharedMaterial = &material;
+    // Over a sprite because of its order, though the sprite comes later.
+    ParticleSystemRenderer* over = emit("over", {1, -1, 0}, 0.2f, kRed);
+    over->sortingOrder = 1;
+    auto* under = GameObject::Create("under");
+    under->transform()->set_position({1, -1, 0});
+    under->AddComponent<SpriteRenderer>()->sprite = MakeSprite(Solid(kBlue), {0.5f, 0.5f}, 4);
+    // A disabled renderer shows nothing, not even points.
+    emit("off", {-1, 1, 0}, 0.2f, kWhite)->enabled = false;
+    Render();
+    Box green = Where(IsGreen);
+    EXPECT_EQ(green.x0, 410);
+    EXPECT_EQ(green.x1, 429);
+    EXPECT_EQ(green.y0, 270);
+    EXPECT_EQ(green.y1, 289);
+    Box red = Where(IsRed);
+    EXPECT_EQ(red.x0, 200) << "the texture's left half on the left";
+    EXPECT_TRUE(IsBlue(At(235, 80)));
+    EXPECT_TRUE(IsRed(At(205, 80)));
+    EXPECT_EQ(red.y0, 60);
+    EXPECT_EQ(red.y1, 99);
+    EXPECT_TRUE(IsRed(At(420, 80))) << "order 1 over the sprite";
+    EXPECT_TRUE(IsBlue(At(445, 80))) << "the sprite is larger";
+    EXPECT_TRUE(IsDark(At(220, 280))) << "disabled";
+}
+
+TEST_F(RendererTest, ADirectRenderLaysOutWhatChangedSinceTheFrame) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* panel = MakeRect("panel", canvas->transform(), {0, 0, 200, 200});
+    auto* group = panel->gameObject()->AddComponent<VerticalLayoutGroup>();
+    group->childControlWidth = group->childControlHeight = false;
+    group->childForceExpandWidth = group->childForceExpandHeight = false;
+    MakeGraphic<Image>("red", panel, {0, 0, 20, 20})->color = kRed;
+    Render();
+    EXPECT_EQ(Where(IsRed).x0, 0);
+    group->padding.left = 50;
+    // The frame loop's pass is the one that counts for Current: the old place.
+    ASSERT_TRUE(renderer_.Render(Renderer::Layout::Current));
+    EXPECT_EQ(Where(IsRed).x0, 0);
+    Render();
+    EXPECT_EQ(Where(IsRed).x0, 50);
+    EXPECT_EQ(Where(IsRed).x1, 69);
+}
+
 TEST_F(RendererTest, PngsAreWrittenAndDecodeBack) {
     MakeCamera({0, 1, 0, 1});
     Canvas* canvas = MakeCanvas();
@@ -410,6 +476,40 @@ TEST_F(RendererTest, PngsAreWrittenAndDecodeBack) {
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_FALSE(renderer_.Render(0, 10));
     EXPECT_FALSE(renderer_.Render(20000, 10));
+}
+
+// A texture that failed to decode and a font FreeType cannot read show as
+// magenta boxes where they would be, each said once however often drawn.
+TEST_F(RendererTest, UndecodableTexturesAndUnreadableFontsShowMagentaSaidOnce) {
+    zeb::test::ConsoleCapture console;
+    Canvas* canvas = MakeCanvas();
+    Texture2D* broken = Solid(kGreen);
+    std::string error;
+    ASSERT_FALSE(broken->LoadImage("not an image", &error));
+    MakeGraphic<RawImage>("raw", canvas->transform(), {10, 10, 20, 20})->texture = broken;
+    // The sniffed header of a TrueType font and nothing behind it.
+    std::string header("\x00\x01\x00\x00", 4);
+    std::unique_ptr<Font> font = Font::FromData("Husk", header + std::string(64, '\0'));
+    ASSERT_NE(font, nullptr);
+    Text* text = MakeGraphic<Text>("label", canvas->transform(), {100, 10, 80, 30});
+    text->font = font.get();
+    text->set_text("Hello");
+    Render();
+    Render();
+    auto magenta = [](Color32 c) { return c.r == 255 && c.g == 0 && c.b == 255; };
+    EXPECT_TRUE(magenta(At(20, 20))) << "not the green it had before";
+    EXPECT_TRUE(magenta(At(140, 25)));
+    Box box = Where(magenta);
+    EXPECT_EQ(box.x0, 10);
+    EXPECT_EQ(box.x1, 179);
+    EXPECT_EQ(box.y0, 10);
+    EXPECT_EQ(box.y1, 39);
+    EXPECT_EQ(console.Count("failed to decode"), 1u);
+    EXPECT_EQ(console.Count("font \"Husk\" cannot be read"), 1u);
+    // Pixels applied again are what it shows.
+    broken->Apply();
+    Render();
+    EXPECT_TRUE(IsGreen(At(20, 20)));
 }
 
 TEST_F(RendererTest, TexturesWithoutPixelsShowMagenta) {

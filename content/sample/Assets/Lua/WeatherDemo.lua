@@ -56,8 +56,12 @@ function WeatherDemo.Start(options)
 
     local player = GameObject.New("Player")
     weather:BindPlayerAndCamer(player.transform, nil)
-    local rain = GameObject.New("RainFx"):AddComponent("ParticleSystem")
+    local rainGo = GameObject.New("RainFx")
+    local rain = rainGo:AddComponent("ParticleSystem")
     rain.emissionRate = 0
+    -- Drops drawn as small pale-blue squares (without a renderer: white points).
+    rain.startSize, rain.startColor = 0.08, Color.New(0.6, 0.75, 1, 0.9)
+    rainGo:AddComponent("ParticleSystemRenderer")
 
     local demo = {weather = weather, player = player, rain = rain, hours = 0}
     weather:SetLuaBehaviourFunc({"HourlyUpdate"}, {function(hour)

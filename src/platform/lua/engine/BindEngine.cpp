@@ -22,6 +22,7 @@ void RegisterEngineComponentTypes() {
     Camera::RegisterType();
     MeshRenderer::RegisterType();
     ParticleSystem::RegisterType();
+    ParticleSystemRenderer::RegisterType();
     r.Register<Collider>("Collider").Base<Component>();
     r.Register<BoxCollider>("BoxCollider").Base<Collider>();
     r.Register<SphereCollider>("SphereCollider").Base<Collider>();

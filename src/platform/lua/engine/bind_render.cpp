@@ -78,7 +78,9 @@ void BindLighting(Binder& b) {
         .Method("SetVector", &Material::SetVector)
         .Method("EnableKeyword", &Material::EnableKeyword)
         .Method("DisableKeyword", &Material::DisableKeyword)
-        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled)
+        .Property("color", &Material::color, &Material::set_color, "\"_Color\"")
+        .Property("mainTexture", &Material::mainTexture, &Material::set_mainTexture, "\"_MainTex\"");
     b.Class<Shader, Object>("", "Shader", "Shaders by name, property ids and global properties")
         .Static("Find", &Shader::Find)
         .Static("PropertyToID", &Shader::PropertyToID)
@@ -124,7 +126,20 @@ void BindParticles(Binder& b) {
         .Property("burstCount", [](const P& p) { return p.emission.burstCount(); })
         .Property(
             "lifetimeVelocity", [](const P& p) { return p.LifetimeVelocityWorld(); },
-            "Velocity over lifetime in world space (zero when off)");
+            "Velocity over lifetime in world space (zero when off)")
+        .Property(
+            "startSize", [](const P& p) { return p.main.startSize; },
+            [](P& p, float size) { p.main.startSize = size; },
+            "World units across, for particles born from now")
+        .Property(
+            "startColor", [](const P& p) { return p.main.startColor; },
+            [](P& p, Color c) { p.main.startColor = c; }, "For particles born from now");
+    b.Class<ParticleSystemRenderer, MeshRenderer>(
+         "", "ParticleSystemRenderer",
+         "Draws its object's particles as squares of their size and colour, textured by the material's "
+         "main texture")
+        .Field("sortingLayer", &ParticleSystemRenderer::sortingLayer, "Higher draws on top")
+        .Field("sortingOrder", &ParticleSystemRenderer::sortingOrder, "Within the layer");
 }
 
 void BindImages(Binder& b) {

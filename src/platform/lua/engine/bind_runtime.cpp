@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/lua/Binder.h"
@@ -99,7 +101,21 @@ void BindDebug(Binder& b) {
             },
             "Any value, as tostring shows it")
         .Static("LogWarning", [](const LogText& m) { Debug::LogWarning(m.text); })
-        .Static("LogError", [](const LogText& m) { Debug::LogError(m.text); });
+        .Static("LogError", [](const LogText& m) { Debug::LogError(m.text); })
+        .StaticProperty("drawShapes", &DebugDraw::enabled, &DebugDraw::set_enabled,
+                        "Whether debug shapes are drawn (zeb run --debug-draw); off, DrawLine does nothing")
+        .Static(
+            "DrawLine",
+            [](Vector3 from, Vector3 to, std::optional<Color> color, std::optional<float> duration) {
+                DebugDraw::Line(from, to, color.value_or(Color(1, 1, 1, 1)), duration.value_or(0));
+            },
+            "(start, end[, color[, duration]]): a line in world space for duration seconds (0: this frame)")
+        .Static(
+            "DrawRay",
+            [](Vector3 from, Vector3 dir, std::optional<Color> color, std::optional<float> duration) {
+                DebugDraw::Line(from, from + dir, color.value_or(Color(1, 1, 1, 1)), duration.value_or(0));
+            },
+            "(start, dir[, color[, duration]]): the line from start to start + dir");
 }
 
 void BindRandom(Binder& b) {
