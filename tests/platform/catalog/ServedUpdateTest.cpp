@@ -236,6 +236,16 @@ TEST_F(ServedUpdate, ACutDownloadResumesWithARangeOnlyWhileTheServerHasTheSameFi
     ASSERT_TRUE(fresh.ok) << fresh.error;
     EXPECT_EQ(ReadFile(target), changed);
     EXPECT_EQ(nginx->AccessLog().substr(before.size()).find("range=bytes"), std::string::npos);
+
+    // A link in the partial file's place is replaced, never written through.
+    fs::remove(target);
+    const fs::path elsewhere = sandbox.root() / "elsewhere";
+    WriteFile(elsewhere, "not the download's");
+    fs::create_symlink(elsewhere, target.string() + ".partial");
+    auto linked = whole(Sha256::Of(changed));
+    ASSERT_TRUE(linked.ok) << linked.error;
+    EXPECT_TRUE(ReadFile(target) == changed);
+    EXPECT_EQ(ReadFile(elsewhere).substr(0, 40), "not the download's");
 }
 
 TEST_F(ServedUpdate, AProcessKilledAtAnyStepOfAnUpdateStartsOfflineWithOneWholeVersion) {
