@@ -87,15 +87,29 @@ TEST_F(Cli, UsageErrorsPrintTheUsageAndExit2) {
 }
 
 TEST_F(Cli, NetworkSettingsThatCannotWorkAreRefusedBeforeTheRun) {
+    WriteText(dir + "/key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"run --ca-file /no/such/ca.pem --frames 1", "--ca-file /no/such/ca.pem: no such file"},
+        {"run --ca-file " + dir + " --frames 1", ": not a file"},
+        {"run --ca-file " + dir + "/key.pem --frames 1", "key.pem: holds no PEM certificate"},
         {"run --proxy proxy.example --frames 1", "--proxy proxy.example: give HOST:PORT"},
         {"run --proxy http://proxy.example:3128 --frames 1", "give HOST:PORT"},
+        {"run --proxy proxy.example:http --frames 1", "give HOST:PORT"},
+        {"run --proxy proxy.example:70000 --frames 1", "a port from 1 to 65535"},
+        {"run --proxy :3128 --frames 1", "give HOST:PORT"},
+        {"run --proxy user@proxy.example:3128 --frames 1", "give HOST:PORT"},
     };
     for (const auto& [args, message] : cases) {
         Result r = Run(ZEB_CLI_PATH, args);
         EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
         EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
+    }
+    // What can work is taken: a bundle of certificates, a host and port.
+    const std::string bundle = "/etc/ssl/certs/ca-certificates.crt";
+    if (fs::is_regular_file(bundle)) {
+        Result r = Run(ZEB_CLI_PATH, "run --ca-file " + bundle + " --proxy 127.0.0.1:3128 --frames 1 --data-dir " +
+                                         dir + "/data");
+        EXPECT_EQ(r.code, 0) << r.err;
     }
 }
 
