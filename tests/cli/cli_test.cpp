@@ -113,6 +113,27 @@ TEST_F(Cli, NetworkSettingsThatCannotWorkAreRefusedBeforeTheRun) {
     }
 }
 
+TEST_F(Cli, ContentBuildOptionsThatCannotWorkExit2AndABrokenBuild1) {
+    const std::string out = dir + "/out";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"content build /no/such " + out + " --version 1", "no content folder at /no/such"},
+        {"content build " + dir + " " + out + " --version 1 --remote ftp://cdn/", "is not http(s)"},
+        {"content build " + dir + " " + out + " --version 1 --remote http://cdn/a%20b?x", "query"},
+        {"content build " + dir + " " + out + " --version ../1", "must be letters"},
+    };
+    for (const auto& [args, message] : cases) {
+        Result r = Zeb(args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(out)) << args;
+    }
+    fs::create_directories(dir + "/src/Assets/Res");
+    WriteText(dir + "/src/Assets/Res/a.prefab", "{oops");
+    Result broken = Zeb("content build " + dir + "/src " + out + " --version 1");
+    EXPECT_EQ(broken.code, 1) << broken.err;
+    EXPECT_NE(broken.err.find("a.prefab is not valid JSON"), std::string::npos) << broken.err;
+}
+
 TEST_F(Cli, HelpOnEveryCommandAndOneVersion) {
     for (const char* sub : {"", "run", "new", "docs", "content", "content build"}) {
         Result r = Zeb(std::string(sub) + " --help");
