@@ -26,8 +26,8 @@
 #include "platform/lua/Binder.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
-#include "platform/system/Input.h"
 #include "platform/system/HttpTrust.h"
+#include "platform/system/Input.h"
 #include "platform/system/NetworkSettings.h"
 #include "platform/system/PlayerPrefs.h"
 #include "platform/system/Screen.h"
@@ -345,8 +345,8 @@ int Run(const RunOptions& o) {
     bool endedByLimit = false;
     for (int frame = 0;; ++frame) {
         const bool starting = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Pending;
-        if (o.frames >= 0 && counted >= o.frames && (world.IsFixedClock() || !starting ||
-                                                     startUpFrames >= kMaxStartUpFrames)) {
+        if (o.frames >= 0 && counted >= o.frames &&
+            (world.IsFixedClock() || !starting || startUpFrames >= kMaxStartUpFrames)) {
             endedByLimit = true;
             break;
         }

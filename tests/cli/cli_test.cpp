@@ -107,8 +107,8 @@ TEST_F(Cli, NetworkSettingsThatCannotWorkAreRefusedBeforeTheRun) {
     // What can work is taken: a bundle of certificates, a host and port.
     const std::string bundle = "/etc/ssl/certs/ca-certificates.crt";
     if (fs::is_regular_file(bundle)) {
-        Result r = Run(ZEB_CLI_PATH, "run --ca-file " + bundle + " --proxy 127.0.0.1:3128 --frames 1 --data-dir " +
-                                         dir + "/data");
+        Result r = Run(ZEB_CLI_PATH, "run --ca-file " + bundle +
+                                         " --proxy 127.0.0.1:3128 --frames 1 --data-dir " + dir + "/data");
         EXPECT_EQ(r.code, 0) << r.err;
     }
 }

@@ -265,7 +265,8 @@ TEST(RunErrors, AShortRunOfBuiltContentStartsTheGameOrSaysItDidNot) {
         EXPECT_EQ(Count(r.output, "main ran"), 1u) << r.output;
         EXPECT_EQ(Count(r.output, "exec ran"), 1u) << r.output;
     }
-    Result none = Zeb(dir, built.string() + " --frames 0 --fps 30 --exec " + (dir / "exec.lua").string() + data);
+    Result none =
+        Zeb(dir, built.string() + " --frames 0 --fps 30 --exec " + (dir / "exec.lua").string() + data);
     EXPECT_EQ(none.code, 1) << none.output;
     EXPECT_NE(none.output.find("the run ended before the game started (\"Main\" did not run, nor --exec)"),
               std::string::npos)

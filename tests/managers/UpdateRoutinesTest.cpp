@@ -47,7 +47,8 @@ TEST_F(UpdateRoutines, AFailedCheckReportsZeroAndLogsWhy) {
     ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<int>{0});
     // A warning: the default console shows it.
-    EXPECT_EQ(console.Count("catalog更新检查失败: http://127.0.0.1:9/catalog_1.0.0.hash: ", engine::LogType::Warning),
+    EXPECT_EQ(console.Count("catalog更新检查失败: http://127.0.0.1:9/catalog_1.0.0.hash: ",
+                            engine::LogType::Warning),
               1u);
     EXPECT_EQ(console.Count("未检测到catalog的更新"), 0u);
 }

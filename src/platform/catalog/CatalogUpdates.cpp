@@ -246,8 +246,8 @@ bool FinishCatalogCommit(const std::string& catalogFolder, const std::string& bu
     std::string why;
     if (auto json = ReadWholeFile(catalogFolder + "/" + name + ".json"))
         if (auto committed = ContentCatalog::Parse(*json, &why))
-            RemovePartialDownloads(bundleFolder,
-                                   [&](const std::string& bundle) { return committed->bundles.contains(bundle); });
+            RemovePartialDownloads(
+                bundleFolder, [&](const std::string& bundle) { return committed->bundles.contains(bundle); });
     return true;
 }
 

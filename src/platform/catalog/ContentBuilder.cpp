@@ -238,7 +238,8 @@ ContentBuildReport BuildContent(const ContentBuildOptions& given) {
         report.badOptions = true;
         return report;
     }
-    if (!ReadSources(o.sourceFolder, files, report.error) || !FindReferences(files, report.error)) return report;
+    if (!ReadSources(o.sourceFolder, files, report.error) || !FindReferences(files, report.error))
+        return report;
     const fs::path out(o.outputFolder);
     ContentCatalog catalog;
     catalog.version = o.version;

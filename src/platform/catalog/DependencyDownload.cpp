@@ -102,7 +102,8 @@ std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) 
             if (todo.empty()) {
                 // Nothing to fetch: the staged update is complete already.
                 std::string why;
-                if (!staged.name.empty() && !CommitStagedCatalog(staged.catalogFolder, staged.bundleFolder, staged.name, &why))
+                if (!staged.name.empty() &&
+                    !CommitStagedCatalog(staged.catalogFolder, staged.bundleFolder, staged.name, &why))
                     return op->Fail("cannot put the updated catalog in use: " + why);
                 if (!staged.name.empty()) UseCommittedCatalog(staged.hash);
                 return op->Succeed();

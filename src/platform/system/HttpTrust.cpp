@@ -32,7 +32,7 @@ std::string CaFileProblem(const std::string& pemFile) {
     if (!in) return "cannot be read";
     std::unique_ptr<STACK_OF(X509_INFO), void (*)(STACK_OF(X509_INFO)*)> infos(
         PEM_X509_INFO_read_bio(in.get(), nullptr, nullptr, nullptr),
-        [](STACK_OF(X509_INFO)* s) { sk_X509_INFO_pop_free(s, X509_INFO_free); });
+        [](STACK_OF(X509_INFO) * s) { sk_X509_INFO_pop_free(s, X509_INFO_free); });
     ERR_clear_error();
     int certificates = 0;
     for (int i = 0; infos && i < sk_X509_INFO_num(infos.get()); ++i)
