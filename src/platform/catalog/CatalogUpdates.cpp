@@ -240,7 +240,6 @@ bool FinishCatalogCommit(const std::string& catalogFolder, const std::string& bu
         if (error) *error = "cannot remove " + journal + ": " + ec.message();
         return false;
     }
-    ReportUpdateStep("commit done");
     // Partial downloads of bundles the new catalog no longer names would
     // never be resumed: they go. Those it names stay for their download.
     std::string why;
@@ -248,6 +247,7 @@ bool FinishCatalogCommit(const std::string& catalogFolder, const std::string& bu
         if (auto committed = ContentCatalog::Parse(*json, &why))
             RemovePartialDownloads(
                 bundleFolder, [&](const std::string& bundle) { return committed->bundles.contains(bundle); });
+    ReportUpdateStep("commit done");
     return true;
 }
 
