@@ -22,7 +22,7 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
         engine::content::ContentBuildReport report = engine::content::BuildContent(*options);
         if (!report.ok) {
             std::cerr << "zeb content build: " << report.error << "\n";
-            exitCode = 1;
+            exitCode = report.badOptions ? 2 : 1;  // a usage error, or a build that failed
             return;
         }
         std::cout << "Built " << report.entries << " entries in " << report.bundles << " bundles into "

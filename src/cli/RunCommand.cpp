@@ -31,6 +31,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/DeviceServices.h"
 #include "platform/system/FileRead.h"
+#include "platform/system/HttpTrust.h"
 #include "platform/system/Input.h"
 #include "platform/system/NetworkSettings.h"
 #include "platform/system/PlayerPrefs.h"
@@ -189,6 +190,19 @@ bool RunExecFiles(const std::vector<std::string>& files) {
 // The exit code of a start-up that ended without running "Main": 2 when
 // the content lacks a start script, 1 when a script or a native step
 // failed; 0 while it is under way or done.
+// "host:port" with a host and a port of 1..65535, nothing that could make
+// it a URL or more than one value.
+bool IsHostAndPort(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size())
+        return false;
+    if (text.find_first_of("/@ \t\r\n") != std::string::npos) return false;
+    const std::string port = text.substr(colon + 1);
+    if (port.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long number = std::stol(port);
+    return number >= 1 && number <= 65535;
+}
+
 int StartUpFailure(const ErrorTally& errors) {
     using ScriptKit::StartUpOutcome;
     switch (ScriptKit::GameManager::startUpOutcome) {
@@ -311,13 +325,14 @@ int Run(const RunOptions& o) {
         }
     }
     if (!o.inputFile.empty() && !QueueInputFile(o.inputFile)) return 2;
-    if (!o.caFile.empty() && !fs::is_regular_file(o.caFile, ec)) {
-        std::cerr << "zeb run: --ca-file " << o.caFile << ": no such file\n";
-        return 2;
+    if (!o.caFile.empty()) {
+        if (std::string why = engine::CaFileProblem(o.caFile); !why.empty()) {
+            std::cerr << "zeb run: --ca-file " << o.caFile << ": " << why << "\n";
+            return 2;
+        }
     }
-    if (!o.proxy.empty() &&
-        (o.proxy.find(':') == std::string::npos || o.proxy.find('/') != std::string::npos)) {
-        std::cerr << "zeb run: --proxy " << o.proxy << ": give HOST:PORT\n";
+    if (!o.proxy.empty() && !IsHostAndPort(o.proxy)) {
+        std::cerr << "zeb run: --proxy " << o.proxy << ": give HOST:PORT (a port from 1 to 65535)\n";
         return 2;
     }
     engine::NetworkSettings::caFile = o.caFile.empty() ? std::string() : fs::absolute(o.caFile, ec).string();
@@ -356,9 +371,27 @@ int Run(const RunOptions& o) {
     bool nativePending = !o.nativeMessages.empty();
     int exitCode = 0;
     const auto started = std::chrono::steady_clock::now();
+    // A real-time run counts its frames from the start of the game: built
+    // content loads in the background meanwhile, and "--frames 3" would
+    // otherwise end the run before "Main" (a fixed step waits for it).
+    constexpr int kMaxStartUpFrames = 30000;
+    int counted = 0, startUpFrames = 0;
+    bool endedByLimit = false;
     for (int frame = 0;; ++frame) {
-        if (o.frames >= 0 && frame >= o.frames) break;
-        if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) break;
+        const bool starting = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Pending;
+        if (o.frames >= 0 && counted >= o.frames &&
+            (world.IsFixedClock() || !starting || startUpFrames >= kMaxStartUpFrames)) {
+            endedByLimit = true;
+            break;
+        }
+        if (o.seconds >= 0 && engine::Time::timeAsDouble() >= o.seconds) {
+            endedByLimit = true;
+            break;
+        }
+        if (world.IsFixedClock() || !starting)
+            ++counted;
+        else
+            ++startUpFrames;
         // Closing the window quits like Application.Quit(0).
         if (window && !window->Pump()) break;
         world.Frame();
@@ -405,6 +438,13 @@ int Run(const RunOptions& o) {
         if (exitCode != 0 || engine::Application::isQuitRequested()) break;
         // Real-time runs yield the core between frames.
         if (!world.IsFixedClock()) ::usleep(1000);
+    }
+    // Ended by --frames or --seconds before "Main" ran: the game never ran.
+    if (exitCode == 0 && endedByLimit &&
+        ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Pending) {
+        std::cerr << "zeb run: the run ended before the game started (\"Main\" did not run"
+                  << (o.execFiles.empty() ? "" : ", nor --exec") << "); give more --frames or --seconds\n";
+        exitCode = 1;
     }
     if (!o.snapshot.empty()) {
         std::string error;

@@ -157,8 +157,9 @@ engine::Routine VersionUpdateManager::CheckCatalog(CompleteFunc onComplete) {
         if (onComplete) onComplete(static_cast<int>(r));
     };
     if (!check->Succeeded()) {
-        // The fixed line, with the reason (the transfer error) after it.
-        Debug::Log("catalog更新检查失败: " + check->error());
+        // The fixed line, with the reason (the transfer error) after it; a
+        // warning, so a quiet console still shows why nothing was updated.
+        Debug::LogWarning("catalog更新检查失败: " + check->error());
         complete(OperateResult::Fail);
     } else if (!check->Result().empty()) {
         for (const std::string& id : check->Result()) Debug::Log("Check catalog result: " + id);
@@ -169,7 +170,7 @@ engine::Routine VersionUpdateManager::CheckCatalog(CompleteFunc onComplete) {
             Debug::Log(std::string("Catalog更新完成: ") + content::StatusName(update->status()));
             complete(OperateResult::Succ);
         } else {
-            Debug::Log("Catalog更新失败: " + update->error());
+            Debug::LogWarning("Catalog更新失败: " + update->error());
             complete(OperateResult::Fail);
         }
         content::Release(update);
@@ -202,7 +203,7 @@ engine::Routine VersionUpdateManager::StartDownload(std::string key, CompleteFun
             OperateResult result = OperateResult::Succ;
             if (!download->Succeeded()) {
                 result = OperateResult::Fail;
-                Debug::Log("下载失败" + download->error());
+                Debug::LogWarning("下载失败" + download->error());
             }
             if (onComplete) onComplete(static_cast<int>(result));
             content::Release(download);

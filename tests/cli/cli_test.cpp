@@ -87,16 +87,51 @@ TEST_F(Cli, UsageErrorsPrintTheUsageAndExit2) {
 }
 
 TEST_F(Cli, NetworkSettingsThatCannotWorkAreRefusedBeforeTheRun) {
+    WriteText(dir + "/key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"run --ca-file /no/such/ca.pem --frames 1", "--ca-file /no/such/ca.pem: no such file"},
+        {"run --ca-file " + dir + " --frames 1", ": not a file"},
+        {"run --ca-file " + dir + "/key.pem --frames 1", "key.pem: holds no PEM certificate"},
         {"run --proxy proxy.example --frames 1", "--proxy proxy.example: give HOST:PORT"},
         {"run --proxy http://proxy.example:3128 --frames 1", "give HOST:PORT"},
+        {"run --proxy proxy.example:http --frames 1", "give HOST:PORT"},
+        {"run --proxy proxy.example:70000 --frames 1", "a port from 1 to 65535"},
+        {"run --proxy :3128 --frames 1", "give HOST:PORT"},
+        {"run --proxy user@proxy.example:3128 --frames 1", "give HOST:PORT"},
     };
     for (const auto& [args, message] : cases) {
         Result r = Run(ZEB_CLI_PATH, args);
         EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
         EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
     }
+    // What can work is taken: a bundle of certificates, a host and port.
+    const std::string bundle = "/etc/ssl/certs/ca-certificates.crt";
+    if (fs::is_regular_file(bundle)) {
+        Result r = Run(ZEB_CLI_PATH, "run --ca-file " + bundle +
+                                         " --proxy 127.0.0.1:3128 --frames 1 --data-dir " + dir + "/data");
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+}
+
+TEST_F(Cli, ContentBuildOptionsThatCannotWorkExit2AndABrokenBuild1) {
+    const std::string out = dir + "/out";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"content build /no/such " + out + " --version 1", "no content folder at /no/such"},
+        {"content build " + dir + " " + out + " --version 1 --remote ftp://cdn/", "is not http(s)"},
+        {"content build " + dir + " " + out + " --version 1 --remote http://cdn/a%20b?x", "query"},
+        {"content build " + dir + " " + out + " --version ../1", "must be letters"},
+    };
+    for (const auto& [args, message] : cases) {
+        Result r = Zeb(args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(out)) << args;
+    }
+    fs::create_directories(dir + "/src/Assets/Res");
+    WriteText(dir + "/src/Assets/Res/a.prefab", "{oops");
+    Result broken = Zeb("content build " + dir + "/src " + out + " --version 1");
+    EXPECT_EQ(broken.code, 1) << broken.err;
+    EXPECT_NE(broken.err.find("a.prefab is not valid JSON"), std::string::npos) << broken.err;
 }
 
 TEST_F(Cli, HelpOnEveryCommandAndOneVersion) {

@@ -245,3 +245,30 @@ TEST(RunErrors, FrameWaitsFromMainAreTheSameForPlainAndBuiltContent) {
 }
 
 }  // namespace
+
+// A real-time run of built content loads it in the background: its frames
+// count from the start of the game, so "--frames 1" still runs "Main" (and
+// --exec); a run that ends before "Main" says so and fails.
+TEST(RunErrors, AShortRunOfBuiltContentStartsTheGameOrSaysItDidNot) {
+    fs::path dir = zebtest::TempDir("cli/run_errors_short");
+    fs::path game = Game(dir, "print('main ran')\n");
+    fs::path built = dir / "built";
+    fs::remove_all(built);
+    std::string build = std::string(ZEB_CLI_PATH) + " content build " + game.string() + " " + built.string() +
+                        " --version 1.0.0 > " + (dir / "build.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << Read(dir / "build.txt");
+    std::ofstream(dir / "exec.lua") << "print('exec ran')\n";
+    const std::string data = " --data-dir " + (dir / "data").string();
+    for (int i = 0; i < 3; ++i) {
+        Result r = Zeb(dir, built.string() + " --frames 1 --exec " + (dir / "exec.lua").string() + data);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(Count(r.output, "main ran"), 1u) << r.output;
+        EXPECT_EQ(Count(r.output, "exec ran"), 1u) << r.output;
+    }
+    Result none =
+        Zeb(dir, built.string() + " --frames 0 --fps 30 --exec " + (dir / "exec.lua").string() + data);
+    EXPECT_EQ(none.code, 1) << none.output;
+    EXPECT_NE(none.output.find("the run ended before the game started (\"Main\" did not run, nor --exec)"),
+              std::string::npos)
+        << none.output;
+}

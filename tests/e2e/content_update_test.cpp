@@ -177,7 +177,7 @@ TEST_F(ContentUpdateE2E, DroppedConnectionsLeaveVersion1Intact) {
         ASSERT_GT(port, 0) << server.Output();
         StartGame(port);
         EXPECT_EQ(CheckCatalog(), 0);
-        EXPECT_EQ(console.Count("Catalog更新失败"), 1u);
+        EXPECT_EQ(console.Count("Catalog更新失败", engine::LogType::Warning), 1u);
         EXPECT_EQ(Text("Config/a.txt"), "version 1");
         EXPECT_FALSE(fs::exists(sandbox.persistent() / "ZebContent" / "catalogs" / "catalog_2.0.0.json"));
     }

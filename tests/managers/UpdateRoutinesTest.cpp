@@ -46,7 +46,10 @@ TEST_F(UpdateRoutines, AFailedCheckReportsZeroAndLogsWhy) {
     updates->CheckCatalogAsync([&](int r) { results.push_back(r); });
     ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<int>{0});
-    EXPECT_EQ(console.Count("catalog更新检查失败: http://127.0.0.1:9/catalog_1.0.0.hash: "), 1u);
+    // A warning: the default console shows it.
+    EXPECT_EQ(console.Count("catalog更新检查失败: http://127.0.0.1:9/catalog_1.0.0.hash: ",
+                            engine::LogType::Warning),
+              1u);
     EXPECT_EQ(console.Count("未检测到catalog的更新"), 0u);
 }
 
@@ -74,7 +77,9 @@ TEST_F(UpdateRoutines, NothingToFetchReportsAtOnceWithoutProgress) {
         "Assets/Res/Config/none.txt", [&](int r) { results.push_back(r); }, nullptr);
     EXPECT_EQ(sizes.back(), (std::pair<int, std::int64_t>{0, -1}));
     EXPECT_EQ(results.back(), 0);
-    EXPECT_EQ(console.Count("下载失败Content key \"Assets/Res/Config/none.txt\" is not in the catalog"), 1u);
+    EXPECT_EQ(console.Count("下载失败Content key \"Assets/Res/Config/none.txt\" is not in the catalog",
+                            engine::LogType::Warning),
+              1u);
 }
 
 }  // namespace

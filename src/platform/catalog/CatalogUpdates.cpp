@@ -94,7 +94,15 @@ UpdateOutcome RunUpdate(const UpdateJob& job) {
     if (!json) {
         json = FetchText(job.catalogId, &out.error, kMaxCatalogBytes);
         if (!json) return out;
-        if (Sha256::Of(*json) != hash) {
+        const std::string actual = Sha256::Of(*json);
+        // The hash a check remembered may be stale by now (the server has
+        // moved on since): the server's current hash decides, fetched once.
+        if (actual != hash && !job.checkedHash.empty()) {
+            auto fetched = FetchHash(job.hashId, out.error);
+            if (!fetched) return out;
+            hash = *fetched;
+        }
+        if (actual != hash) {
             out.error = job.catalogId + ": SHA-256 does not match the catalog hash";
             return out;
         }
@@ -131,6 +139,7 @@ std::shared_ptr<CatalogsOperation> CheckForCatalogUpdates() {
         if (std::string why = ReadyProblem(); !why.empty()) return op->Fail(why);
         ContentRuntime& runtime = ContentRuntime::Instance();
         if (runtime.mode() == ContentMode::Folder) return op->Succeed();  // a plain folder has no catalog
+        runtime.SetCheckedRemoteHash({});  // a failed check leaves no older hash behind
         WorkQueue::Instance().Submit(
             [op, id = CatalogId(kRemoteHashKey), current = runtime.catalogHash()] {
                 std::string why;
@@ -173,7 +182,8 @@ std::shared_ptr<CatalogsOperation> UpdateCatalogs(std::vector<std::string> catal
                     // Nothing to wait for: every bundle is already here.
                     if (NeedsNoDownload(*out.catalog)) {
                         std::string why;
-                        if (!CommitStagedCatalog(folder, out.name, &why)) return op->Fail(why);
+                        if (!CommitStagedCatalog(folder, BundleCacheFolder(), out.name, &why))
+                            return op->Fail(why);
                         UseCommittedCatalog(out.hash);
                     }
                     op->Succeed();
@@ -189,17 +199,19 @@ std::string StagedCatalogFolder(const std::string& catalogFolder) {
     return catalogFolder + "/staged";
 }
 
-bool CommitStagedCatalog(const std::string& catalogFolder, const std::string& name, std::string* error) {
+bool CommitStagedCatalog(const std::string& catalogFolder, const std::string& bundleFolder,
+                         const std::string& name, std::string* error) {
     if (!IsPlainFileName(name + ".json")) {
         if (error) *error = "\"" + name + "\" is not a catalog name";
         return false;
     }
     if (!WriteFileAtomic(catalogFolder + "/" + kJournalName, name + "\n", error)) return false;
     ReportUpdateStep("commit journal");
-    return FinishCatalogCommit(catalogFolder, error);
+    return FinishCatalogCommit(catalogFolder, bundleFolder, error);
 }
 
-bool FinishCatalogCommit(const std::string& catalogFolder, std::string* error) {
+bool FinishCatalogCommit(const std::string& catalogFolder, const std::string& bundleFolder,
+                         std::string* error) {
     namespace fs = std::filesystem;
     const std::string journal = catalogFolder + "/" + kJournalName;
     auto text = ReadWholeFile(journal);
@@ -228,6 +240,13 @@ bool FinishCatalogCommit(const std::string& catalogFolder, std::string* error) {
         if (error) *error = "cannot remove " + journal + ": " + ec.message();
         return false;
     }
+    // Partial downloads of bundles the new catalog no longer names would
+    // never be resumed: they go. Those it names stay for their download.
+    std::string why;
+    if (auto json = ReadWholeFile(catalogFolder + "/" + name + ".json"))
+        if (auto committed = ContentCatalog::Parse(*json, &why))
+            RemovePartialDownloads(
+                bundleFolder, [&](const std::string& bundle) { return committed->bundles.contains(bundle); });
     ReportUpdateStep("commit done");
     return true;
 }

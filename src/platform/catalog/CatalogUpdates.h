@@ -28,10 +28,14 @@ std::shared_ptr<CatalogsOperation> UpdateCatalogs(std::vector<std::string> catal
 // The staged catalogs' folder below a catalog cache folder.
 std::string StagedCatalogFolder(const std::string& catalogFolder);
 // Puts the staged catalog `name` (file stem) in use on disk; any thread.
-bool CommitStagedCatalog(const std::string& catalogFolder, const std::string& name, std::string* error);
+// Then removes the partial downloads in `bundleFolder` of bundles it does
+// not name.
+bool CommitStagedCatalog(const std::string& catalogFolder, const std::string& bundleFolder,
+                         const std::string& name, std::string* error);
 // Finishes a commit the journal of the folder names; true when there was
 // none or it is done.
-bool FinishCatalogCommit(const std::string& catalogFolder, std::string* error);
+bool FinishCatalogCommit(const std::string& catalogFolder, const std::string& bundleFolder,
+                         std::string* error);
 // Main thread, after CommitStagedCatalog: the staged catalog with this hash
 // (if it is still the staged one) becomes the catalog in use.
 void UseCommittedCatalog(const std::string& hash);

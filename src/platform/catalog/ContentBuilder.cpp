@@ -1,9 +1,12 @@
 #include "platform/catalog/ContentBuilder.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/catalog/AssetLoader.h"
@@ -190,13 +193,36 @@ RuntimeSettings MakeSettings(const std::string& version, const std::string& remo
     return s;
 }
 
+// Why the remote URL cannot be the folder the catalog names files in, or
+// empty: http(s), a host, a path, nothing a file name could not follow.
+std::string RemoteUrlProblem(const std::string& url) {
+    if (!IsRemoteId(url)) return "is not http(s)";
+    if (url.find_first_of(" \t\r\n\"<>\\^`{|}") != std::string::npos ||
+        std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c >= 0x7f; }))
+        return "holds a blank, a control or another character a URL cannot hold";
+    if (url.find_first_of("?#") != std::string::npos)
+        return "has a query or fragment: it must be a folder the file names can follow";
+    const auto afterScheme = url.find("://") + 3;
+    if (afterScheme >= url.size() || url[afterScheme] == '/') return "is not a valid URL with a host";
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    char* host = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host) {
+        curl_free(host);
+        return "is not a valid URL with a host";
+    }
+    curl_free(host);
+    return {};
+}
+
 bool CheckOptions(ContentBuildOptions& o, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(o.sourceFolder, ec)) return Fail(error, "no content folder at " + o.sourceFolder);
     if (!IsValidVersionText(o.version))
         return Fail(error, "version \"" + o.version + "\" must be letters, digits, \".\", \"_\" or \"-\"");
     if (!o.remoteUrl.empty()) {
-        if (!IsRemoteId(o.remoteUrl)) return Fail(error, "remote URL \"" + o.remoteUrl + "\" is not http(s)");
+        if (std::string why = RemoteUrlProblem(o.remoteUrl); !why.empty())
+            return Fail(error, "remote URL \"" + o.remoteUrl + "\" " + why);
         if (!o.remoteUrl.ends_with("/")) o.remoteUrl += "/";
     }
     return true;
@@ -208,8 +234,11 @@ ContentBuildReport BuildContent(const ContentBuildOptions& given) {
     ContentBuildReport report;
     ContentBuildOptions o = given;
     std::vector<SourceFile> files;
-    if (!CheckOptions(o, report.error) || !ReadSources(o.sourceFolder, files, report.error) ||
-        !FindReferences(files, report.error))
+    if (!CheckOptions(o, report.error)) {
+        report.badOptions = true;
+        return report;
+    }
+    if (!ReadSources(o.sourceFolder, files, report.error) || !FindReferences(files, report.error))
         return report;
     const fs::path out(o.outputFolder);
     ContentCatalog catalog;

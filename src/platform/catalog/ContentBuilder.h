@@ -20,7 +20,8 @@ struct ContentBuildOptions {
 
 struct ContentBuildReport {
     bool ok = false;
-    std::string error;  // what stopped the build, naming the file
+    std::string error;        // what stopped the build, naming the file
+    bool badOptions = false;  // the options themselves were refused (nothing was read)
     std::size_t entries = 0;
     std::size_t bundles = 0;
 };

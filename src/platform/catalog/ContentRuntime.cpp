@@ -95,7 +95,7 @@ void ContentRuntime::StartBuiltInitialisation() {
         // A commit cut short by the end of the process is finished first, so
         // the catalog read below is whole.
         std::string commitProblem;
-        FinishCatalogCommit(caches.front(), &commitProblem);
+        FinishCatalogCommit(caches[0], caches[1], &commitProblem);
         WorkQueue::Instance().PostToMain(
             [this, generation, settingsPath, settings = std::move(settings), why, commitProblem]() mutable {
                 if (generation != generation_) return;

@@ -21,7 +21,7 @@ std::vector<BundleSource> ToFetch(const EntrySource& source) {
 
 // The staged update the download step completes: its name and hash.
 struct StagedUpdate {
-    std::string name, hash, catalogFolder;
+    std::string name, hash, catalogFolder, bundleFolder;
 };
 
 // Background: fetches each bundle, advancing the operation's counters; then
@@ -51,7 +51,7 @@ void FetchAll(const std::shared_ptr<DownloadOperation>& op, const std::vector<Bu
     batch.Finish(failure);
     std::string why;
     if (failure.empty() && !staged.name.empty() &&
-        !CommitStagedCatalog(staged.catalogFolder, staged.name, &why))
+        !CommitStagedCatalog(staged.catalogFolder, staged.bundleFolder, staged.name, &why))
         failure = "cannot put the updated catalog in use: " + why;
     WorkQueue::Instance().PostToMain([op, failure, staged] {
         if (!failure.empty()) return op->Fail(failure);
@@ -98,11 +98,12 @@ std::shared_ptr<DownloadOperation> DownloadDependencies(const std::string& key) 
             op->SetTotalBytes(bytes);
             const ContentRuntime::Staged& s = ContentRuntime::Instance().staged();
             StagedUpdate staged;
-            if (s.catalog) staged = {s.name, s.hash, CatalogCacheFolder()};
+            if (s.catalog) staged = {s.name, s.hash, CatalogCacheFolder(), BundleCacheFolder()};
             if (todo.empty()) {
                 // Nothing to fetch: the staged update is complete already.
                 std::string why;
-                if (!staged.name.empty() && !CommitStagedCatalog(staged.catalogFolder, staged.name, &why))
+                if (!staged.name.empty() &&
+                    !CommitStagedCatalog(staged.catalogFolder, staged.bundleFolder, staged.name, &why))
                     return op->Fail("cannot put the updated catalog in use: " + why);
                 if (!staged.name.empty()) UseCommittedCatalog(staged.hash);
                 return op->Succeed();

@@ -292,7 +292,10 @@ DownloadResult DownloadResumable(const DownloadRequest& request) {
     std::error_code ec;
     fs::create_directories(fs::path(request.targetPath).parent_path(), ec);
     const std::string partial = request.targetPath + ".partial", metaPath = partial + ".meta";
-    const int fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: one found in its place is removed, not followed.
+    int fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == ELOOP && fs::remove(partial, ec))
+        fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         result.error = request.source + ": cannot write " + partial + ": " + std::strerror(errno);
         return result;
@@ -391,6 +394,43 @@ DownloadResult DownloadResumable(const DownloadRequest& request) {
 DownloadResult DownloadToFile(const DownloadRequest& request) {
     if (IsRemoteId(request.source) && !request.expectedSha256.empty()) return DownloadResumable(request);
     return DownloadOnce(request);
+}
+
+void RemovePartialDownloads(const std::string& folder, const std::function<bool(const std::string&)>& keep) {
+    std::error_code ec;
+    std::vector<std::string> targets;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        for (std::string_view suffix : {".partial", ".partial.meta"})
+            if (name.ends_with(suffix)) {
+                name.resize(name.size() - suffix.size());
+                if (!keep(name)) targets.push_back(name);
+                break;
+            }
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (const std::string& target : targets) {
+        const fs::path partial = fs::path(folder) / (target + ".partial");
+        const fs::path meta = fs::path(folder) / (target + ".partial.meta");
+        const auto kind = fs::symlink_status(partial, ec).type();
+        if (kind == fs::file_type::regular) {
+            // A transfer of it holds the lock: it goes on, and cleans up itself.
+            const int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) continue;
+            const bool idle = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (idle) fs::remove(partial, ec);
+            ::close(fd);
+            if (!idle) continue;
+        } else if (kind == fs::file_type::symlink) {
+            fs::remove(partial, ec);  // the link itself, not what it names
+        } else if (kind != fs::file_type::not_found) {
+            continue;  // a folder or a device: nothing a download made
+        }
+        if (const auto metaKind = fs::symlink_status(meta, ec).type();
+            metaKind == fs::file_type::regular || metaKind == fs::file_type::symlink)
+            fs::remove(meta, ec);
+    }
 }
 
 void SetUpdateStepHook(std::function<void(const char* step)> hook) {

@@ -37,6 +37,11 @@ struct DownloadResult {
 
 DownloadResult DownloadToFile(const DownloadRequest& request);
 
+// Removes the partial downloads (".partial" and ".partial.meta") directly
+// in `folder` whose target file name `keep` refuses. Links are removed,
+// never followed; a partial file a transfer holds is left alone.
+void RemovePartialDownloads(const std::string& folder, const std::function<bool(const std::string&)>& keep);
+
 // Tests: called with the name of each durable step of a download or a
 // catalog update ("bundle partial", "bundle done", "catalog staged", ...)
 // right after it reached the disk, on the thread that made it. Empty: none.

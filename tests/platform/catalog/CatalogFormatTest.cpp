@@ -150,28 +150,42 @@ TEST_F(ContentBuild, RefusesBrokenInputWithTheReason) {
         std::function<void()> prepare;
         ContentBuildOptions options;
         const char* reason;
+        bool badOptions = true;  // refused before any content is read
     };
     const std::string out = (sandbox.root() / "out").string();
     const Case cases[] = {
         {"a version unfit for file names", [] {}, {src.string(), out, "1/../2", ""}, "version"},
         {"a remote that is not http", [] {}, {src.string(), out, "1", "ftp://x/"}, "not http"},
+        {"a remote with a blank", [] {}, {src.string(), out, "1", "http://cdn/my game/"}, "a blank"},
+        {"a remote with a query", [] {}, {src.string(), out, "1", "https://cdn/g?v=1"}, "query"},
+        {"a remote without a host", [] {}, {src.string(), out, "1", "http:///game/"}, "with a host"},
+        {"a remote of a scheme alone", [] {}, {src.string(), out, "1", "https://"}, "with a host"},
         {"no source folder", [] {}, {(sandbox.root() / "none").string(), out, "1", ""}, "no content folder"},
         {"a reference to missing content",
          [&] {
              WriteFile(src / "Assets/Res/UI/Bad.prefab", R"({"icon":{"$asset":"Assets/Res/UI/gone.png"}})");
          },
          {src.string(), out, "1", ""},
-         "Assets/Res/UI/gone.png"},
+         "Assets/Res/UI/gone.png",
+         false},
         {"a document that is not JSON",
          [&] { WriteFile(src / "Assets/Res/UI/Bad.prefab", "{oops"); },
          {src.string(), out, "1", ""},
-         "Bad.prefab is not valid JSON"},
+         "Bad.prefab is not valid JSON",
+         false},
     };
     for (const Case& c : cases) {
         c.prepare();
         ContentBuildReport report = BuildContent(c.options);
         EXPECT_FALSE(report.ok) << c.what;
+        EXPECT_EQ(report.badOptions, c.badOptions) << c.what;
         EXPECT_NE(report.error.find(c.reason), std::string::npos) << c.what << ": " << report.error;
+    }
+    // What can serve is taken: a port, a path, https.
+    fs::remove(src / "Assets/Res/UI/Bad.prefab");
+    for (const char* remote : {"http://127.0.0.1:8080/game", "https://cdn.example.com/a/b/"}) {
+        ContentBuildReport report = BuildContent({src.string(), out, "1", remote});
+        EXPECT_TRUE(report.ok) << remote << ": " << report.error;
     }
 }
 

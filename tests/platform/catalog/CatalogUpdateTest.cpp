@@ -3,6 +3,12 @@
 // leave the catalog in use and the cache as they were.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "ContentSandbox.h"
 #include "platform/catalog/Catalog.h"
 #include "platform/catalog/Sha256.h"
@@ -137,6 +143,55 @@ TEST_F(CatalogUpdate, AFailedUpdateLeavesTheCatalogInUseAndTheCacheAlone) {
         std::error_code ec;
         fs::remove_all(catalogs, ec);
     }
+}
+
+TEST_F(CatalogUpdate, AnUpdateLongAfterItsCheckTakesWhatTheServerHasThen) {
+    auto check = CheckForCatalogUpdates();
+    ASSERT_TRUE(ContentSandbox::FramesUntilDone(check));
+    ASSERT_EQ(check->Result(), std::vector<std::string>{kMainCatalogId});
+    // The server moves on under the same catalog name before the update.
+    WriteFile(sandbox.root() / "v2/Assets/Res/Config/a.txt", "three");
+    ContentSandbox::Build(sandbox.root() / "v2", remote, "2", kRemote);
+    auto update = Update();
+    ASSERT_TRUE(update->Succeeded()) << update->error();
+    EXPECT_EQ(Text("Assets/Res/Config/a.txt"), "three");
+    EXPECT_EQ(ReadFile(catalogs / "catalog_2.hash"), ReadFile(remote / "catalog_2.hash"));
+}
+
+TEST_F(CatalogUpdate, ACommitRemovesThePartialDownloadsOfBundlesTheCatalogNoLongerNames) {
+    const fs::path bundles = sandbox.persistent() / "ZebContent" / "bundles";
+    auto v2 = ContentCatalog::Parse(ReadFile(remote / "catalog_2.json"), nullptr);
+    ASSERT_TRUE(v2);
+    const std::string named = v2->bundles.begin()->first;
+    const fs::path outside = sandbox.root() / "outside";
+    WriteFile(outside / "file", "not the cache's");
+    WriteFile(bundles / (named + ".partial"), "half of a bundle still to come");
+    WriteFile(bundles / (named + ".partial.meta"), "sha256 x\n");
+    WriteFile(bundles / "gone_0123.bundle.partial", "half of an old bundle");
+    WriteFile(bundles / "gone_0123.bundle.partial.meta", "sha256 y\n");
+    WriteFile(bundles / "lone_4567.bundle.partial.meta", "sha256 z\n");
+    WriteFile(bundles / "whole_89ab.bundle", "a whole bundle");
+    WriteFile(bundles / "busy_cdef.bundle.partial", "a transfer is writing this");
+    fs::create_symlink(outside / "file", bundles / "link_file.bundle.partial");
+    fs::create_directory_symlink(outside, bundles / "link_dir.bundle.partial");
+    // A transfer holds its partial file locked.
+    const int busy = ::open((bundles / "busy_cdef.bundle.partial").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    auto update = Update();
+    ::close(busy);
+    ASSERT_TRUE(update->Succeeded()) << update->error();
+    ASSERT_TRUE(fs::exists(catalogs / "catalog_2.json"));  // committed
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(bundles)) left.push_back(e.path().filename().string());
+    std::vector<std::string> kept{"busy_cdef.bundle.partial", named + ".partial", named + ".partial.meta",
+                                  "whole_89ab.bundle"};
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    // What the links named is untouched.
+    EXPECT_EQ(ReadFile(outside / "file"), "not the cache's");
 }
 
 TEST_F(CatalogUpdate, BrokenShippedDocumentsFailTheStartWithTheReason) {

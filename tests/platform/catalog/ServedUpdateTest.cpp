@@ -170,8 +170,11 @@ TEST_F(ServedUpdate, TheBuildOutputServedAsItIsUpdatesTheGameAndSurvivesAnOfflin
     EXPECT_GT(size->Result(), 768 * 1024);
     EXPECT_EQ(OfflineStart(), "v1");
 
+    // A download of an older update, cut and never to be resumed.
+    WriteFile(cache / "bundles" / "assets_old_0123456789abcdef.bundle.partial", "half");
     ASSERT_EQ(RunUpdate(), "ok");
     EXPECT_EQ(ServedVersion(), "v2");
+    EXPECT_FALSE(fs::exists(cache / "bundles" / "assets_old_0123456789abcdef.bundle.partial"));
     EXPECT_EQ(OfflineStart(), "v2");
     // Every bundle came from the build's own folder layout.
     const std::string log = nginx->AccessLog();
@@ -236,14 +239,28 @@ TEST_F(ServedUpdate, ACutDownloadResumesWithARangeOnlyWhileTheServerHasTheSameFi
     ASSERT_TRUE(fresh.ok) << fresh.error;
     EXPECT_EQ(ReadFile(target), changed);
     EXPECT_EQ(nginx->AccessLog().substr(before.size()).find("range=bytes"), std::string::npos);
+
+    // A link in the partial file's place is replaced, never written through.
+    fs::remove(target);
+    const fs::path elsewhere = sandbox.root() / "elsewhere";
+    WriteFile(elsewhere, "not the download's");
+    fs::create_symlink(elsewhere, target.string() + ".partial");
+    auto linked = whole(Sha256::Of(changed));
+    ASSERT_TRUE(linked.ok) << linked.error;
+    EXPECT_TRUE(ReadFile(target) == changed);
+    EXPECT_EQ(ReadFile(elsewhere).substr(0, 40), "not the download's");
 }
 
 TEST_F(ServedUpdate, AProcessKilledAtAnyStepOfAnUpdateStartsOfflineWithOneWholeVersion) {
     const fs::path report = sandbox.root() / "report";
     std::vector<std::string> steps;
     bool resumedWithRange = false;
+    // A cut download of an older update: the commit, or the start that
+    // finishes it, removes it.
+    const fs::path orphan = cache / "bundles" / "assets_old_0123456789abcdef.bundle.partial";
     for (int k = 1;; ++k) {
         fs::remove_all(cache);
+        WriteFile(orphan, "half");
         sandbox.Restart();
         const int status = InChild(
             [k, report] {
@@ -260,6 +277,7 @@ TEST_F(ServedUpdate, AProcessKilledAtAnyStepOfAnUpdateStartsOfflineWithOneWholeV
         steps.push_back(step);
         const bool committed = std::find(steps.begin(), steps.end(), "commit journal") != steps.end();
         EXPECT_EQ(OfflineStart(), committed ? "v2" : "v1") << "killed after \"" << step << "\"";
+        EXPECT_EQ(fs::exists(orphan), !committed) << "killed after \"" << step << "\"";
 
         // Online again, the update goes on from what it had and completes.
         const std::string before = nginx->AccessLog();
