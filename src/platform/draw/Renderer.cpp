@@ -336,7 +336,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
                     }
                 }
                 Material* mat = mr->sharedMaterial.get();
-                Color color = mat ? mat->GetColor("_Color") : Color(0.7f, 0.7f, 0.7f, 1);
+                Color color = mat ? mat->GetColor("_Color") : Color{0.7f, 0.7f, 0.7f, 1};
                 if (any)
                     meshes.push_back({0, 0, dist, seq++, [this, smin, smax, color] {
                                           SetColor(color);
@@ -631,7 +631,7 @@ bool Renderer::Render(int width, int height) {
     Color bg = cam && (cam->clearFlags == CameraClearFlags::SolidColor ||
                        cam->clearFlags == CameraClearFlags::Skybox)
                    ? cam->backgroundColor
-                   : Color(0, 0, 0, 1);
+                   : Color{0, 0, 0, 1};
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
     cairo_paint(cr);
