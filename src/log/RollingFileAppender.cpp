@@ -203,6 +203,9 @@ bool RollingFileAppender::WritePass() {
         lineBuffer_.clear();
         AppendRecord(lineBuffer_, t_writerClock, std::chrono::system_clock::now(), writeList_[written]);
         if (!WriteAll(fd_, lineBuffer_.data(), lineBuffer_.size())) {
+            // A disk that fills inside a record leaves part of it: take it
+            // back, so the retry writes the record whole, not after a torn line.
+            if (::lseek(fd_, fileLength_, SEEK_SET) >= 0) (void)::ftruncate(fd_, fileLength_);
             ok = false;
             break;
         }
