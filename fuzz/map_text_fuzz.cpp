@@ -1,5 +1,6 @@
 // The world's map text on arbitrary bytes: a refused text leaves the map as
-// it was; an accepted one writes back to text that reads to the same map.
+// it was; an accepted one is no larger than its text and writes back to
+// text that reads to the same map.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -22,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (static_cast<int64_t>(map.values.size()) != static_cast<int64_t>(map.mapLen) * map.mapWidth)
+        __builtin_trap();
+    // A text cannot describe more rows or columns than it has bytes; more
+    // would make writing it back cost far more than reading it.
+    if (static_cast<std::size_t>(map.mapLen) > size || static_cast<std::size_t>(map.mapWidth) > size)
         __builtin_trap();
     ZebFramework::MapData again;
     again.DeSerialized(map.Serialized());
