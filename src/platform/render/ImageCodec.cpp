@@ -30,7 +30,7 @@ bool IsPngOrJpeg(std::string_view b) {
 
 // The PNG decoder grows its buffer to a chunk's stated length before it
 // finds the bytes missing, so a few hostile bytes could claim gigabytes:
-// every chunk must fit in what is there.
+// every chunk must fit in what is there. An empty data chunk is refused too.
 bool PngChunksFit(std::string_view b) {
     for (std::size_t at = 8; at + 8 <= b.size();) {
         const auto byte = [&](std::size_t i) {
@@ -38,6 +38,8 @@ bool PngChunksFit(std::string_view b) {
         };
         const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
         if (length > b.size() - at - 8) return false;
+        // An empty data chunk carries nothing, and the decoder copies it to no buffer.
+        if (length == 0 && b.substr(at + 4, 4) == "IDAT") return false;
         if (b.substr(at + 4, 4) == "IEND") return true;
         at += 12 + static_cast<std::size_t>(length);
     }
@@ -88,7 +90,7 @@ bool DecodeImage(std::string_view bytes, DecodedImage& out, std::string* error) 
         return false;
     }
     if (bytes[0] == '\x89' && !PngChunksFit(bytes)) {
-        SetError(error, "not a PNG or JPEG image: a PNG chunk runs past the end of the data");
+        SetError(error, "not a PNG or JPEG image: a PNG chunk's length is out of range");
         return false;
     }
     if (bytes[0] == '\xFF' && !JpegHuffmanTablesFit(bytes)) {

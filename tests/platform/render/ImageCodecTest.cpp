@@ -36,12 +36,12 @@ TEST(ImageCodecTest, PngDecodesAndOverlongChunksAreRefused) {
     const struct {
         const char* chunk;
         std::uint32_t length;
-    } cases[] = {{"IDAT", 0x7fffffff}, {"IDAT", 0xffffffff}, {"IHDR", 1 << 20}};
+    } cases[] = {{"IDAT", 0x7fffffff}, {"IDAT", 0xffffffff}, {"IHDR", 1 << 20}, {"IDAT", 0}};
     for (const auto& c : cases) {
         std::string bad = png;
         SetLength(bad, ChunkAt(bad, c.chunk), c.length);
         EXPECT_FALSE(engine::DecodeImage(bad, image, &error)) << c.chunk << " " << c.length;
-        EXPECT_NE(error.find("a PNG chunk runs past the end"), std::string::npos) << error;
+        EXPECT_NE(error.find("a PNG chunk's length is out of range"), std::string::npos) << error;
     }
     std::string cut = png.substr(0, ChunkAt(png, "IDAT") + 10);  // a chunk cut short
     EXPECT_FALSE(engine::DecodeImage(cut, image, &error));
