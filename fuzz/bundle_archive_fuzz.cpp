@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/catalog/BundleArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/zeb-bundle-fuzz-" + std::to_string(::getpid()) + ".bundle";
+    // The archive reader takes a path: a file in memory where there is one.
+    static const std::string path = (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
+                                    std::string("/zeb-bundle-fuzz-") + std::to_string(::getpid()) + ".bundle";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

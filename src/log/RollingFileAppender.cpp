@@ -325,9 +325,17 @@ void RollingFileAppender::TakeRecords(bool all) {
 bool RollingFileAppender::WriteBatch(std::size_t& done) {
     if (lineBuffer_.empty()) return true;
     const std::size_t written = WriteAll(fd_, lineBuffer_.data(), lineBuffer_.size());
-    fileLength_ += static_cast<std::int64_t>(written);
-    done += static_cast<std::size_t>(std::upper_bound(recordEnds_.begin(), recordEnds_.end(), written) -
-                                     recordEnds_.begin());
+    const auto whole = static_cast<std::size_t>(
+        std::upper_bound(recordEnds_.begin(), recordEnds_.end(), written) - recordEnds_.begin());
+    const std::size_t kept = whole > 0 ? recordEnds_[whole - 1] : 0;
+    if (kept < written) {
+        // A disk that fills inside a record leaves part of it: take it back,
+        // so the retry writes the record whole, not after a torn line.
+        const auto end = static_cast<off_t>(fileLength_ + static_cast<std::int64_t>(kept));
+        if (::lseek(fd_, end, SEEK_SET) >= 0) (void)::ftruncate(fd_, end);
+    }
+    fileLength_ += static_cast<std::int64_t>(kept);
+    done += whole;
     const bool ok = written == lineBuffer_.size();
     lineBuffer_.clear();
     recordEnds_.clear();

@@ -124,7 +124,7 @@ void Billboard::LateUpdate() {
     prevCmPos = camPos;
     prevTargetPos = p;
 
-    const engine::Vector2 screen(float(engine::Screen::width()), float(engine::Screen::height()));
+    const engine::Vector2 screen{float(engine::Screen::width()), float(engine::Screen::height())};
     const std::optional<engine::Vector3> s = cam->WorldToScreenPoint(p, screen);
     if (!s || s->z <= 0) {  // behind the camera
         if (canvasGroup) canvasGroup->set_alpha(0);

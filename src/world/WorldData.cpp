@@ -78,6 +78,12 @@ MapData& MapData::DeSerialized(std::string_view data) {
     const int32_t len = ParseInt(pieces[0], "the row count");
     const int32_t width = ParseInt(pieces[1], "the column count");
     if (len < 0 || width < 0) throw std::invalid_argument("MapData: negative row or column count");
+    // Rows of no values would let a short text ask for billions of empty
+    // lines when written back.
+    if ((len == 0) != (width == 0)) {
+        throw std::invalid_argument("MapData: " + std::to_string(len) + " x " + std::to_string(width) +
+                                    " has no values; an empty map is 0 x 0");
+    }
     std::vector<int32_t> read;
     for (std::size_t i = 2; i < pieces.size(); ++i) {
         if (Trim(pieces[i]).empty()) continue;

@@ -33,9 +33,10 @@ class MapData {
 
     // "len,width,\n" then each row as "v,v,...,\n".
     std::string Serialized() const;
-    // Reads the text form whole: text cut short, a count that does not match
-    // or a piece that is not an integer raises std::invalid_argument naming
-    // it, and leaves this map as it was.
+    // Reads the text form whole: text cut short, a count that does not match,
+    // rows without columns (or columns without rows) or a piece that is not
+    // an integer raises std::invalid_argument naming it, and leaves this map
+    // as it was.
     MapData& DeSerialized(std::string_view data);
 };
 

@@ -46,6 +46,8 @@ TEST(MapDataTest, BadTextIsRefusedAndTheMapKept) {
         {"1,2,\n1,two,\n", "a value is not an integer"},
         {"1,1,\n99999999999,\n", "not an integer"},
         {"-1,2,\n", "negative"},
+        {"1647483647,0", "has no values; an empty map is 0 x 0"},  // a gigabyte of empty rows written back
+        {"0,5,\n", "has no values"},
     };
     for (const auto& c : cases) {
         MapData m = TwoByThree();

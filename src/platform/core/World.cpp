@@ -376,8 +376,9 @@ GameObject* CloneTree(const GameObject* original, Transform* parent,
     clone->set_layer(original->layer());
     map[original] = clone;
     auto& registry = TypeRegistry::Instance();
-    if (typeid(*original->transform()) != typeid(Transform))
-        if (const TypeInfo* kind = registry.TypeOf(*original->transform()); kind && kind->create)
+    const Transform& from = *original->transform();
+    if (typeid(from) != typeid(Transform))
+        if (const TypeInfo* kind = registry.TypeOf(from); kind && kind->create)
             kind->create(*clone);  // a RectTransform takes the Transform's place
     map[original->transform()] = clone->transform();
     // Taken before the clone is placed: a copy placed under its own original

@@ -1016,7 +1016,7 @@ bool Renderer::Render(int width, int height, Layout layout) {
     Color bg = cam && (cam->clearFlags == CameraClearFlags::SolidColor ||
                        cam->clearFlags == CameraClearFlags::Skybox)
                    ? cam->backgroundColor
-                   : Color(0, 0, 0, 1);
+                   : Color{0, 0, 0, 1};
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
     cairo_paint(cr);

@@ -18,7 +18,8 @@ struct DecodedImage {
 inline constexpr int kMaxImageSide = 16384;
 
 // False with the reason in *error (when given) for bytes that are not a
-// readable PNG or JPEG, or an image larger than kMaxImageSide.
+// readable PNG or JPEG (a PNG chunk claiming more bytes than there are
+// included), or an image larger than kMaxImageSide.
 bool DecodeImage(std::string_view bytes, DecodedImage& out, std::string* error = nullptr);
 // An empty vector when the size does not match the pixels.
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
