@@ -367,8 +367,9 @@ bool RollingFileAppender::WritePass() {
 }
 
 void RollingFileAppender::TrimBacklog() {
-    if (writeList_.size() <= kMaxBacklog) return;
-    std::size_t excess = writeList_.size() - kMaxBacklog;
+    const std::size_t bound = maxBacklog.load();
+    if (writeList_.size() <= bound) return;
+    std::size_t excess = writeList_.size() - bound;
     writeList_.erase(writeList_.begin(), writeList_.begin() + static_cast<std::ptrdiff_t>(excess));
     lostInEpisode_ += excess;
     lostTotal_ += excess;

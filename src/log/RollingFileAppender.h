@@ -38,7 +38,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
   public:
     static constexpr const char* TIME_FORMATER = "yyyy-MM-dd hh:mm:ss,fff";
     static constexpr const char* FAILURE_LINE = "RollingFileAppender be close";
-    // Records kept for a retry while the file cannot be written; the oldest go first.
+    // Records kept for a retry while the file cannot be written (maxBacklog's
+    // default); the oldest go first.
     static constexpr std::size_t kMaxBacklog = 10000;
     // FAILURE_LINE is printed once when writing starts failing; these follow
     // when it works again, and at the close of a writer that lost records.
@@ -83,6 +84,7 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     std::uint64_t LostRecords() const { return lostTotal_.load(); }
 
     std::atomic<std::int64_t> maxFileSize{10485760};
+    std::atomic<std::size_t> maxBacklog{kMaxBacklog};
 
     // "yyyy-MM-dd hh:mm:ss,fff" of a moment in local time.
     static std::string FormatTime(std::chrono::system_clock::time_point time);

@@ -210,23 +210,27 @@ TEST_F(AppenderTest, AFullDiskIsReportedOnceAndTheLossIsCountedWhenWritingWorksA
     ConsoleCapture console;
     auto appender = Make();
     appender->maxFileSize = 0;  // reopen the path before every record
+    // Every record reopens and truncates the file: a small bound keeps that
+    // cheap on a busy disk, and the bound is what is under test.
+    const std::size_t bound = 500;
+    appender->maxBacklog = bound;
     fs::remove(GameLog());
     fs::create_symlink("/dev/full", GameLog());
-    const std::size_t total = 2 * RollingFileAppender::kMaxBacklog;
+    const std::size_t total = 2 * bound;
     for (std::size_t i = 0; i < total; ++i) {
         appender->Log(Record("record " + std::to_string(i)));
-        if (i % 1000 == 0) {
+        if (i % 100 == 0) {
             ASSERT_TRUE(appender->WaitUntilIdle(20s));  // many failed passes
         }
     }
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
     EXPECT_EQ(console.Count(RollingFileAppender::FAILURE_LINE), 1u);
-    EXPECT_EQ(appender->LostRecords(), total - RollingFileAppender::kMaxBacklog);
+    EXPECT_EQ(appender->LostRecords(), total - bound);
 
     fs::remove(GameLog());  // space again
     appender->Log(Record("back"));
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
-    const std::string lost = std::to_string(total - RollingFileAppender::kMaxBacklog);
+    const std::string lost = std::to_string(total - bound);
     EXPECT_EQ(console.Count(std::string(RollingFileAppender::RECOVERED_LINE) + lost), 1u);
     EXPECT_NE(ReadFile(GameLog()).find("back"), std::string::npos);
     appender->Close();
