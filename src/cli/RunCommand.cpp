@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/DownloadProgressView.h"
 #include "cli/GameSettings.h"
@@ -17,6 +18,7 @@
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
 #include "log/Log.h"
+#include "net/NetConditioner.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -55,6 +57,7 @@ struct RunOptions {
     bool allowExecuteCommand = false;
     std::string server;
     std::string kcp;
+    std::string net;
     bool watch = false;
     bool failFast = false;
     std::string screen = "1280x720";
@@ -223,6 +226,8 @@ int Run(const RunOptions& o) {
     if (!o.server.empty()) settings.launchOptions["server"] = o.server;
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
+    ZebFramework::NetConditioner::SetDefaultSpec(
+        ZebFramework::NetSpec::Parse(o.net));  // checked by the option
     fs::create_directories(engine::Application::persistentDataPath(), ec);
     engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultPath());
 
@@ -390,6 +395,10 @@ int WriteScriptApi(const std::string& file) {
 
 }  // namespace
 
+CLI::Validator NetSpecCheck() {
+    return ParserCheck([](const std::string& text) { ZebFramework::NetSpec::Parse(text); }, "SPEC");
+}
+
 std::string DefaultContentFolder() {
     std::error_code ec;
     for (fs::path dir = ExecutableDir(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
@@ -411,6 +420,10 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--seed", options->seed, "Seed of the engine's random source");
     run->add_option("--server", options->server, "HOST:PORT of a game server (TCP) for the content to use");
     run->add_option("--kcp", options->kcp, "HOST:PORT of a game server (KCP) for the content to use");
+    run->add_option("--net", options->net,
+                    "Simulate a network on every connection: latency=80ms,jitter=20ms,loss=3%,dup=1%,"
+                    "reorder=2%,bandwidth=256kbit (docs/network-conditioner.md)")
+        ->check(NetSpecCheck());
     run->add_option("--exec", options->execFiles,
                     "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
         ->expected(1)

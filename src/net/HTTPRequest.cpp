@@ -155,16 +155,37 @@ void HTTPRequest::Queue() {
 }
 
 void HTTPRequest::Run() {
-    if (httpsProxyMode) return RunHttpsProxy();
+    if (!net_.Active()) return Complete(Exchange());
+    std::size_t up = 0;
+    if (auto body = DirectBody()) up = body->size();
+    WaitUntil(net_.Stream(NetConditioner::Direction::Up, up, NetConditioner::Clock::now()));
+    HTTPResponse response = Exchange();
+    std::size_t down = response.responseBytes ? response.responseBytes->size() : 0;
+    if (response.error) down += response.error->size();
+    WaitUntil(net_.Stream(NetConditioner::Direction::Down, down, NetConditioner::Clock::now()));
+    Complete(std::move(response));
+}
+
+void HTTPRequest::WaitUntil(NetConditioner::Clock::time_point at) {
+    std::unique_lock lock(closeMutex_);
+    closeSignal_.wait_until(lock, at, [this] { return closed_; });
+}
+
+HTTPResponse HTTPRequest::Exchange() {
+    if (httpsProxyMode) return ProxyExchange();
     try {
         if (!request) throw std::logic_error("HTTPRequest: Run without Start");
-        Complete(request->Perform());
+        return request->Perform();
     } catch (const std::exception& e) {
-        Complete(HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what())));
+        return HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what()));
     }
 }
 
 void HTTPRequest::RunHttpsProxy() {
+    Complete(ProxyExchange());
+}
+
+HTTPResponse HTTPRequest::ProxyExchange() {
     try {
         if (!proxyExchange_) throw std::logic_error("HTTPRequest: RunHttpsProxy without Start");
         http::UrlParts parts = http::ParseUrl(url);
@@ -176,13 +197,18 @@ void HTTPRequest::RunHttpsProxy() {
         options.timeoutMs = timeout;
         options.extraCaFile = extraCaFile_;
         options.maxResponseBytes = maxResponseBytes_;
-        Complete(proxyExchange_->Perform(options));
+        return proxyExchange_->Perform(options);
     } catch (const std::exception& e) {
-        Complete(HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what())));
+        return HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what()));
     }
 }
 
 void HTTPRequest::Close() {
+    {
+        std::lock_guard lock(closeMutex_);
+        closed_ = true;
+    }
+    closeSignal_.notify_all();
     if (request) request->Abort();
     if (proxyExchange_) proxyExchange_->Abort();
 }

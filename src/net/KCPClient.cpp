@@ -96,6 +96,7 @@ KCPClient::~KCPClient() {
 void KCPClient::Connect(const std::string& host, int port) {
     if (kcp) throw std::logic_error("KCPClient.Connect: the client is connected; call Close first");
     auto link = std::make_unique<KcpUdpLink>(host, port);
+    link->SetConditioner(net_);
     auto session = std::make_unique<::kcp::Kcp>(
         conv, [this](std::span<const std::uint8_t> datagram) { Output(datagram, datagram.size()); });
     // Fast mode: nodelay, 10 ms ticks, fast resend after 2 skipping acks,

@@ -23,6 +23,7 @@
 
 #include "net/AsynchronousClient.h"
 #include "net/FrameClient.h"
+#include "net/NetConditioner.h"
 #include "net/RPCRequest.h"
 #include "net/ReplyDecoder.h"
 #include "platform/core/Ref.h"
@@ -91,6 +92,9 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     // In-order segments waiting for Update() (one per small reply); 0 when closed.
     std::size_t WaitingSegments() const;
     const KcpTraffic& Traffic() const { return traffic_; }
+    // The simulated network of this client's datagrams
+    // (docs/network-conditioner.md); it starts with the process's default spec.
+    NetConditioner& Net() { return *net_; }
     // The UDP socket's local port; 0 when closed.
     unsigned short LocalPort() const;
 
@@ -132,7 +136,8 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
 
     std::unique_ptr<::kcp::Kcp> kcp;        // present from Connect to Close
     std::unique_ptr<KcpUdpLink> udpClient;  // likewise
-    mutable std::mutex kcpMutex_;           // around every call into kcp
+    std::shared_ptr<NetConditioner> net_ = std::make_shared<NetConditioner>();
+    mutable std::mutex kcpMutex_;  // around every call into kcp
     std::thread timerLoop_;
     std::atomic<bool> stopping_{false};
     std::mutex stopMutex_;  // the timer loop's wait

@@ -5,7 +5,7 @@
 namespace ZebFramework {
 
 TcpConnection::TcpConnection()
-    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), deadline_(io_) {}
+    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), deadline_(io_), delays_(io_) {}
 
 TcpConnection::~TcpConnection() {
     if (thread_.joinable()) {
@@ -21,6 +21,7 @@ void TcpConnection::SetNoDelay() {
 void TcpConnection::Abort() {
     resolver_.cancel();
     deadline_.cancel();
+    delays_.Clear();
     std::error_code ignored;
     socket_.close(ignored);
 }
