@@ -148,7 +148,8 @@ void KCPClient::Output(std::span<const std::uint8_t> buffer, std::size_t avalidL
 void KCPClient::WatchConnect(std::uint32_t now) {
     const std::int64_t sent = firstSendMs_.load();
     if (heard_.load() || sent < 0) return;
-    const std::int64_t waited = static_cast<std::uint32_t>(now - static_cast<std::uint32_t>(sent));
+    // Signed: the first send may come after `now` was read on this thread.
+    const std::int64_t waited = static_cast<std::int32_t>(now - static_cast<std::uint32_t>(sent));
     if (waited <= connectTimeoutMs.load()) return;
     if (udpClient && udpClient->ReceiveErrors() > 0)
         Fail(TextFormat::Format("refused: the port is unreachable (no answer within {0} ms)",
