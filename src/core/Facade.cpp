@@ -2,6 +2,7 @@
 
 #include <utility>
 #include "core/Controller.h"
+#include "platform/core/Context.h"
 
 #include "core/Names.h"
 #include "platform/core/World.h"
@@ -75,9 +76,9 @@ std::vector<std::string> Facade::ManagerNames() const {
     return names;
 }
 
+// One per client context (platform/core/Context.h).
 AppFacade& AppFacade::Instance() {
-    static AppFacade* instance = new AppFacade();  // lives for the whole process
-    return *instance;
+    return engine::Context::Lasting<AppFacade>();
 }
 
 AppFacade::AppFacade() {

@@ -7,6 +7,7 @@
 
 #include "log/Log.h"
 #include "net/TcpConnection.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 
 namespace ZebFramework {
@@ -66,8 +67,8 @@ bool AsynchronousClient::StartConnection(const std::string& host, int port) {
         port_ = port;
         socket->Post([this] { BeginConnect(); });
         socket->StartThread();
-        workerThreadSend = std::thread([this] { SendWorker(); });
-        workerThreadReceive = std::thread([this] { ReceiveWorker(); });
+        workerThreadSend = std::thread(engine::Context::Bound([this] { SendWorker(); }));
+        workerThreadReceive = std::thread(engine::Context::Bound([this] { ReceiveWorker(); }));
         return true;
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;

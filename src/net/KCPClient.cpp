@@ -13,6 +13,7 @@
 #include "net/NetworkManager.h"
 #include "net/TextDecoding.h"
 #include "net/kcp/Kcp.h"
+#include "platform/core/Context.h"
 
 namespace ZebFramework {
 
@@ -117,7 +118,7 @@ void KCPClient::Connect(const std::string& host, int port) {
     }
     udpClient->Start([this](std::span<const std::uint8_t> datagram) { Input(datagram); },
                      [this](const std::string& reason) { Fail(reason); });
-    timerLoop_ = std::thread([this] { TimerLoop(); });
+    timerLoop_ = std::thread(engine::Context::Bound([this] { TimerLoop(); }));
 }
 
 void KCPClient::SendMessage(const RPCRequest& request) {

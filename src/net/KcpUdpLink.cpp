@@ -1,5 +1,7 @@
 #include "net/KcpUdpLink.h"
 
+#include "platform/core/Context.h"
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -39,13 +41,13 @@ void KcpUdpLink::Start(Receiver receiver, Failure onFailure) {
         Receive();
     else
         Resolve();
-    thread_ = std::thread([this] {
+    thread_ = std::thread(engine::Context::Bound([this] {
         try {
             io_.run();
         } catch (const std::exception&) {
             // A failing receiver ends the loop, quietly.
         }
-    });
+    }));
 }
 
 // IPv4 only: the socket is an IPv4 one, and the first address is taken.

@@ -1,4 +1,5 @@
 #include "net/TcpConnection.h"
+#include "platform/core/Context.h"
 
 #include <future>
 
@@ -27,7 +28,7 @@ void TcpConnection::Abort() {
 }
 
 void TcpConnection::StartThread() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { io_.run(); });
+    if (!thread_.joinable()) thread_ = std::thread(engine::Context::Bound([this] { io_.run(); }));
 }
 
 void TcpConnection::RunAndWait(const std::function<void()>& work) {

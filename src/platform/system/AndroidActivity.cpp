@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/Context.h"
 #include "platform/system/FileRead.h"
 
 namespace engine {
@@ -14,9 +15,9 @@ struct CurrentActivity {
     std::shared_ptr<AndroidActivity> activity;
 };
 
+// One per context (platform/core/Context.h).
 CurrentActivity& Current() {
-    static CurrentActivity* current = new CurrentActivity();  // read by threads until the process ends
-    return *current;
+    return Context::Lasting<CurrentActivity>();
 }
 
 }  // namespace

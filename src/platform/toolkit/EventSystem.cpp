@@ -367,9 +367,8 @@ void EventSystem::ProcessKeys() {
 }
 
 void InstallToolkit() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static const char key = 0;  // once per world
+    if (!World::Instance().FirstInstall(&key)) return;
     Input::Install();
     World::Instance().AddSystemHook(FramePhase::Input, [] {
         Canvas::UpdateCanvases(false);
