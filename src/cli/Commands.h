@@ -12,6 +12,8 @@ namespace zeb::cli {
 void AddRunCommand(CLI::App& app, int& exitCode);
 // `zeb content build SRC OUT --version V [--remote URL]`.
 void AddContentCommands(CLI::App& app, int& exitCode);
+// `zeb bots N [CONTENT] [options]`: N clients in one process, a JSON report.
+void AddBotsCommand(CLI::App& app, int& exitCode);
 // `zeb new DIR [--name NAME]`: writes a ready game.
 void AddNewCommand(CLI::App& app, int& exitCode);
 

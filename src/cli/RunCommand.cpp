@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/DownloadProgressView.h"
 #include "cli/GameSettings.h"
+#include "cli/RunSupport.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
@@ -98,6 +99,8 @@ bool QueueInputFile(const std::string& file) {
     return true;
 }
 
+}  // namespace
+
 // "debug".."fatal", or the level's number (-1: everything).
 std::optional<int> ParseLogLevel(const std::string& text) {
     const char* names[] = {"debug", "info", "warn", "error", "fatal"};
@@ -123,31 +126,14 @@ engine::LogStream::HandlerId ApplyLogLevelAtStartUp(int level) {
         });
 }
 
-// Uncaught errors of the run (script errors and exceptions out of engine
-// callbacks all reach the engine's log stream as exceptions).
-class ErrorTally {
-  public:
-    ErrorTally()
-        : id_(engine::LogStream::Instance().Subscribe(
-              [this](const std::string&, const std::string&, engine::LogType type) {
-                  if (type == engine::LogType::Exception) ++count_;
-              })) {}
-    ~ErrorTally() { engine::LogStream::Instance().Unsubscribe(id_); }
-    ErrorTally(const ErrorTally&) = delete;
-    ErrorTally& operator=(const ErrorTally&) = delete;
-    int count() const { return count_.load(); }
-
-  private:
-    std::atomic<int> count_{0};
-    engine::LogStream::HandlerId id_;
-};
-
 // The console shows warnings, errors and the game's own output; the
 // engine's and the framework's detail lines only from "info" down.
 engine::LogType ConsoleMinimum(std::optional<int> level) {
     if (!level || *level == ZebFramework::Log::WARNING) return engine::LogType::Warning;
     return *level < ZebFramework::Log::WARNING ? engine::LogType::Log : engine::LogType::Error;
 }
+
+namespace {
 
 // Runs the files in the host's state, in order. False (after logging the
 // error) when one fails or cannot be read.

@@ -1,4 +1,5 @@
 #include "net/AsynchronousClient.h"
+#include "net/NetStats.h"
 
 #include <algorithm>
 #include <iostream>
@@ -83,6 +84,7 @@ bool AsynchronousClient::CallMethod(const RPCRequest& request) {
     try {
         std::lock_guard lock(requestMutex);
         toSendRequests.push_back(request);
+        NetStats::Current().Sent(NetProtocol::Tcp, request.Id);
         return true;
     } catch (const std::exception& e) {
         log().errorFormat("CallMethod error:{0}", {e.what()});
@@ -135,6 +137,7 @@ void AsynchronousClient::Tick() {
 
 void AsynchronousClient::ReportLoss() {
     log().info("Tick中检测到socketstate关闭");
+    NetStats::Current().Failed(NetProtocol::Tcp);
     try {
         onUnaskedCloseFunc();
         socketState = ESocketState::GOSS_None;
@@ -160,6 +163,7 @@ void AsynchronousClient::DeliverReplies() {
                               {msg.id.value_or(""), msg.result.value_or("")});
             continue;
         }
+        NetStats::Current().Replied(NetProtocol::Tcp, static_cast<std::uint32_t>(*id));
         try {
             onSocketCallFunc(static_cast<std::uint32_t>(*id), msg.result);
         } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "net/HTTPRequest.h"
+#include "net/NetStats.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -108,6 +109,8 @@ void HTTPRequest::Start() {
         StartDirect();
     }
     started_ = true;
+    statsId_ = ++nextStatsId_;
+    NetStats::Current().Sent(NetProtocol::Http, statsId_);
     Queue();
 }
 
@@ -215,13 +218,15 @@ void HTTPRequest::Close() {
 
 void HTTPRequest::Complete(HTTPResponse response) {
     if (completed_.exchange(true)) return;
-    if (!callback) return;
     // The callback leaves the request here, so that it (and the script handle
     // it may hold) is released on the main thread after its one call.
-    MultiThreadManager::RunOnMainThread(
-        [done = std::move(callback), result = std::make_shared<HTTPResponse>(std::move(response))] {
-            done(result);
-        });
+    MultiThreadManager::RunOnMainThread([done = std::move(callback), id = statsId_,
+                                         result = std::make_shared<HTTPResponse>(std::move(response))] {
+        NetStats& stats = NetStats::Current();
+        stats.Replied(NetProtocol::Http, id);
+        if (result->statusCode < 0) stats.Failed(NetProtocol::Http);
+        if (done) done(result);
+    });
 }
 
 }  // namespace ZebFramework

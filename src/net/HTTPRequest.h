@@ -118,6 +118,8 @@ class HTTPRequest : public AsyncTask {
     std::int64_t maxResponseBytes_ = 0;
     bool started_ = false;
     std::atomic<bool> completed_{false};
+    std::uint32_t statsId_ = 0;  // the request's id in NetStats
+    static inline std::atomic<std::uint32_t> nextStatsId_{0};
     NetConditioner net_;
     std::mutex closeMutex_;
     std::condition_variable closeSignal_;

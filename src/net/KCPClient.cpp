@@ -1,4 +1,5 @@
 #include "net/KCPClient.h"
+#include "net/NetStats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -132,8 +133,10 @@ void KCPClient::SendMessage(const RPCRequest& request) {
     if (queued < 0) {
         Log::Instance().errorFormat("[kcp]SendMessage: a request of {0} bytes does not fit one KCP message",
                                     {text.size()});
+        NetStats::Current().Failed(NetProtocol::Kcp);
         return;
     }
+    NetStats::Current().Sent(NetProtocol::Kcp, request.Id);
     ++traffic_.messagesSent;
     traffic_.bytesSent += text.size();
 }
@@ -173,6 +176,7 @@ void KCPClient::ReportFailure() {
         failureReported_ = true;
     }
     Log::Instance().errorFormat("[kcp]Connect to {0}:{1} failed: {2}", {host_, port_, reason});
+    NetStats::Current().Failed(NetProtocol::Kcp);
     if (!onFailureFunc.IsSet()) return;
     try {
         onFailureFunc(reason);
@@ -277,6 +281,7 @@ bool KCPClient::Deliver(std::string_view message, std::size_t readable) {
 }
 
 void KCPClient::CallScript(const ResponseMsg& reply) {
+    NetStats::Current().Replied(NetProtocol::Kcp, static_cast<std::uint32_t>(*reply.IdAsInt32()));
     try {
         onSocketFunc(static_cast<std::uint32_t>(*reply.IdAsInt32()), reply.result);
     } catch (const std::exception& e) {

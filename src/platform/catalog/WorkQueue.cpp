@@ -1,5 +1,6 @@
 #include "platform/catalog/WorkQueue.h"
 
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 
@@ -20,8 +21,7 @@ void RunGuarded(const std::function<void()>& work, const char* where) {
 }  // namespace
 
 WorkQueue& WorkQueue::Instance() {
-    static WorkQueue queue;
-    return queue;
+    return Context::Current().Get<WorkQueue>();
 }
 
 WorkQueue::~WorkQueue() {

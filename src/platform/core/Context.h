@@ -97,7 +97,7 @@ class Context {
 
     static inline std::atomic<std::size_t> nextSlot_{0};
     std::array<std::atomic<void*>, kSlots> slots_{};
-    std::mutex making_;
+    std::recursive_mutex making_;  // a constructor may make another object
     std::vector<std::pair<std::size_t, std::shared_ptr<void>>> owners_;  // in the order made
 };
 
@@ -107,7 +107,8 @@ class Context {
 template <class T, class Tag>
 class ContextValue {
   public:
-    constexpr explicit ContextValue(T initial = T()) : initial_(initial) {}
+    ContextValue() = default;
+    explicit ContextValue(T initial) : initial_(std::move(initial)) {}
     operator T() const { return Ref(); }
     ContextValue& operator=(T value) {
         Ref() = value;
@@ -127,7 +128,7 @@ class ContextValue {
         }
         return h.value;
     }
-    T initial_;
+    T initial_{};
 };
 
 }  // namespace engine

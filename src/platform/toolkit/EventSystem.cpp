@@ -1,4 +1,5 @@
 #include "platform/toolkit/EventSystem.h"
+#include "platform/core/Context.h"
 
 #include <algorithm>
 
@@ -12,9 +13,13 @@ namespace engine {
 
 namespace {
 
+struct EventSystems {
+    std::vector<Ref<EventSystem>> list;
+};
+
+// One list per context (platform/core/Context.h), like the world.
 std::vector<Ref<EventSystem>>& Systems() {
-    static std::vector<Ref<EventSystem>> systems;
-    return systems;
+    return Context::Current().Get<EventSystems>().list;
 }
 
 // Seconds between two presses that count as one multi-click.

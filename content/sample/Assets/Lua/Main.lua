@@ -15,6 +15,14 @@ end)
 
 log:info("Main.lua: the sample game is running")
 
+-- A load-test client (`zeb bots N`): the network part of the game only.
+local bot = Application.GetLaunchOption("bot")
+if bot ~= "" then
+    Game.bot = require("Bot").Start(tonumber(bot), Application.GetLaunchOption("server"),
+        Application.GetLaunchOption("kcp"))
+    return
+end
+
 -- A maze, a path through it and an agent walking it, with the engine's one
 -- random source so that `zeb run --seed N` repeats the same maze.
 local agent = GameObject.New("MazeAgent"):AddComponent("Pathwright.AStarAgent")
