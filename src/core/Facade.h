@@ -52,7 +52,6 @@ class Facade {
 
   private:
     static std::map<std::string, engine::Ref<engine::Object>>& m_Managers();
-    static engine::Ref<engine::GameObject> m_GameManager;
 };
 
 class AppFacade : public Facade {

@@ -33,7 +33,8 @@ void WorkQueue::StartWorkers() {
     stopping_ = false;
     cancelled_ = false;
     for (LaneState& lane : lanes_)
-        for (int i = 0; i < kWorkersPerLane; ++i) workers_.emplace_back([this, &lane] { WorkerLoop(lane); });
+        for (int i = 0; i < kWorkersPerLane; ++i)
+            workers_.emplace_back(Context::Bound([this, &lane] { WorkerLoop(lane); }));
 }
 
 void WorkQueue::Submit(std::function<void()> work, int priority, Lane lane) {
