@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "zeb/Version.h"
 
@@ -16,6 +18,22 @@ constexpr int kUsageError = 2;
 inline void AddVersionFlag(CLI::App& app) {
     app.set_version_flag("--version", std::string(app.get_name()) + " " + ZEB_VERSION,
                          "Print the version and exit");
+}
+
+// An option check from a parser that throws std::invalid_argument with the
+// reason: a bad value is a usage error that says why.
+template <class Parse>
+CLI::Validator ParserCheck(Parse parse, std::string name) {
+    return CLI::Validator(
+        [parse](std::string& text) -> std::string {
+            try {
+                parse(text);
+                return "";
+            } catch (const std::invalid_argument& e) {
+                return e.what();
+            }
+        },
+        std::move(name));
 }
 
 // Nothing when the command line parsed (the callbacks ran); else the exit code.

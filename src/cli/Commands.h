@@ -12,6 +12,8 @@ namespace zeb::cli {
 void AddRunCommand(CLI::App& app, int& exitCode);
 // `zeb content build SRC OUT --version V [--remote URL]`.
 void AddContentCommands(CLI::App& app, int& exitCode);
+// `zeb bots N [CONTENT] [options]`: N clients in one process, a JSON report.
+void AddBotsCommand(CLI::App& app, int& exitCode);
 // `zeb new DIR [--name NAME]`: writes a ready game.
 void AddNewCommand(CLI::App& app, int& exitCode);
 
@@ -19,6 +21,9 @@ void AddNewCommand(CLI::App& app, int& exitCode);
 // "null-dereference" in the environment, scripts get a global function
 // __zeb_test_crash() that dereferences null. Nothing otherwise.
 void InstallCrashTestHook(engine::lua::LuaState& lua);
+
+// Checks a --net spec (NetSpec::Parse) as a usage error.
+CLI::Validator NetSpecCheck();
 
 // The sample game's folder, found from the executable or the source tree.
 std::string DefaultContentFolder();

@@ -10,14 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/DownloadProgressView.h"
 #include "cli/GameSettings.h"
+#include "cli/RunSupport.h"
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "core/Names.h"
 #include "device/NativeMessage.h"
 #include "log/Log.h"
+#include "net/NetConditioner.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
@@ -62,6 +65,7 @@ struct RunOptions {
     bool allowExecuteCommand = false;
     std::string server;
     std::string kcp;
+    std::string net;
     bool watch = false;
     bool failFast = false;
     std::string screen = "1280x720";
@@ -109,6 +113,8 @@ bool QueueInputFile(const std::string& file) {
     return true;
 }
 
+}  // namespace
+
 // "debug".."fatal", or the level's number (-1: everything).
 std::optional<int> ParseLogLevel(const std::string& text) {
     const char* names[] = {"debug", "info", "warn", "error", "fatal"};
@@ -134,31 +140,14 @@ engine::LogStream::HandlerId ApplyLogLevelAtStartUp(int level) {
         });
 }
 
-// Uncaught errors of the run (script errors and exceptions out of engine
-// callbacks all reach the engine's log stream as exceptions).
-class ErrorTally {
-  public:
-    ErrorTally()
-        : id_(engine::LogStream::Instance().Subscribe(
-              [this](const std::string&, const std::string&, engine::LogType type) {
-                  if (type == engine::LogType::Exception) ++count_;
-              })) {}
-    ~ErrorTally() { engine::LogStream::Instance().Unsubscribe(id_); }
-    ErrorTally(const ErrorTally&) = delete;
-    ErrorTally& operator=(const ErrorTally&) = delete;
-    int count() const { return count_.load(); }
-
-  private:
-    std::atomic<int> count_{0};
-    engine::LogStream::HandlerId id_;
-};
-
 // The console shows warnings, errors and the game's own output; the
 // engine's and the framework's detail lines only from "info" down.
 engine::LogType ConsoleMinimum(std::optional<int> level) {
     if (!level || *level == ZebFramework::Log::WARNING) return engine::LogType::Warning;
     return *level < ZebFramework::Log::WARNING ? engine::LogType::Log : engine::LogType::Error;
 }
+
+namespace {
 
 // Runs the files in the host's state, in order. False (after logging the
 // error) when one fails or cannot be read.
@@ -250,6 +239,8 @@ int Run(const RunOptions& o) {
     if (!o.server.empty()) settings.launchOptions["server"] = o.server;
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
+    ZebFramework::NetConditioner::SetDefaultSpec(
+        ZebFramework::NetSpec::Parse(o.net));  // checked by the option
     fs::create_directories(engine::Application::persistentDataPath(), ec);
     // Android on the host: a recording activity answers the bridge.
     if (settings.platform == engine::RuntimePlatform::Android)
@@ -511,6 +502,10 @@ int WriteScriptApi(const DocsOptions& o) {
 
 }  // namespace
 
+CLI::Validator NetSpecCheck() {
+    return ParserCheck([](const std::string& text) { ZebFramework::NetSpec::Parse(text); }, "SPEC");
+}
+
 std::string DefaultContentFolder() {
     std::error_code ec;
     for (fs::path dir = ExecutableDir(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
@@ -532,6 +527,10 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--seed", options->seed, "Seed of the engine's random source");
     run->add_option("--server", options->server, "HOST:PORT of a game server (TCP) for the content to use");
     run->add_option("--kcp", options->kcp, "HOST:PORT of a game server (KCP) for the content to use");
+    run->add_option("--net", options->net,
+                    "Simulate a network on every connection: latency=80ms,jitter=20ms,loss=3%,dup=1%,"
+                    "reorder=2%,bandwidth=256kbit (docs/network-conditioner.md)")
+        ->check(NetSpecCheck());
     run->add_option("--exec", options->execFiles,
                     "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
         ->expected(1)

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     zeb::cli::AddVersionFlag(app);
     int exitCode = 0;
     zeb::cli::AddRunCommand(app, exitCode);
+    zeb::cli::AddBotsCommand(app, exitCode);
     zeb::cli::AddNewCommand(app, exitCode);
     zeb::cli::AddContentCommands(app, exitCode);
     if (auto code = zeb::cli::ParseCommandLine(app, argc, argv)) return *code;

@@ -1,25 +1,15 @@
 #include "core/Controller.h"
 
+#include "platform/core/Context.h"
+
 #include <algorithm>
 #include <atomic>
 
 std::mutex Controller::m_staticSyncRoot;
 
-namespace {
-std::atomic<Controller*> g_instance{nullptr};
-}
-
+// One per client context (platform/core/Context.h).
 IController& Controller::Instance() {
-    Controller* c = g_instance.load(std::memory_order_acquire);
-    if (!c) {
-        std::lock_guard lock(m_staticSyncRoot);
-        c = g_instance.load(std::memory_order_relaxed);
-        if (!c) {
-            c = new Controller();  // lives for the whole process
-            g_instance.store(c, std::memory_order_release);
-        }
-    }
-    return *c;
+    return engine::Context::Lasting<Controller>();
 }
 
 Controller::Controller() {

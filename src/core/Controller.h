@@ -10,6 +10,10 @@
 
 #include "core/Message.h"
 
+namespace engine {
+class Context;
+}
+
 class Controller : public IController {
   public:
     static IController& Instance();
@@ -26,6 +30,8 @@ class Controller : public IController {
     bool HasObserver(IView* view);
     // Drops a dying observer so no message reaches a destroyed object.
     void ForgetView(IView* view);
+
+    friend class engine::Context;  // makes one per client context
 
   protected:
     Controller();

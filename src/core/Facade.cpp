@@ -2,20 +2,27 @@
 
 #include <utility>
 #include "core/Controller.h"
+#include "platform/core/Context.h"
 
 #include "core/Names.h"
 #include "platform/core/World.h"
 
-engine::Ref<engine::GameObject> Facade::m_GameManager;
+namespace {
+// The registry and its host object, one per client context (platform/core/Context.h).
+struct Registry {
+    std::map<std::string, engine::Ref<engine::Object>> managers;
+    engine::Ref<engine::GameObject> host;
+};
+}  // namespace
 
 std::map<std::string, engine::Ref<engine::Object>>& Facade::m_Managers() {
-    static std::map<std::string, engine::Ref<engine::Object>> managers;
-    return managers;
+    return engine::Context::Current().Get<Registry>().managers;
 }
 
 engine::GameObject* Facade::AppGameManager() {
-    if (!m_GameManager) m_GameManager = engine::GameObject::Find("GameManager");
-    return m_GameManager.get();
+    engine::Ref<engine::GameObject>& host = engine::Context::Current().Get<Registry>().host;
+    if (!host) host = engine::GameObject::Find("GameManager");
+    return host.get();
 }
 
 void Facade::InitFramework() {
@@ -75,9 +82,9 @@ std::vector<std::string> Facade::ManagerNames() const {
     return names;
 }
 
+// One per client context (platform/core/Context.h).
 AppFacade& AppFacade::Instance() {
-    static AppFacade* instance = new AppFacade();  // lives for the whole process
-    return *instance;
+    return engine::Context::Lasting<AppFacade>();
 }
 
 AppFacade::AppFacade() {

@@ -10,6 +10,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 
+namespace engine {
+class Context;
+}
+
 class Facade {
   public:
     virtual ~Facade() = default;
@@ -48,7 +52,6 @@ class Facade {
 
   private:
     static std::map<std::string, engine::Ref<engine::Object>>& m_Managers();
-    static engine::Ref<engine::GameObject> m_GameManager;
 };
 
 class AppFacade : public Facade {
@@ -61,6 +64,8 @@ class AppFacade : public Facade {
     // the facade knows nothing above it; registered now and by every
     // InitFramework after.
     static void SetStartUpCommand(CommandFactory command);
+
+    friend class engine::Context;  // makes one per client context
 
   private:
     AppFacade();

@@ -7,6 +7,7 @@
 
 #include "core/ExceptionInfo.h"
 #include "core/TextFormat.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 
 namespace ZebFramework {
@@ -22,10 +23,10 @@ struct DispatchState {
     std::condition_variable threadEnded;
 };
 
-// Never destroyed: background threads may still use it while the process exits.
+// One per client context (platform/core/Context.h); the default one is
+// never destroyed: background threads may still use it while the process exits.
 DispatchState& State() {
-    static DispatchState* state = new DispatchState();
-    return *state;
+    return engine::Context::Lasting<DispatchState>();
 }
 
 // A task thread must never take the process down: what ends it is reported
@@ -56,7 +57,8 @@ void MultiThreadManager::AddAsyncTask(std::shared_ptr<AsyncTask> runnable) {
         ++s.runningThreads;
     }
     try {
-        std::thread([task = runnable]() mutable {
+        // The task runs in its client's context: its log and completions go there.
+        std::thread(engine::Context::Bound([task = runnable]() mutable {
             try {
                 task->Execute();
             } catch (...) {
@@ -67,7 +69,7 @@ void MultiThreadManager::AddAsyncTask(std::shared_ptr<AsyncTask> runnable) {
             std::lock_guard lock(state.obj);
             --state.runningThreads;
             state.threadEnded.notify_all();
-        }).detach();
+        })).detach();
     } catch (...) {
         std::lock_guard lock(s.obj);
         std::erase(s.taskList, runnable);

@@ -1,5 +1,7 @@
 #include "log/Log.h"
 
+#include "platform/core/Context.h"
+
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -29,9 +31,10 @@ std::string Formatted(std::string_view fmt, const std::vector<FormatArg>& args) 
 
 }  // namespace
 
+// One per client context (platform/core/Context.h); the default one lives
+// for the whole process, like its writer thread.
 Log& Log::Instance() {
-    static Log* instance = new Log();  // lives for the whole process, like its writer thread
-    return *instance;
+    return engine::Context::Lasting<Log>();
 }
 
 Log::Log() : LogToEditor(ZebConst::LogToEditor()), LogToFile(ZebConst::LogToFile()) {

@@ -20,6 +20,10 @@
 #include "log/LogData.h"
 #include "platform/core/Debug.h"
 
+namespace engine {
+class Context;
+}
+
 namespace ZebFramework {
 
 class Log {
@@ -103,6 +107,8 @@ class Log {
     // may put another appender in its place (null: no file). Returns the old one.
     std::shared_ptr<ILogAppender> SetLogAppender(std::shared_ptr<ILogAppender> appender);
     std::shared_ptr<ILogAppender> GetLogAppender() const { return logAppender.load(); }
+
+    friend class engine::Context;  // makes one per client context
 
   private:
     Log();

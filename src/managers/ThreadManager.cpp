@@ -8,6 +8,7 @@
 #include "core/Facade.h"
 #include "core/MultiThreadManager.h"
 #include "managers/FileDownloadTask.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 
 namespace ScriptKit {
@@ -41,7 +42,7 @@ void ThreadManager::Start() {
         std::lock_guard lock(m_lockObject);
         stopping = false;
     }
-    if (!thread.joinable()) thread = std::thread([this] { WorkerLoop(); });
+    if (!thread.joinable()) thread = std::thread(engine::Context::Bound([this] { WorkerLoop(); }));
 }
 
 void ThreadManager::OnDestroy() {

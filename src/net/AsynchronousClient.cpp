@@ -1,4 +1,5 @@
 #include "net/AsynchronousClient.h"
+#include "net/NetStats.h"
 
 #include <algorithm>
 #include <iostream>
@@ -7,6 +8,7 @@
 
 #include "log/Log.h"
 #include "net/TcpConnection.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 
 namespace ZebFramework {
@@ -66,8 +68,8 @@ bool AsynchronousClient::StartConnection(const std::string& host, int port) {
         port_ = port;
         socket->Post([this] { BeginConnect(); });
         socket->StartThread();
-        workerThreadSend = std::thread([this] { SendWorker(); });
-        workerThreadReceive = std::thread([this] { ReceiveWorker(); });
+        workerThreadSend = std::thread(engine::Context::Bound([this] { SendWorker(); }));
+        workerThreadReceive = std::thread(engine::Context::Bound([this] { ReceiveWorker(); }));
         return true;
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;
@@ -82,6 +84,7 @@ bool AsynchronousClient::CallMethod(const RPCRequest& request) {
     try {
         std::lock_guard lock(requestMutex);
         toSendRequests.push_back(request);
+        NetStats::Current().Sent(NetProtocol::Tcp, request.Id);
         return true;
     } catch (const std::exception& e) {
         log().errorFormat("CallMethod error:{0}", {e.what()});
@@ -134,6 +137,7 @@ void AsynchronousClient::Tick() {
 
 void AsynchronousClient::ReportLoss() {
     log().info("Tick中检测到socketstate关闭");
+    NetStats::Current().Failed(NetProtocol::Tcp);
     try {
         onUnaskedCloseFunc();
         socketState = ESocketState::GOSS_None;
@@ -159,6 +163,7 @@ void AsynchronousClient::DeliverReplies() {
                               {msg.id.value_or(""), msg.result.value_or("")});
             continue;
         }
+        NetStats::Current().Replied(NetProtocol::Tcp, static_cast<std::uint32_t>(*id));
         try {
             onSocketCallFunc(static_cast<std::uint32_t>(*id), msg.result);
         } catch (const std::exception& e) {

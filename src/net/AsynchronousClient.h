@@ -24,6 +24,7 @@
 
 #include "net/ESocketState.h"
 #include "net/ManualResetEvent.h"
+#include "net/NetConditioner.h"
 #include "net/RPCRequest.h"
 #include "net/ReplyDecoder.h"
 #include "net/ResponseMsg.h"
@@ -106,6 +107,11 @@ class AsynchronousClient {
     // Waits for both workers (one never started counts as finished).
     void StopWorkerThread();
 
+    // The simulated network of this connection (docs/network-conditioner.md);
+    // it starts with the process's default spec.
+    NetConditioner& Net() { return *net_; }
+    const NetConditioner& Net() const { return *net_; }
+
     std::size_t PendingRequestCount() const;
     std::size_t ReceivedResponseCount() const;
 
@@ -138,7 +144,10 @@ class AsynchronousClient {
     void OnConnected(const std::error_code& ec);
     void ConnectFailed(const std::string& reason);
     void OnReceive(const std::error_code& ec, std::size_t n);
-    bool ConsumeChunk(std::size_t n, std::string& error);
+    // Handles one receive's outcome; false when the connection ended.
+    bool Received(const std::error_code& ec, const char* chunk, std::size_t n);
+    // `chunk` has ReplyDecoder::kPadding readable bytes behind its n.
+    bool ConsumeChunk(const char* chunk, std::size_t n, std::string& error);
     void KeepPending(const char* data, std::size_t size, bool append);
     void DropPending(std::size_t consumed);
     void StoreReplies(std::vector<ResponseMsg>& replies);
@@ -152,6 +161,7 @@ class AsynchronousClient {
     void RaiseStop();
     void MarkActive();
 
+    std::unique_ptr<NetConditioner> net_ = std::make_unique<NetConditioner>();
     std::unique_ptr<TcpConnection> socket;  // present from StartConnection to the close
     std::atomic<ESocketState> socketState{ESocketState::GOSS_None};
     std::atomic<bool> bClose{false};

@@ -81,6 +81,19 @@ void AsynchronousClient::SendText(std::string text) {
             SetStateUnlessClosing(ESocketState::GOSS_Closed);
             return finish();
         }
+        if (net_->Active()) {
+            // Held back by the conditioner: the worker goes on at once, and
+            // the write happens in order at its moment.
+            auto at =
+                net_->Stream(NetConditioner::Direction::Up, op->bytes.size(), NetConditioner::Clock::now());
+            socket->delays().Push(at, [this, op] {
+                if (!connected_ || bClose) return;
+                std::error_code ec;
+                asio::write(socket->socket(), asio::buffer(op->bytes), ec);
+                if (ec && !bClose) std::cout << ec.message() << std::endl;
+            });
+            return finish();
+        }
         asio::async_write(socket->socket(), asio::buffer(op->bytes),
                           [this, finish](const std::error_code& ec, std::size_t) {
                               if (ec && !bClose) std::cout << ec.message() << std::endl;
@@ -183,10 +196,25 @@ void AsynchronousClient::IssueReceive() {
 void AsynchronousClient::OnReceive(const std::error_code& ec, std::size_t n) {
     if (bClose || socketState.load() != ESocketState::GOSS_Connected) return;
     if (ec == asio::error::operation_aborted) return;
+    if (net_->Active()) {
+        // The chunk (or the end of the stream) reaches the decoder at the
+        // conditioner's moment; the socket is read on meanwhile.
+        auto copy = std::make_shared<std::string>(stateObject_->buffer.data(), n);
+        copy->resize(n + ReplyDecoder::kPadding);
+        auto at = net_->Stream(NetConditioner::Direction::Down, n, NetConditioner::Clock::now());
+        socket->delays().Push(at, [this, ec, copy, n] { Received(ec, copy->data(), n); });
+        if (!ec) IssueReceive();
+        return;
+    }
+    if (Received(ec, stateObject_->buffer.data(), n)) IssueReceive();
+}
+
+bool AsynchronousClient::Received(const std::error_code& ec, const char* chunk, std::size_t n) {
+    if (bClose || socketState.load() != ESocketState::GOSS_Connected) return false;
     if (ec == asio::error::eof) {
         log().error("设置Socket关闭 when socket not connected");
         SetStateUnlessClosing(ESocketState::GOSS_Closed);
-        return;
+        return false;
     }
     if (ec) {
         connected_ = false;
@@ -195,28 +223,27 @@ void AsynchronousClient::OnReceive(const std::error_code& ec, std::size_t n) {
         else
             log().errorFormat("ReceiveCallback  SocketException catch  {0}", {ec.message()});
         SetStateUnlessClosing(ESocketState::GOSS_Closed);
-        return;
+        return false;
     }
     std::string error;
     bool ok = false;
     try {
-        ok = ConsumeChunk(n, error);
+        ok = ConsumeChunk(chunk, n, error);
     } catch (const std::exception& e) {
         error = e.what();
     }
     if (!ok) {
         log().error(error);
         SetStateUnlessClosing(ESocketState::GOSS_Closed);
-        return;
+        return false;
     }
-    IssueReceive();
+    return true;
 }
 
 // Cuts the frames of one received chunk. With nothing carried over, the
 // frames are decoded straight from the receive buffer and only an
 // incomplete tail is kept; otherwise the chunk joins the remainder first.
-bool AsynchronousClient::ConsumeChunk(std::size_t n, std::string& error) {
-    const char* chunk = stateObject_->buffer.data();
+bool AsynchronousClient::ConsumeChunk(const char* chunk, std::size_t n, std::string& error) {
     ReplyDecoder::Settings settings{responseHeaderLen.load(), ZebConst::GZipCompress,
                                     static_cast<std::size_t>(maxFrameLength.load()),
                                     static_cast<std::size_t>(maxInflatedSize.load())};

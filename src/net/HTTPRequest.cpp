@@ -1,4 +1,5 @@
 #include "net/HTTPRequest.h"
+#include "net/NetStats.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -110,6 +111,8 @@ void HTTPRequest::Start() {
         StartDirect();
     }
     started_ = true;
+    statsId_ = ++nextStatsId_;
+    NetStats::Current().Sent(NetProtocol::Http, statsId_);
     Queue();
 }
 
@@ -158,16 +161,37 @@ void HTTPRequest::Queue() {
 }
 
 void HTTPRequest::Run() {
-    if (httpsProxyMode) return RunHttpsProxy();
+    if (!net_.Active()) return Complete(Exchange());
+    std::size_t up = 0;
+    if (auto body = DirectBody()) up = body->size();
+    WaitUntil(net_.Stream(NetConditioner::Direction::Up, up, NetConditioner::Clock::now()));
+    HTTPResponse response = Exchange();
+    std::size_t down = response.responseBytes ? response.responseBytes->size() : 0;
+    if (response.error) down += response.error->size();
+    WaitUntil(net_.Stream(NetConditioner::Direction::Down, down, NetConditioner::Clock::now()));
+    Complete(std::move(response));
+}
+
+void HTTPRequest::WaitUntil(NetConditioner::Clock::time_point at) {
+    std::unique_lock lock(closeMutex_);
+    closeSignal_.wait_until(lock, at, [this] { return closed_; });
+}
+
+HTTPResponse HTTPRequest::Exchange() {
+    if (httpsProxyMode) return ProxyExchange();
     try {
         if (!request) throw std::logic_error("HTTPRequest: Run without Start");
-        Complete(request->Perform());
+        return request->Perform();
     } catch (const std::exception& e) {
-        Complete(HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what())));
+        return HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what()));
     }
 }
 
 void HTTPRequest::RunHttpsProxy() {
+    Complete(ProxyExchange());
+}
+
+HTTPResponse HTTPRequest::ProxyExchange() {
     try {
         if (!proxyExchange_) throw std::logic_error("HTTPRequest: RunHttpsProxy without Start");
         http::UrlParts parts = http::ParseUrl(url);
@@ -179,26 +203,33 @@ void HTTPRequest::RunHttpsProxy() {
         options.timeoutMs = timeout;
         options.extraCaFile = extraCaFile_;
         options.maxResponseBytes = maxResponseBytes_;
-        Complete(proxyExchange_->Perform(options));
+        return proxyExchange_->Perform(options);
     } catch (const std::exception& e) {
-        Complete(HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what())));
+        return HTTPResponse(ERR_EXCEPTION, std::optional<std::string>(e.what()));
     }
 }
 
 void HTTPRequest::Close() {
+    {
+        std::lock_guard lock(closeMutex_);
+        closed_ = true;
+    }
+    closeSignal_.notify_all();
     if (request) request->Abort();
     if (proxyExchange_) proxyExchange_->Abort();
 }
 
 void HTTPRequest::Complete(HTTPResponse response) {
     if (completed_.exchange(true)) return;
-    if (!callback) return;
     // The callback leaves the request here, so that it (and the script handle
     // it may hold) is released on the main thread after its one call.
-    MultiThreadManager::RunOnMainThread(
-        [done = std::move(callback), result = std::make_shared<HTTPResponse>(std::move(response))] {
-            done(result);
-        });
+    MultiThreadManager::RunOnMainThread([done = std::move(callback), id = statsId_,
+                                         result = std::make_shared<HTTPResponse>(std::move(response))] {
+        NetStats& stats = NetStats::Current();
+        stats.Replied(NetProtocol::Http, id);
+        if (result->statusCode < 0) stats.Failed(NetProtocol::Http);
+        if (done) done(result);
+    });
 }
 
 }  // namespace ZebFramework

@@ -12,9 +12,11 @@
 // 443, the server authenticated as the URL's host. docs/http.md has the
 // results table and the proxy rule.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 
 #include "core/AsyncTask.h"
 #include "net/HTTPResponse.h"
+#include "net/NetConditioner.h"
 #include "net/http/TextEncoding.h"
 
 namespace ZebFramework {
@@ -76,6 +79,11 @@ class HTTPRequest : public AsyncTask {
     // any thread once Start has returned.
     void Close() override;
 
+    // The simulated network of this request (docs/network-conditioner.md):
+    // the request waits out the way up before the exchange, the reply the way
+    // down after it. It starts with the process's default spec.
+    NetConditioner& Net() { return net_; }
+
     const std::string& Url() const { return url; }
     const std::string& Method() const { return method; }
     int Timeout() const { return timeout; }
@@ -92,6 +100,10 @@ class HTTPRequest : public AsyncTask {
     std::optional<std::string> DirectContentType() const;
     void Queue();
     void Complete(HTTPResponse response);
+    HTTPResponse Exchange();
+    HTTPResponse ProxyExchange();
+    // Waits until `at` or a Close, whichever comes first.
+    void WaitUntil(NetConditioner::Clock::time_point at);
 
     std::string url;
     std::string method;
@@ -113,6 +125,12 @@ class HTTPRequest : public AsyncTask {
     std::int64_t maxResponseBytes_ = 0;
     bool started_ = false;
     std::atomic<bool> completed_{false};
+    std::uint32_t statsId_ = 0;  // the request's id in NetStats
+    static inline std::atomic<std::uint32_t> nextStatsId_{0};
+    NetConditioner net_;
+    std::mutex closeMutex_;
+    std::condition_variable closeSignal_;
+    bool closed_ = false;  // guarded by closeMutex_
 };
 
 }  // namespace ZebFramework

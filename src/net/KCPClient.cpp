@@ -1,4 +1,5 @@
 #include "net/KCPClient.h"
+#include "net/NetStats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "net/NetworkManager.h"
 #include "net/TextDecoding.h"
 #include "net/kcp/Kcp.h"
+#include "platform/core/Context.h"
 
 namespace ZebFramework {
 
@@ -98,6 +100,7 @@ KCPClient::~KCPClient() {
 void KCPClient::Connect(const std::string& host, int port) {
     if (kcp) throw std::logic_error("KCPClient.Connect: the client is connected; call Close first");
     auto link = std::make_unique<KcpUdpLink>(host, port);
+    link->SetConditioner(net_);
     auto session = std::make_unique<::kcp::Kcp>(
         conv, [this](std::span<const std::uint8_t> datagram) { Output(datagram, datagram.size()); });
     // Fast mode: nodelay, 10 ms ticks, fast resend after 2 skipping acks,
@@ -119,7 +122,7 @@ void KCPClient::Connect(const std::string& host, int port) {
     }
     udpClient->Start([this](std::span<const std::uint8_t> datagram) { Input(datagram); },
                      [this](const std::string& reason) { Fail(reason); });
-    timerLoop_ = std::thread([this] { TimerLoop(); });
+    timerLoop_ = std::thread(engine::Context::Bound([this] { TimerLoop(); }));
 }
 
 void KCPClient::SendMessage(const RPCRequest& request) {
@@ -135,8 +138,10 @@ void KCPClient::SendMessage(const RPCRequest& request) {
     if (queued < 0) {
         Log::Instance().errorFormat("[kcp]SendMessage: a request of {0} bytes does not fit one KCP message",
                                     {text.size()});
+        NetStats::Current().Failed(NetProtocol::Kcp);
         return;
     }
+    NetStats::Current().Sent(NetProtocol::Kcp, request.Id);
     ++traffic_.messagesSent;
     traffic_.bytesSent += text.size();
 }
@@ -153,7 +158,8 @@ void KCPClient::Output(std::span<const std::uint8_t> buffer, std::size_t avalidL
 void KCPClient::WatchConnect(std::uint32_t now) {
     const std::int64_t sent = firstSendMs_.load();
     if (heard_.load() || sent < 0) return;
-    const std::int64_t waited = static_cast<std::uint32_t>(now - static_cast<std::uint32_t>(sent));
+    // Signed: the first send may come after `now` was read on this thread.
+    const std::int64_t waited = static_cast<std::int32_t>(now - static_cast<std::uint32_t>(sent));
     if (waited <= connectTimeoutMs.load()) return;
     if (udpClient && udpClient->ReceiveErrors() > 0)
         Fail(TextFormat::Format("refused: the port is unreachable (no answer within {0} ms)",
@@ -176,6 +182,7 @@ void KCPClient::ReportFailure() {
         failureReported_ = true;
     }
     Log::Instance().errorFormat("[kcp]Connect to {0}:{1} failed: {2}", {host_, port_, reason});
+    NetStats::Current().Failed(NetProtocol::Kcp);
     if (!onFailureFunc.IsSet()) return;
     try {
         onFailureFunc(reason);
@@ -293,6 +300,7 @@ bool KCPClient::Deliver(std::string_view message, std::size_t readable) {
 }
 
 void KCPClient::CallScript(const ResponseMsg& reply) {
+    NetStats::Current().Replied(NetProtocol::Kcp, static_cast<std::uint32_t>(*reply.IdAsInt32()));
     try {
         onSocketFunc(static_cast<std::uint32_t>(*reply.IdAsInt32()), reply.result);
     } catch (const std::exception& e) {

@@ -27,6 +27,7 @@
 
 #include "net/AsynchronousClient.h"
 #include "net/FrameClient.h"
+#include "net/NetConditioner.h"
 #include "net/RPCRequest.h"
 #include "net/ReplyDecoder.h"
 #include "platform/core/Ref.h"
@@ -97,6 +98,9 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     const KcpTraffic& Traffic() const { return traffic_; }
     // Datagrams the session has written since Connect (any thread).
     std::uint64_t DatagramsOut() const { return datagramsOut_.load(); }
+    // The simulated network of this client's datagrams
+    // (docs/network-conditioner.md); it starts with the process's default spec.
+    NetConditioner& Net() { return *net_; }
     // The UDP socket's local port; 0 when closed.
     unsigned short LocalPort() const;
 
@@ -143,7 +147,8 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
 
     std::unique_ptr<::kcp::Kcp> kcp;        // present from Connect to Close
     std::unique_ptr<KcpUdpLink> udpClient;  // likewise
-    mutable std::mutex kcpMutex_;           // around every call into kcp
+    std::shared_ptr<NetConditioner> net_ = std::make_shared<NetConditioner>();
+    mutable std::mutex kcpMutex_;  // around every call into kcp
     std::thread timerLoop_;
     std::atomic<bool> stopping_{false};
     std::mutex stopMutex_;  // the timer loop's wait

@@ -1,5 +1,7 @@
 #include "net/KcpUdpLink.h"
 
+#include "platform/core/Context.h"
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -9,7 +11,7 @@ namespace ZebFramework {
 using asio::ip::udp;
 
 KcpUdpLink::KcpUdpLink(const std::string& host, int port)
-    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), host_(host) {
+    : work_(asio::make_work_guard(io_)), socket_(io_), delays_(io_), resolver_(io_), host_(host) {
     if (host.empty()) throw std::invalid_argument("no host given");
     if (port < 1 || port > 65535)
         throw std::out_of_range("port " + std::to_string(port) + " is out of range");
@@ -39,13 +41,13 @@ void KcpUdpLink::Start(Receiver receiver, Failure onFailure) {
         Receive();
     else
         Resolve();
-    thread_ = std::thread([this] {
+    thread_ = std::thread(engine::Context::Bound([this] {
         try {
             io_.run();
         } catch (const std::exception&) {
             // A failing receiver ends the loop, quietly.
         }
-    });
+    }));
 }
 
 // IPv4 only: the socket is an IPv4 one, and the first address is taken.
@@ -79,14 +81,27 @@ void KcpUdpLink::Receive() {
             return Receive();
         }
         if (ec) return;
-        receiver_(std::span<const std::uint8_t>(incoming_.data(), n));
+        Deliver(std::span<const std::uint8_t>(incoming_.data(), n));
         Receive();
     });
 }
 
 void KcpUdpLink::Send(std::span<const std::uint8_t> datagram) {
     auto copy = std::make_shared<std::vector<std::uint8_t>>(datagram.begin(), datagram.end());
-    asio::post(io_, [this, copy] { SendNow(copy->data(), copy->size()); });
+    asio::post(io_, [this, copy] {
+        if (!net_ || !net_->Active()) return SendNow(copy->data(), copy->size());
+        for (auto at :
+             net_->Datagram(NetConditioner::Direction::Up, copy->size(), NetConditioner::Clock::now()))
+            delays_.Push(at, [this, copy] { SendNow(copy->data(), copy->size()); });
+    });
+}
+
+void KcpUdpLink::Deliver(std::span<const std::uint8_t> datagram) {
+    if (!net_ || !net_->Active()) return receiver_(datagram);
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(datagram.begin(), datagram.end());
+    for (auto at :
+         net_->Datagram(NetConditioner::Direction::Down, copy->size(), NetConditioner::Clock::now()))
+        delays_.Push(at, [this, copy] { receiver_(std::span<const std::uint8_t>(*copy)); });
 }
 
 void KcpUdpLink::SendNow(const std::uint8_t* data, std::size_t size) {
@@ -107,6 +122,7 @@ void KcpUdpLink::Stop() {
 void KcpUdpLink::Close() {
     Stop();
     resolver_.cancel();  // the loop has ended: safe from this thread
+    delays_.Clear();
     std::error_code ignored;
     socket_.close(ignored);
 }

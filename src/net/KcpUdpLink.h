@@ -15,9 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
+
+#include "net/DelayLine.h"
+#include "net/NetConditioner.h"
 
 namespace ZebFramework {
 
@@ -38,6 +42,9 @@ class KcpUdpLink {
     KcpUdpLink(const KcpUdpLink&) = delete;
     KcpUdpLink& operator=(const KcpUdpLink&) = delete;
 
+    // The simulated network the datagrams go through both ways (none by
+    // default). Before Start.
+    void SetConditioner(std::shared_ptr<NetConditioner> net) { net_ = std::move(net); }
     // Starts the loop (after the lookup of a host name). Once only.
     void Start(Receiver receiver, Failure onFailure = {});
     // The socket is connected to the server (the name, if any, resolved).
@@ -63,10 +70,13 @@ class KcpUdpLink {
     void Receive();
     void Resolve();
     void SendNow(const std::uint8_t* data, std::size_t size);
+    void Deliver(std::span<const std::uint8_t> datagram);
 
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     asio::ip::udp::socket socket_;
+    DelayLine delays_;
+    std::shared_ptr<NetConditioner> net_;
     asio::ip::udp::resolver resolver_;
     std::string host_, service_;
     asio::ip::udp::endpoint local_, remote_;

@@ -60,8 +60,14 @@ void SocketClient::OnDestroy() {
     client.reset();
 }
 
+void SocketClient::SetNet(const NetSpec& spec) {
+    net_ = spec;
+    if (client) client->Net().Set(spec);
+}
+
 bool SocketClient::RebuildSocket(const std::string& host, int port) {
     client = std::make_shared<AsynchronousClient>();
+    client->Net().Set(net_);
     RebindLuaFunctions();
     return SendConnect(host, port);
 }

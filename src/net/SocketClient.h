@@ -42,6 +42,10 @@ class SocketClient : public FrameClient, public std::enable_shared_from_this<Soc
     void SetSocketUnaskedCloseCallFunc(CloseCallback f);
     void RegPushCallback(const std::string& JsonParams, ReplyCallback f);
 
+    // The simulated network of this connection and of every rebuilt one.
+    void SetNet(const NetSpec& spec);
+    const NetSpec& Net() const { return net_; }
+
     engine::Ref<ScriptKit::NetworkManager> networkMgr;
     std::shared_ptr<AsynchronousClient> client;
     ReplyCallback onSocketFunc;
@@ -52,6 +56,7 @@ class SocketClient : public FrameClient, public std::enable_shared_from_this<Soc
   private:
     SocketClient() = default;
     AsynchronousClient& RequireClient(const char* operation) const;
+    NetSpec net_ = NetConditioner::DefaultSpec();
 };
 
 }  // namespace ZebFramework

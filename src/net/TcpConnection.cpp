@@ -1,11 +1,12 @@
 #include "net/TcpConnection.h"
+#include "platform/core/Context.h"
 
 #include <future>
 
 namespace ZebFramework {
 
 TcpConnection::TcpConnection()
-    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), deadline_(io_) {}
+    : work_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), deadline_(io_), delays_(io_) {}
 
 TcpConnection::~TcpConnection() {
     if (thread_.joinable()) {
@@ -21,12 +22,13 @@ void TcpConnection::SetNoDelay() {
 void TcpConnection::Abort() {
     resolver_.cancel();
     deadline_.cancel();
+    delays_.Clear();
     std::error_code ignored;
     socket_.close(ignored);
 }
 
 void TcpConnection::StartThread() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { io_.run(); });
+    if (!thread_.joinable()) thread_ = std::thread(engine::Context::Bound([this] { io_.run(); }));
 }
 
 void TcpConnection::RunAndWait(const std::function<void()>& work) {

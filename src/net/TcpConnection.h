@@ -8,6 +8,8 @@
 #include <optional>
 #include <thread>
 
+#include "net/DelayLine.h"
+
 namespace ZebFramework {
 
 class TcpConnection {
@@ -21,10 +23,13 @@ class TcpConnection {
     // The connect's name lookup and deadline, used on the completion thread.
     asio::ip::tcp::resolver& resolver() { return resolver_; }
     asio::steady_timer& deadline() { return deadline_; }
+    // The network conditioner's held-back sends and receives.
+    DelayLine& delays() { return delays_; }
 
     // Turns no-delay on (small requests leave at once). Throws asio::system_error.
     void SetNoDelay();
-    // Cancels the lookup and the deadline and closes the socket, quietly.
+    // Cancels the lookup, the deadline and the held-back work and closes the
+    // socket, quietly.
     // Completion thread.
     void Abort();
     // Starts the completion thread; idempotent.
@@ -44,6 +49,7 @@ class TcpConnection {
     asio::ip::tcp::socket socket_;
     asio::ip::tcp::resolver resolver_;
     asio::steady_timer deadline_;
+    DelayLine delays_;
     std::thread thread_;
 };
 

@@ -66,6 +66,11 @@ std::int64_t PositiveLimit(const char* name, std::int64_t value) {
 
 namespace {
 
+constexpr const char* kSetNetDoc =
+    "Simulates a network on this connection, both ways, at once: \"latency=80ms,jitter=20ms,loss=3%,"
+    "bandwidth=256kbit\" (any subset; \"off\" for none); a stream shows loss as a retransmission delay";
+constexpr const char* kGetNetDoc = "The simulated network's spec, as SetNet takes it (\"\" for none)";
+
 void BindSocketState(Binder& b) {
     b.Enum<ESocketState>("ZebFramework", "ESocketState",
                          {{"GOSS_None", ESocketState::GOSS_None},
@@ -134,6 +139,10 @@ void BindAsynchronousClient(Binder& b) {
         .Method("WorkerThreadSendDone", &C::WorkerThreadSendDone)
         .Method("WorkerThreadReceiveDone", &C::WorkerThreadReceiveDone)
         .Method("StopWorkerThread", &C::StopWorkerThread)
+        .Method(
+            "SetNet", [](C& c, const std::string& spec) { c.Net().Set(NetSpec::Parse(spec)); }, kSetNetDoc)
+        .Method(
+            "GetNet", [](const C& c) { return c.Net().Spec().Text(); }, kGetNetDoc)
         .StaticProperty(
             "responseHeaderLen", [] { return C::responseHeaderLen.load(); },
             [](std::int32_t n) { C::responseHeaderLen.store(n); }, "Characters of each frame's length header")
@@ -166,6 +175,11 @@ void BindSocketClient(Binder& b) {
         .Method("SetExceptionCallFunc", &S::SetExceptionCallFunc)
         .Method("SetSocketUnaskedCloseCallFunc", &S::SetSocketUnaskedCloseCallFunc)
         .Method("RegPushCallback", &S::RegPushCallback)
+        .Method(
+            "SetNet", [](S& s, const std::string& spec) { s.SetNet(NetSpec::Parse(spec)); },
+            "Like AsynchronousClient.SetNet; kept for rebuilt connections too")
+        .Method(
+            "GetNet", [](const S& s) { return s.Net().Text(); }, kGetNetDoc)
         .Property(
             "client", [](const S& s) { return s.client; },
             [](S& s, std::shared_ptr<AsynchronousClient> c) { s.client = std::move(c); })

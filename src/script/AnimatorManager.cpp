@@ -38,11 +38,14 @@ bool AnimatorChecker::CheckTransition() {
 }
 
 AnimatorManager* AnimatorManager::I() {
-    if (AnimatorManager* m = instance.get(); m && !m->gameObject()->IsDestroyRequested()) return m;
+    if (AnimatorManager* m = engine::Ref<AnimatorManager>(instance).get();
+        m && !m->gameObject()->IsDestroyRequested())
+        return m;
     engine::GameObject* go = engine::GameObject::Create("AnimatorManager");
     engine::DontDestroyOnLoad(go);
-    instance = go->AddComponent<AnimatorManager>();
-    return instance.get();
+    engine::Ref<AnimatorManager> made = go->AddComponent<AnimatorManager>();
+    instance = made;
+    return made.get();
 }
 
 std::string AnimatorManager::KeyOf(engine::Animator* animator) {

@@ -8,6 +8,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 #include "platform/core/Ref.h"
 #include "platform/lua/LuaFunction.h"
 
@@ -39,7 +40,8 @@ class AnimatorManager : public engine::Behaviour {
     // The singleton, made on first use (or after it was destroyed) on an
     // object "AnimatorManager" that survives scene loads.
     static AnimatorManager* I();
-    static inline engine::Ref<AnimatorManager> instance;
+    // One per client context (platform/core/Context.h).
+    static inline engine::ContextValue<engine::Ref<AnimatorManager>, struct InstanceTag> instance;
 
     void AddAnimatorChecker(engine::Animator* animator, const std::string& stateName,
                             engine::lua::LuaFunction onTrigger, engine::lua::LuaFunction onPlayEnd);

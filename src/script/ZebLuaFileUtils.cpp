@@ -33,8 +33,9 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
 }  // namespace
 
 std::shared_ptr<ZebLuaFileUtils> ZebLuaFileUtils::Instance() {
-    if (!instance) instance = std::make_shared<ZebLuaFileUtils>();
-    return instance;
+    std::shared_ptr<ZebLuaFileUtils> current = instance;
+    if (!current) instance = current = std::make_shared<ZebLuaFileUtils>();
+    return current;
 }
 
 void ZebLuaFileUtils::SetInstance(std::shared_ptr<ZebLuaFileUtils> replacement) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Context.h"
 #include "script/LuaFileUtils.h"
 
 namespace ZebFramework {
@@ -51,7 +52,8 @@ class ZebLuaFileUtils : public ScriptKit::LuaFileUtils {
     // The runtime's copy of a script the content does not hold.
     static std::optional<std::vector<std::uint8_t>> RuntimeScript(const std::string& fileName);
 
-    static inline std::shared_ptr<ZebLuaFileUtils> instance;
+    // One per client context (platform/core/Context.h).
+    static inline engine::ContextValue<std::shared_ptr<ZebLuaFileUtils>, struct InstanceTag> instance;
     static inline std::optional<std::string> runtimeFolder;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Base.h"
+#include "platform/core/Context.h"
 #include "platform/core/Routine.h"
 
 namespace ScriptKit {
@@ -20,8 +21,10 @@ enum class StartUpOutcome {
 class GameManager : public Manager {
   public:
     // False until the main script has been started.
-    static inline bool initialize = false;
-    static inline StartUpOutcome startUpOutcome = StartUpOutcome::Pending;
+    // One per client context (platform/core/Context.h).
+    static inline engine::ContextValue<bool, struct InitializeTag> initialize{false};
+    static inline engine::ContextValue<StartUpOutcome, struct OutcomeTag> startUpOutcome{
+        StartUpOutcome::Pending};
     std::vector<std::string> downloadFiles;
 
     void Awake() override { Init(); }

@@ -3,13 +3,13 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/core/Context.h"
 #include "platform/core/Time.h"
 
 namespace ZebFramework {
 
 SimulateTouchWithMouse& SimulateTouchWithMouse::Instance() {
-    static SimulateTouchWithMouse instance;
-    return instance;
+    return engine::Context::Current().Get<SimulateTouchWithMouse>();
 }
 
 void SimulateTouchWithMouse::Update() {

@@ -388,3 +388,33 @@ TEST_F(AsynchronousClientTest, PlainBodiesWithAnyCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conditioner in the client's own path: replies come later than the
+// round trip's latency (a lower bound, safe on a slow machine), in order,
+// and a retransmitted chunk loses nothing. Switched off, at once again.
+TEST_F(AsynchronousClientTest, TheConditionedNetworkDelaysButKeepsTheStreamWhole) {
+    ProbeClient c;
+    c.Connect(port());
+    c->Net().Set(ZebFramework::NetSpec::Parse("latency=60ms,jitter=20ms,loss=20%,seed=4"));
+    auto sent = std::chrono::steady_clock::now();
+    std::vector<Reply> expected;
+    for (std::uint32_t id = 1; id <= 20; ++id) {
+        c.Send(id, "ClientRPC.Echo", std::to_string(id));
+        expected.emplace_back(id, "[" + std::to_string(id) + "]");
+    }
+    ASSERT_TRUE(c.TickUntilReplies(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(2 * (60 - 20)));
+    ASSERT_TRUE(c.TickUntilReplies(expected.size()));
+    EXPECT_EQ(c.replies, expected);
+    EXPECT_GT(c->Net().Counters().retransmitted, 0u);
+    EXPECT_EQ(c->SocketState(), ESocketState::GOSS_Connected);
+
+    c->Net().Set(ZebFramework::NetSpec::Parse("off"));
+    c.Send(21, "ClientRPC.Echo");
+    ASSERT_TRUE(c.TickUntilReplies(21));
+    EXPECT_EQ(c.replies.back(), Reply(21, "[]"));
+}
+
+}  // namespace

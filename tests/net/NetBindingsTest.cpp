@@ -139,3 +139,21 @@ TEST_F(NetBindingsTest, SocketClientNeedsTheManager) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetBindingsTest, ScriptsSwitchTheSimulatedNetworkAndABadSpecIsAScriptError) {
+    Run(R"(
+        client = ZebFramework.AsynchronousClient.New()
+        assert(client:GetNet() == "")
+        client:SetNet("latency = 80ms, loss=3%")
+        assert(client:GetNet() == "latency=80ms,loss=3%", client:GetNet())
+        client:SetNet("off")
+        assert(client:GetNet() == "")
+        local ok, why = pcall(client.SetNet, client, "loss=3")
+        assert(not ok and tostring(why):find("give a percentage", 1, true), tostring(why))
+    )");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace

@@ -26,6 +26,8 @@ class GameServer {
   public:
     explicit GameServer(std::vector<std::string> extraArgs = {});
     unsigned short port() const { return port_; }
+    // What the server logged on its standard output so far.
+    std::string Output() const { return process_.Output(); }
 
   private:
     zeb::test::ServerProcess process_;

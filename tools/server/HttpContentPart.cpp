@@ -7,6 +7,7 @@
 // half the body, --fault-corrupt flips one byte of it. A connection has
 // --http-timeout seconds to send its request head and as long again to take
 // the response, so slow clients cannot hold connections open.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Faults.h"
 #include "ServerPart.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 namespace zebserver {
 namespace {
 
-struct Faults {
+struct PathFaults {
     std::vector<std::string> drop;
     std::vector<std::string> corrupt;
     static bool Matches(const std::vector<std::string>& suffixes, const std::string& path) {
@@ -74,7 +76,7 @@ fs::path Locate(const fs::path& root, std::string target) {
     return {};
 }
 
-Response Answer(const fs::path& root, const Faults& faults, const std::string& method,
+Response Answer(const fs::path& root, const PathFaults& faults, const std::string& method,
                 const std::string& target) {
     if (method != "GET" && method != "HEAD") return Plain(405, "Method Not Allowed", "method not allowed\n");
     fs::path file = Locate(root, target);
@@ -83,18 +85,19 @@ Response Answer(const fs::path& root, const Faults& faults, const std::string& m
     std::ostringstream body;
     body << in.rdbuf();
     Response r = Plain(200, "OK", std::move(body).str());
-    if (Faults::Matches(faults.corrupt, target) && !r.body.empty()) r.body[r.body.size() / 2] ^= 0x5A;
-    if (Faults::Matches(faults.drop, target)) r.sendBytes = r.body.size() / 2;
+    if (PathFaults::Matches(faults.corrupt, target) && !r.body.empty()) r.body[r.body.size() / 2] ^= 0x5A;
+    if (PathFaults::Matches(faults.drop, target)) r.sendBytes = r.body.size() / 2;
     if (method == "HEAD") r.sendBytes = 0;
     return r;
 }
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(asio::ip::tcp::socket socket, const fs::path& root, const Faults& faults,
+    Connection(asio::ip::tcp::socket socket, const fs::path& root, const PathFaults& faults,
                std::chrono::milliseconds timeout)
         : socket_(std::move(socket)),
           deadline_(socket_.get_executor()),
+          pauseTimer_(socket_.get_executor()),
           root_(root),
           faults_(faults),
           timeout_(timeout),
@@ -128,28 +131,55 @@ class Connection : public std::enable_shared_from_this<Connection> {
         std::string method, target, version;
         in >> method >> target >> version;
         Response r = Answer(root_, faults_, method, target);
+        FaultPlan& faults = Faults();
+        std::size_t announced = r.body.size();
+        if (!r.body.empty() && faults.Roll(Fault::Corrupt, "http"))
+            r.body[faults.Position(0, r.body.size())] ^= 0x20;
+        if (r.sendBytes > 0 && faults.Roll(Fault::CutBody, "http")) r.sendBytes = r.body.size() / 2;
+        if (faults.Roll(Fault::WrongLength, "http")) announced += 100;
         out_ = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason +
-               "\r\nContent-Length: " + std::to_string(r.body.size()) +
+               "\r\nContent-Length: " + std::to_string(announced) +
                "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
                r.body.substr(0, r.sendBytes);
-        auto self = shared_from_this();
         Arm();
-        // Closing after the write ends the response: early, when dropping.
-        asio::async_write(socket_, asio::buffer(out_), [self](const std::error_code&, std::size_t) {
-            self->deadline_.cancel();
-            std::error_code ignored;
-            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-            self->socket_.close(ignored);
-        });
+        piece_ = faults.Roll(Fault::Slow, "http") ? 64 : out_.size();
+        std::chrono::milliseconds stall{0};
+        if (faults.Roll(Fault::Stall, "http")) stall = faults.Duration(Fault::Stall);
+        WriteAfter(stall);
+    }
+
+    // The response from sent_ on, piece_ bytes at a time (--faults slow=D
+    // pauses between them); closing after the last ends it: early, when dropping.
+    void WriteAfter(std::chrono::milliseconds pause) {
+        auto self = shared_from_this();
+        if (pause.count() > 0) {
+            pauseTimer_.expires_after(pause);
+            pauseTimer_.async_wait([self](const std::error_code& ec) {
+                if (!ec) self->WriteAfter(std::chrono::milliseconds(0));
+            });
+            return;
+        }
+        std::size_t n = std::min(piece_, out_.size() - sent_);
+        asio::async_write(socket_, asio::buffer(out_.data() + sent_, n),
+                          [self, n](const std::error_code& ec, std::size_t) {
+                              self->sent_ += n;
+                              if (!ec && self->sent_ < self->out_.size())
+                                  return self->WriteAfter(Faults().Duration(Fault::Slow));
+                              self->deadline_.cancel();
+                              std::error_code ignored;
+                              self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+                              self->socket_.close(ignored);
+                          });
     }
 
     asio::ip::tcp::socket socket_;
-    asio::steady_timer deadline_;
+    asio::steady_timer deadline_, pauseTimer_;
     const fs::path& root_;
-    const Faults& faults_;
+    const PathFaults& faults_;
     std::chrono::milliseconds timeout_;
     asio::streambuf request_;
     std::string out_;
+    std::size_t sent_ = 0, piece_ = 0;
 };
 
 class HttpContentPart : public ServerPart {
@@ -204,7 +234,7 @@ class HttpContentPart : public ServerPart {
     int port_ = -1;
     std::string host_ = "127.0.0.1";
     fs::path root_;
-    Faults faults_;
+    PathFaults faults_;
     double timeoutSeconds_ = 10;
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
 };

@@ -11,6 +11,7 @@
 #include <span>
 #include <utility>
 
+#include "Faults.h"
 #include "GameProtocol.h"
 #include "ServerPart.h"
 #include "net/kcp/Kcp.h"
@@ -86,7 +87,13 @@ class KcpGameSession : public std::enable_shared_from_this<KcpGameSession> {
     static const ReplyFormat& Format() { return SharedReplyFormat(); }
 
     void Enqueue(Outcome outcome) {
-        for (Write& w : outcome.writes) queue_.push_back({std::move(w)});
+        FaultPlan& faults = Faults();
+        for (Write& w : outcome.writes) {
+            if (faults.Roll(Fault::Stall, "kcp")) w.pause += faults.Duration(Fault::Stall);
+            if (w.bytes.size() > 1 && faults.Roll(Fault::Corrupt, "kcp"))
+                w.bytes[faults.Position(w.bytes.size() / 2, w.bytes.size())] ^= 0x20;
+            queue_.push_back({std::move(w)});
+        }
         if (outcome.drop) queue_.push_back({{}, true});
     }
 
@@ -125,8 +132,11 @@ class KcpGameSession : public std::enable_shared_from_this<KcpGameSession> {
     }
 
     void SendDatagram(std::span<const std::uint8_t> datagram) {
+        if (Faults().Roll(Fault::Drop, "kcp")) return;
+        int copies = Faults().Roll(Fault::Dup, "kcp") ? 2 : 1;
         std::error_code ignored;  // a datagram the socket refuses is lost, and resent by KCP
-        socket_.send_to(asio::buffer(datagram.data(), datagram.size()), peer_, 0, ignored);
+        for (int i = 0; i < copies; ++i)
+            socket_.send_to(asio::buffer(datagram.data(), datagram.size()), peer_, 0, ignored);
     }
 
     udp::socket& socket_;

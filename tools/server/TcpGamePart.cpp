@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "Faults.h"
 #include "GameProtocol.h"
 #include "ServerPart.h"
 
@@ -30,6 +31,8 @@ class TcpGameSession : public std::enable_shared_from_this<TcpGameSession> {
 
     void Start() {
         socket_.set_option(tcp::no_delay(true));  // each write leaves as written
+        if (Faults().Enabled(Fault::Reset) && Faults().Roll(Fault::Reset, "tcp"))
+            resetAfter_ = Faults().Bytes(Fault::Reset);
         ReadMore();
         if (pushEvery_.count() > 0) SchedulePush();
     }
@@ -61,12 +64,30 @@ class TcpGameSession : public std::enable_shared_from_this<TcpGameSession> {
     }
 
     void Enqueue(Outcome outcome) {
-        for (Write& w : outcome.writes) queue_.push_back({std::move(w)});
+        for (Write& w : outcome.writes) Faulted(std::move(w));
         if (outcome.drop) {
             dropping_ = true;
             queue_.push_back({{}, true});
         }
         Pump();
+    }
+
+    // A reply as --faults has it: stalled, with a byte flipped in its body,
+    // or cut into pieces that leave separately.
+    void Faulted(Write w) {
+        FaultPlan& faults = Faults();
+        if (faults.Roll(Fault::Stall, "tcp")) w.pause += faults.Duration(Fault::Stall);
+        if (w.bytes.size() > 1 && faults.Roll(Fault::Corrupt, "tcp"))
+            w.bytes[faults.Position(w.bytes.size() / 2, w.bytes.size())] ^= 0x20;
+        if (w.bytes.size() < 2 || !faults.Roll(Fault::Split, "tcp")) return queue_.push_back({std::move(w)});
+        std::size_t a = faults.Position(1, w.bytes.size()), b = faults.Position(1, w.bytes.size());
+        if (a > b) std::swap(a, b);
+        std::size_t cuts[] = {0, a, b, w.bytes.size()};
+        for (int i = 0; i < 3; ++i) {
+            if (cuts[i + 1] == cuts[i]) continue;
+            auto pause = i == 0 ? w.pause : std::chrono::milliseconds(5);
+            queue_.push_back({Write{w.bytes.substr(cuts[i], cuts[i + 1] - cuts[i]), pause}});
+        }
     }
 
     // One write at a time, in order, each after its pause.
@@ -83,9 +104,14 @@ class TcpGameSession : public std::enable_shared_from_this<TcpGameSession> {
 
     void WriteFront() {
         if (queue_.front().drop) return Close();
-        asio::async_write(socket_, asio::buffer(queue_.front().write.bytes),
-                          [self = shared_from_this()](std::error_code ec, std::size_t) {
+        std::string& bytes = queue_.front().write.bytes;
+        bool reset = resetAfter_ > 0 && written_ + bytes.size() >= resetAfter_;
+        if (reset) bytes.resize(resetAfter_ - written_);
+        written_ += bytes.size();
+        asio::async_write(socket_, asio::buffer(bytes),
+                          [self = shared_from_this(), reset](std::error_code ec, std::size_t) {
                               if (ec) return self->Close();
+                              if (reset) return self->Reset();
                               self->queue_.pop_front();
                               self->writing_ = false;
                               self->Pump();
@@ -101,6 +127,15 @@ class TcpGameSession : public std::enable_shared_from_this<TcpGameSession> {
                     0, "{\"event\":\"tick\",\"n\":" + std::to_string(++self->pushes_) + "}")}}});
             self->SchedulePush();
         });
+    }
+
+    // An abortive close: the client sees a reset, not an orderly end.
+    void Reset() {
+        std::error_code ignored;
+        socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+        socket_.close(ignored);
+        pauseTimer_.cancel();
+        pushTimer_.cancel();
     }
 
     void Close() {
@@ -120,6 +155,7 @@ class TcpGameSession : public std::enable_shared_from_this<TcpGameSession> {
     bool writing_ = false, dropping_ = false;
     std::chrono::milliseconds pushEvery_;
     int pushes_ = 0;
+    std::size_t resetAfter_ = 0, written_ = 0;  // --faults reset=N
 };
 
 class TcpGamePart : public ServerPart {

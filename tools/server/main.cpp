@@ -2,6 +2,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "Faults.h"
 #include "ServerPart.h"
 #include "cli/CommandLine.h"
 
@@ -14,8 +15,15 @@ int main(int argc, char** argv) {
     parts.push_back(zebserver::MakeTcpGamePart());
     parts.push_back(zebserver::MakeKcpGamePart());
     for (auto& p : parts) p->AddOptions(app);
+    std::string faults;
+    app.add_option("--faults", faults,
+                   "Inject faults: split, stall=D, reset=N, corrupt, drop, dup, cut-body, wrong-length, "
+                   "slow=D, each with an optional @P% chance, and seed=N (docs/server.md)")
+        ->check(zeb::cli::ParserCheck([](const std::string& text) { zebserver::FaultPlan::Parse(text); },
+                                      "SPEC"));
     if (auto code = zeb::cli::ParseCommandLine(app, argc, argv)) return *code;
 
+    zebserver::Faults() = zebserver::FaultPlan::Parse(faults);
     asio::io_context io;
     bool any = false;
     for (auto& p : parts) {
@@ -30,6 +38,8 @@ int main(int argc, char** argv) {
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const std::error_code&, int) {
         for (auto& p : parts) p->Stop();
+        if (std::string summary = zebserver::Faults().Summary(); !summary.empty())
+            std::cout << summary << std::endl;
         io.stop();
     });
     io.run();

@@ -64,9 +64,8 @@ constexpr std::size_t kMaxChanges = 64;
 }  // namespace
 
 void EnsureAnimationPhase() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static const char key = 0;  // once per world
+    if (!World::Instance().FirstInstall(&key)) return;
     World::Instance().AddSystemHook(FramePhase::Animation, AdvanceAll);
 }
 

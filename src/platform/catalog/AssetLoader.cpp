@@ -13,6 +13,7 @@
 #include "platform/catalog/Location.h"
 #include "platform/catalog/ObjectTree.h"
 #include "platform/catalog/WorkQueue.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -97,8 +98,7 @@ bool IsValidContentKey(std::string_view key) {
 
 AssetLoader& AssetLoader::Instance() {
     WorkQueue::Instance();  // made first, so it is still there when this one goes
-    static AssetLoader loader;
-    return loader;
+    return Context::Current().Get<AssetLoader>();
 }
 
 AssetLoader::~AssetLoader() {

@@ -19,6 +19,10 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Scene.h"
 
+namespace engine {
+class Context;
+}
+
 namespace engine::content {
 
 // A bundle a load needs: a local file, downloaded into the cache first when
@@ -68,6 +72,8 @@ class AssetLoader {
     std::size_t OpenBundleCount() const { return bundles_.OpenCount(); }
     // Releases every load (their objects are destroyed) and closes archives.
     void Shutdown();
+
+    friend class engine::Context;  // one per context (platform/core/Context.h)
 
   private:
     using CacheKey = std::pair<std::string, AssetKind>;

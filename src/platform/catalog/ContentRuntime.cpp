@@ -8,6 +8,7 @@
 #include "platform/catalog/FileIo.h"
 #include "platform/catalog/Sha256.h"
 #include "platform/catalog/WorkQueue.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 
 namespace engine::content {
@@ -56,8 +57,7 @@ std::optional<LoadedCatalog> ReadShippedCatalog(const std::string& path, std::st
 
 ContentRuntime& ContentRuntime::Instance() {
     WorkQueue::Instance();  // made first, so it outlives the runtime at exit
-    static ContentRuntime runtime;
-    return runtime;
+    return Context::Current().Get<ContentRuntime>();
 }
 
 CachedCatalogFiles CachedCatalogPaths(const RuntimeSettings& settings) {

@@ -12,6 +12,10 @@
 #include "platform/catalog/Catalog.h"
 #include "platform/catalog/Operation.h"
 
+namespace engine {
+class Context;
+}
+
 namespace engine::content {
 
 enum class ContentMode { Uninitialized, Initializing, Built, Folder, Failed };
@@ -61,6 +65,8 @@ class ContentRuntime {
     // Forgets everything (end of a run, between tests): releases loads,
     // stops the background work, and returns to uninitialised.
     void Shutdown();
+
+    friend class engine::Context;  // one per context (platform/core/Context.h)
 
   private:
     ContentRuntime() = default;

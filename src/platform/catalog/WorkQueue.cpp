@@ -1,5 +1,6 @@
 #include "platform/catalog/WorkQueue.h"
 
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 
@@ -20,8 +21,7 @@ void RunGuarded(const std::function<void()>& work, const char* where) {
 }  // namespace
 
 WorkQueue& WorkQueue::Instance() {
-    static WorkQueue queue;
-    return queue;
+    return Context::Current().Get<WorkQueue>();
 }
 
 WorkQueue::~WorkQueue() {
@@ -33,7 +33,8 @@ void WorkQueue::StartWorkers() {
     stopping_ = false;
     cancelled_ = false;
     for (LaneState& lane : lanes_)
-        for (int i = 0; i < kWorkersPerLane; ++i) workers_.emplace_back([this, &lane] { WorkerLoop(lane); });
+        for (int i = 0; i < kWorkersPerLane; ++i)
+            workers_.emplace_back(Context::Bound([this, &lane] { WorkerLoop(lane); }));
 }
 
 void WorkQueue::Submit(std::function<void()> work, int priority, Lane lane) {

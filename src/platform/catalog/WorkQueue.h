@@ -23,6 +23,10 @@
 
 #include "platform/core/Routine.h"
 
+namespace engine {
+class Context;
+}
+
 namespace engine::content {
 
 enum class Lane { Local = 0, Network = 1 };
@@ -52,6 +56,8 @@ class WorkQueue {
     // Stops the workers (running jobs finish, queued ones are dropped) and
     // forgets the main queue. The next Submit starts fresh workers.
     void Shutdown();
+
+    friend class engine::Context;  // one per context (platform/core/Context.h)
 
   private:
     WorkQueue() = default;

@@ -1,5 +1,7 @@
 #include "platform/core/Debug.h"
 
+#include "platform/core/Context.h"
+
 #include <cxxabi.h>
 #include <execinfo.h>
 
@@ -68,9 +70,7 @@ std::string CaptureStackTrace(int skipFrames) {
 }
 
 LogStream& LogStream::Instance() {
-    // Never destroyed: detached threads may still log while the process exits.
-    static LogStream* stream = new LogStream();
-    return *stream;
+    return Context::Lasting<LogStream>();
 }
 
 LogStream::LogStream() {

@@ -72,8 +72,10 @@ class LogStream {
     // nobody does.
     void SetExceptionEcho(std::function<bool()> echoed);
 
-  private:
+    // Made by its context (Instance).
     LogStream();
+
+  private:
     struct Subscriber {
         HandlerId id;
         Handler handler;

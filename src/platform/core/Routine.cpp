@@ -1,5 +1,7 @@
 #include "platform/core/Routine.h"
 
+#include "platform/core/Context.h"
+
 #include <algorithm>
 #include <string>
 
@@ -59,8 +61,7 @@ bool RoutineTask::Resume() {
 }
 
 RoutineScheduler& RoutineScheduler::Instance() {
-    static RoutineScheduler scheduler;
-    return scheduler;
+    return Context::Current().Get<RoutineScheduler>();
 }
 
 std::shared_ptr<RoutineTask> RoutineScheduler::StartChild(Routine routine, const Object* owner) {

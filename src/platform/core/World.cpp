@@ -1,5 +1,7 @@
 #include "platform/core/World.h"
 
+#include "platform/core/Context.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -14,8 +16,18 @@
 namespace engine {
 
 World& World::Instance() {
-    static World world;
-    return world;
+    return Context::Current().Get<World>();
+}
+
+Time::State& Time::S() {
+    return Context::Current().Get<Time::State>();
+}
+
+bool World::FirstInstall(const void* key) {
+    for (const void* k : installed_)
+        if (k == key) return false;
+    installed_.push_back(key);
+    return true;
 }
 
 World::World()
@@ -94,13 +106,13 @@ void World::AdvanceTime() {
         unscaled = std::chrono::duration<float>(now - lastFrame_).count();
         lastFrame_ = now;
     }
-    ++Time::frameCount_;
-    if (Time::frameCount_ == 1) unscaled = 0;  // the first frame has no predecessor
-    float dt = std::min(unscaled, Time::maximumDeltaTime_) * Time::timeScale_;
-    Time::unscaledDeltaTime_ = unscaled;
-    Time::unscaledTime_ += unscaled;
-    Time::deltaTime_ = dt;
-    Time::time_ += dt;
+    ++Time::S().frameCount_;
+    if (Time::S().frameCount_ == 1) unscaled = 0;  // the first frame has no predecessor
+    float dt = std::min(unscaled, Time::S().maximumDeltaTime_) * Time::S().timeScale_;
+    Time::S().unscaledDeltaTime_ = unscaled;
+    Time::S().unscaledTime_ += unscaled;
+    Time::S().deltaTime_ = dt;
+    Time::S().time_ += dt;
     fixedAccumulator_ += dt;
 }
 
@@ -149,20 +161,20 @@ void World::RunStarts() {
 }
 
 void World::RunFixedSteps() {
-    const double step = Time::fixedDeltaTime_;
+    const double step = Time::S().fixedDeltaTime_;
     // A long frame runs several steps, but never more than the frame cap allows.
-    int budget = static_cast<int>(std::ceil(Time::maximumDeltaTime_ / step)) + 1;
+    int budget = static_cast<int>(std::ceil(Time::S().maximumDeltaTime_ / step)) + 1;
     while (fixedAccumulator_ + 1e-9 >= step && budget-- > 0) {
         fixedAccumulator_ -= step;
-        Time::fixedTime_ += step;
-        Time::inFixedStep_ = true;
-        float frameDelta = Time::deltaTime_;
-        Time::deltaTime_ = static_cast<float>(step);
+        Time::S().fixedTime_ += step;
+        Time::S().inFixedStep_ = true;
+        float frameDelta = Time::S().deltaTime_;
+        Time::S().deltaTime_ = static_cast<float>(step);
         RunHooks(FramePhase::BeforeFixedStep);
         ForEachBehaviour("FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
         RunHooks(FramePhase::Physics);
-        Time::deltaTime_ = frameDelta;
-        Time::inFixedStep_ = false;
+        Time::S().deltaTime_ = frameDelta;
+        Time::S().inFixedStep_ = false;
     }
     if (budget <= 0) fixedAccumulator_ = 0;
 }
@@ -193,7 +205,7 @@ void World::RunFor(float seconds) {
 void World::Destroy(Object* object, float delay) {
     if (!object || object->IsDestroyRequested()) return;
     if (delay <= 0) object->MarkDestroyRequested();
-    destroys_.push_back({Ref<Object>(object), Time::time_ + std::max(0.0f, delay)});
+    destroys_.push_back({Ref<Object>(object), Time::S().time_ + std::max(0.0f, delay)});
 }
 
 void World::DestroyImmediate(Object* object) {
@@ -205,8 +217,8 @@ void World::DestroyImmediate(Object* object) {
 void World::ProcessDestroys() {
     std::vector<PendingDestroy> due;
     for (auto& d : destroys_)
-        if (d.at <= Time::time_) due.push_back(d);
-    std::erase_if(destroys_, [](const PendingDestroy& d) { return d.at <= Time::time_ || !d.object; });
+        if (d.at <= Time::S().time_) due.push_back(d);
+    std::erase_if(destroys_, [](const PendingDestroy& d) { return d.at <= Time::S().time_ || !d.object; });
     for (auto& d : due)
         if (Object* o = d.object.get()) {
             o->MarkDestroyRequested();
@@ -347,10 +359,10 @@ void World::Reset() {
     RoutineScheduler::Instance().Clear();
     DebugDraw::Clear();
     scenes_.Reset();
-    Time::deltaTime_ = Time::unscaledDeltaTime_ = 0;
-    Time::time_ = Time::unscaledTime_ = Time::fixedTime_ = 0;
-    Time::frameCount_ = 0;
-    Time::timeScale_ = 1;
+    Time::S().deltaTime_ = Time::S().unscaledDeltaTime_ = 0;
+    Time::S().time_ = Time::S().unscaledTime_ = Time::S().fixedTime_ = 0;
+    Time::S().frameCount_ = 0;
+    Time::S().timeScale_ = 1;
     fixedAccumulator_ = 0;
     virtualRealtime_ = 0;
     start_ = lastFrame_ = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #pragma once
 // The world: owner of every GameObject, the scene list, the clock and the
-// frame loop. One World per process, reached through World::Instance().
+// frame loop. One World per context (platform/core/Context.h: one per client
+// in a bots run, else one per process), reached through World::Instance().
 //
 // One call of Frame(), on the main thread:
 //   time advance -> external messages -> Start of new components ->
@@ -113,8 +114,14 @@ class World {
     // Reports an exception that escaped a callback and lets the loop go on.
     static void ReportCallbackFailure(const char* callback, const Component* component);
 
-  private:
+    // True the first time it is asked for `key` in this world: systems that
+    // hook into the frame install themselves once per world.
+    bool FirstInstall(const void* key);
+
+    // Made by its context (Instance).
     World();
+
+  private:
     void AdvanceTime();
     void RunHooks(FramePhase phase);
     void DeliverMessages();
@@ -146,6 +153,7 @@ class World {
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<PendingDestroy> destroys_;
     std::vector<Hook> hooks_;
+    std::vector<const void*> installed_;  // FirstInstall's keys
     HookId nextHook_ = 1;
     std::mutex messagesMutex_;
     std::vector<PostedMessage> messages_;

@@ -197,9 +197,8 @@ void Step() {
 }  // namespace
 
 void Physics::EnsureInstalled() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static const char key = 0;  // once per world
+    if (!World::Instance().FirstInstall(&key)) return;
     World::Instance().AddSystemHook(FramePhase::Physics, Step);
 }
 

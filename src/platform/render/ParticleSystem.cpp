@@ -26,9 +26,8 @@ void StepAll() {
 }
 
 void EnsureInstalled() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static const char key = 0;  // once per world
+    if (!World::Instance().FirstInstall(&key)) return;
     World::Instance().AddSystemHook(FramePhase::AfterUpdate, StepAll);
 }
 

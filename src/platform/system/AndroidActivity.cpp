@@ -6,6 +6,7 @@
 
 #include "platform/core/Debug.h"
 
+#include "platform/core/Context.h"
 #include "platform/system/FileRead.h"
 
 namespace engine {
@@ -17,9 +18,9 @@ struct CurrentActivity {
     std::shared_ptr<AndroidActivity> activity;
 };
 
+// One per context (platform/core/Context.h).
 CurrentActivity& Current() {
-    static CurrentActivity* current = new CurrentActivity();  // read by threads until the process ends
-    return *current;
+    return Context::Lasting<CurrentActivity>();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/system/Application.h"
 
+#include "platform/core/Context.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -10,7 +12,7 @@
 namespace engine {
 
 namespace {
-ApplicationSettings& Current() {
+ApplicationSettings& DefaultSettings() {
     static ApplicationSettings settings = [] {
         ApplicationSettings s;
         std::string root = Application::DefaultDataRoot();
@@ -22,7 +24,22 @@ ApplicationSettings& Current() {
     }();
     return settings;
 }
+
+// A client's context starts with the process's settings (what the command
+// line configured) and may then change its own, such as its launch options.
+ApplicationSettings& Current() {
+    Context& context = Context::Current();
+    if (&context == &Context::Default()) return DefaultSettings();
+    if (ApplicationSettings* own = context.Find<ApplicationSettings>()) return *own;
+    ApplicationSettings& own = context.Get<ApplicationSettings>();
+    own = DefaultSettings();
+    return own;
+}
 }  // namespace
+
+Application::State& Application::S() {
+    return Context::Current().Get<Application::State>();
+}
 
 std::string Application::DefaultDataRoot() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zeb";
@@ -81,9 +98,13 @@ std::string Application::GetLaunchOption(const std::string& name) {
     return it == options.end() ? std::string() : it->second;
 }
 
+void Application::SetLaunchOption(const std::string& name, const std::string& value) {
+    Current().launchOptions[name] = value;
+}
+
 void Application::Quit(int code) {
-    exitCode_ = code;
-    quitRequested_ = true;
+    S().exitCode_ = code;
+    S().quitRequested_ = true;
 }
 
 bool ParsePlatformName(const std::string& name, RuntimePlatform& out) {

@@ -50,14 +50,16 @@ class Application {
     static const std::string& version() { return settings().version; }
     // The launch option's value, or empty when it was not given.
     static std::string GetLaunchOption(const std::string& name);
+    // Sets one launch option of the current context (a bot's index).
+    static void SetLaunchOption(const std::string& name, const std::string& value);
 
     // Ends the run after the current frame with this exit code.
     static void Quit(int exitCode = 0);
-    static bool isQuitRequested() { return quitRequested_; }
-    static int exitCode() { return exitCode_; }
+    static bool isQuitRequested() { return S().quitRequested_; }
+    static int exitCode() { return S().exitCode_; }
     static void ResetQuit() {
-        quitRequested_ = false;
-        exitCode_ = 0;
+        S().quitRequested_ = false;
+        S().exitCode_ = 0;
     }
 
     // The user's data folder: $XDG_DATA_HOME/zeb or ~/.local/share/zeb.
@@ -77,8 +79,12 @@ class Application {
     static constexpr const char* kGameFileName = "game.json";
 
   private:
-    static inline bool quitRequested_ = false;
-    static inline int exitCode_ = 0;
+    // This context's quit request (platform/core/Context.h).
+    struct State {
+        bool quitRequested_ = false;
+        int exitCode_ = 0;
+    };
+    static State& S();
 };
 
 // "android", "ios", "desktop", "editor" -> the platform id; false when unknown.

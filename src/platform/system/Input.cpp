@@ -1,5 +1,7 @@
 #include "platform/system/Input.h"
 
+#include "platform/core/Context.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -11,34 +13,42 @@
 
 namespace engine {
 
+Input::State& Input::S() {
+    return Context::Current().Get<Input::State>();
+}
+
+InputSimulator::State& InputSimulator::S() {
+    return Context::Current().Get<InputSimulator::State>();
+}
+
 Touch Input::GetTouch(int index) {
     if (index < 0 || index >= touchCount()) return Touch{};
-    return touches_[static_cast<std::size_t>(index)];
+    return S().touches_[static_cast<std::size_t>(index)];
 }
 
 bool Input::GetMouseButton(int button) {
-    return button == 0 && mouseHeld_;
+    return button == 0 && S().mouseHeld_;
 }
 bool Input::GetMouseButtonDown(int button) {
-    return button == 0 && mouseDown_;
+    return button == 0 && S().mouseDown_;
 }
 bool Input::GetMouseButtonUp(int button) {
-    return button == 0 && mouseUp_;
+    return button == 0 && S().mouseUp_;
 }
 
 bool Input::GetKey(std::string_view key) {
-    return keysHeld_.find(key) != keysHeld_.end();
+    return S().keysHeld_.find(key) != S().keysHeld_.end();
 }
 bool Input::GetKeyDown(std::string_view key) {
-    return keysDown_.find(key) != keysDown_.end();
+    return S().keysDown_.find(key) != S().keysDown_.end();
 }
 bool Input::GetKeyUp(std::string_view key) {
-    return keysUp_.find(key) != keysUp_.end();
+    return S().keysUp_.find(key) != S().keysUp_.end();
 }
 
 std::vector<std::string> Input::keysDownThisFrame() {
     std::vector<std::string> out;
-    for (auto& [k, v] : keysDown_) out.push_back(k);
+    for (auto& [k, v] : S().keysDown_) out.push_back(k);
     return out;
 }
 
@@ -47,36 +57,36 @@ void Input::Enqueue(InputEvent event, int afterFrames) {
     if (!std::isfinite(event.position.x)) event.position.x = 0;
     if (!std::isfinite(event.position.y)) event.position.y = 0;
     if (!std::isfinite(event.scroll)) event.scroll = 0;
-    queue_.push_back(std::move(event));
+    S().queue_.push_back(std::move(event));
 }
 
 void Input::BeginFrame(int frame) {
     // Last frame's ends go; the rest stand still until moved.
-    std::erase_if(touches_, [](const Touch& t) {
+    std::erase_if(S().touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
-    for (Touch& t : touches_) {
+    for (Touch& t : S().touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vector2(0);
     }
-    scrollDelta_ = Vector2(0);
-    mouseDown_ = mouseUp_ = false;
-    keysDown_.clear();
-    keysUp_.clear();
+    S().scrollDelta_ = Vector2(0);
+    S().mouseDown_ = S().mouseUp_ = false;
+    S().keysDown_.clear();
+    S().keysUp_.clear();
 
     std::set<int> changedPointers, blockedPointers;
     std::set<std::string, std::less<>> changedKeys, blockedKeys;
     std::vector<InputEvent> later;
-    std::stable_sort(queue_.begin(), queue_.end(),
+    std::stable_sort(S().queue_.begin(), S().queue_.end(),
                      [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
-    for (InputEvent& e : queue_) {
+    for (InputEvent& e : S().queue_) {
         if (e.frame > frame) {
             later.push_back(std::move(e));
             continue;
         }
         if (e.kind == InputEvent::Kind::Scroll) {
-            scrollDelta_.y += e.scroll;
-            mousePosition_ = e.position;
+            S().scrollDelta_.y += e.scroll;
+            S().mousePosition_ = e.position;
             continue;
         }
         if (e.kind == InputEvent::Kind::Key) {
@@ -88,17 +98,17 @@ void Input::BeginFrame(int frame) {
             }
             bool held = GetKey(e.key);
             if (e.down && !held) {
-                keysHeld_[e.key] = true;
-                keysDown_[e.key] = true;
+                S().keysHeld_[e.key] = true;
+                S().keysDown_[e.key] = true;
                 changedKeys.insert(e.key);
             } else if (!e.down && held) {
-                keysHeld_.erase(e.key);
-                keysUp_[e.key] = true;
+                S().keysHeld_.erase(e.key);
+                S().keysUp_[e.key] = true;
                 changedKeys.insert(e.key);
             }
             continue;
         }
-        auto it = std::find_if(touches_.begin(), touches_.end(),
+        auto it = std::find_if(S().touches_.begin(), S().touches_.end(),
                                [&](const Touch& t) { return t.fingerId == e.pointer; });
         bool isMove = e.phase == InputEvent::Phase::Move;
         if (blockedPointers.count(e.pointer) || (!isMove && changedPointers.count(e.pointer))) {
@@ -108,12 +118,12 @@ void Input::BeginFrame(int frame) {
         }
         switch (e.phase) {
             case InputEvent::Phase::Down:
-                if (it != touches_.end()) break;  // already down: a repeated down is ignored
-                touches_.push_back(Touch{e.pointer, e.position, Vector2(0), TouchPhase::Began, 1});
+                if (it != S().touches_.end()) break;  // already down: a repeated down is ignored
+                S().touches_.push_back(Touch{e.pointer, e.position, Vector2(0), TouchPhase::Began, 1});
                 changedPointers.insert(e.pointer);
                 break;
             case InputEvent::Phase::Move:
-                if (it == touches_.end() || it->phase == TouchPhase::Ended ||
+                if (it == S().touches_.end() || it->phase == TouchPhase::Ended ||
                     it->phase == TouchPhase::Canceled)
                     break;
                 it->deltaPosition += e.position - it->position;
@@ -122,7 +132,7 @@ void Input::BeginFrame(int frame) {
                 break;
             case InputEvent::Phase::Up:
             case InputEvent::Phase::Cancel:
-                if (it == touches_.end()) break;
+                if (it == S().touches_.end()) break;
                 it->deltaPosition += e.position - it->position;
                 it->position = e.position;
                 it->phase = e.phase == InputEvent::Phase::Up ? TouchPhase::Ended : TouchPhase::Canceled;
@@ -130,33 +140,32 @@ void Input::BeginFrame(int frame) {
                 break;
         }
     }
-    queue_ = std::move(later);
+    S().queue_ = std::move(later);
 
-    for (auto& t : touches_) {
+    for (auto& t : S().touches_) {
         t.rawPosition = t.position;
         t.deltaTime = Time::deltaTime();
     }
 
     // Touch 0 is the mouse as well.
-    auto first =
-        std::find_if(touches_.begin(), touches_.end(), [](const Touch& t) { return t.fingerId == 0; });
-    bool held =
-        first != touches_.end() && first->phase != TouchPhase::Ended && first->phase != TouchPhase::Canceled;
-    if (first != touches_.end()) mousePosition_ = first->position;
-    mouseDown_ = held && first->phase == TouchPhase::Began;
-    mouseUp_ = mouseHeld_ && !held;
-    mouseHeld_ = held;
+    auto first = std::find_if(S().touches_.begin(), S().touches_.end(),
+                              [](const Touch& t) { return t.fingerId == 0; });
+    bool held = first != S().touches_.end() && first->phase != TouchPhase::Ended &&
+                first->phase != TouchPhase::Canceled;
+    if (first != S().touches_.end()) S().mousePosition_ = first->position;
+    S().mouseDown_ = held && first->phase == TouchPhase::Began;
+    S().mouseUp_ = S().mouseHeld_ && !held;
+    S().mouseHeld_ = held;
 }
 
 void Input::Install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static const char key = 0;  // once per world
+    if (!World::Instance().FirstInstall(&key)) return;
     World::Instance().AddSystemHook(FramePhase::Input, [] { BeginFrame(Time::frameCount()); });
 }
 
 int InputSimulator::Next(int channel) {
-    int& cursor = cursors_[channel];
+    int& cursor = S().cursors_[channel];
     cursor = std::max(cursor, Time::frameCount() + 1);
     return cursor++;
 }
@@ -201,14 +210,14 @@ void InputSimulator::Key(const std::string& name, bool down) {
 
 void Input::Reset() {
     InputSimulator::Reset();
-    touches_.clear();
-    touchSupported_ = true;
-    queue_.clear();
-    mousePosition_ = scrollDelta_ = Vector2(0);
-    mouseHeld_ = mouseDown_ = mouseUp_ = false;
-    keysHeld_.clear();
-    keysDown_.clear();
-    keysUp_.clear();
+    S().touches_.clear();
+    S().touchSupported_ = true;
+    S().queue_.clear();
+    S().mousePosition_ = S().scrollDelta_ = Vector2(0);
+    S().mouseHeld_ = S().mouseDown_ = S().mouseUp_ = false;
+    S().keysHeld_.clear();
+    S().keysDown_.clear();
+    S().keysUp_.clear();
 }
 
 namespace {

@@ -46,19 +46,19 @@ struct InputEvent {
 
 class Input {
   public:
-    static int touchCount() { return static_cast<int>(touches_.size()); }
+    static int touchCount() { return static_cast<int>(S().touches_.size()); }
     // The touch at an index of this frame's touches (a default touch when out of range).
     static Touch GetTouch(int index);
-    static const std::vector<Touch>& touches() { return touches_; }
-    static bool touchSupported() { return touchSupported_; }
+    static const std::vector<Touch>& touches() { return S().touches_; }
+    static bool touchSupported() { return S().touchSupported_; }
     // A host without a touch screen (a desktop) reports false; Reset restores true.
-    static void SetTouchSupported(bool supported) { touchSupported_ = supported; }
+    static void SetTouchSupported(bool supported) { S().touchSupported_ = supported; }
 
-    static Vector3 mousePosition() { return Vector3(mousePosition_, 0); }
+    static Vector3 mousePosition() { return Vector3(S().mousePosition_, 0); }
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
-    static Vector2 mouseScrollDelta() { return scrollDelta_; }
+    static Vector2 mouseScrollDelta() { return S().scrollDelta_; }
 
     // Keys by name ("Return", "Escape", "UpArrow", "a").
     static bool GetKey(std::string_view key);
@@ -66,14 +66,14 @@ class Input {
     static bool GetKeyUp(std::string_view key);
     // Names of the keys pressed this frame, in name order.
     static std::vector<std::string> keysDownThisFrame();
-    static bool anyKey() { return !keysHeld_.empty() || !touches_.empty(); }
+    static bool anyKey() { return !S().keysHeld_.empty() || !S().touches_.empty(); }
 
     // Queues an event (any time on the main thread). `afterFrames` delays it
     // by that many frames past the next input phase; an event with its own
     // frame keeps it.
     static void Enqueue(InputEvent event, int afterFrames = 0);
     // Events still waiting.
-    static std::size_t pending() { return queue_.size(); }
+    static std::size_t pending() { return S().queue_.size(); }
 
     // The input phase: applies the events due, one change of phase per
     // pointer and key per frame (a down and an up in one frame split over two).
@@ -84,14 +84,18 @@ class Input {
     static void Reset();
 
   private:
-    static inline std::vector<Touch> touches_;
-    static inline bool touchSupported_ = true;
-    static inline std::vector<InputEvent> queue_;
-    static inline Vector2 mousePosition_{0, 0};
-    static inline Vector2 scrollDelta_{0, 0};
-    static inline bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
-    static inline std::map<std::string, bool, std::less<>> keysHeld_;
-    static inline std::map<std::string, bool, std::less<>> keysDown_, keysUp_;
+    // This context's state (platform/core/Context.h).
+    struct State {
+        std::map<std::string, bool, std::less<>> keysDown_, keysUp_;
+        std::vector<Touch> touches_;
+        bool touchSupported_ = true;
+        std::vector<InputEvent> queue_;
+        Vector2 mousePosition_{0, 0};
+        Vector2 scrollDelta_{0, 0};
+        bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
+        std::map<std::string, bool, std::less<>> keysHeld_;
+    };
+    static State& S();
 };
 
 // Gestures for scripts and tests, queued one after another: each pointer
@@ -109,12 +113,16 @@ class InputSimulator {
     static void Drag(Vector2 from, Vector2 to, int frames, int pointer = 0);
     static void Scroll(Vector2 p, float delta);
     static void Key(const std::string& name, bool down);
-    static void Reset() { cursors_.clear(); }
+    static void Reset() { S().cursors_.clear(); }
 
   private:
     static void Pointer(InputEvent::Phase phase, Vector2 p, int pointer);
     static int Next(int channel);
-    static inline std::map<int, int> cursors_;
+    // This context's state (platform/core/Context.h).
+    struct State {
+        std::map<int, int> cursors_;
+    };
+    static State& S();
 };
 
 // Reads input events, one JSON object a line:

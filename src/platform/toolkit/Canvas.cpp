@@ -1,4 +1,5 @@
 #include "platform/toolkit/Canvas.h"
+#include "platform/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,13 @@
 namespace engine {
 
 namespace {
+struct LiveCanvases {
+    std::vector<Ref<Canvas>> list;
+};
+
+// One list per context (platform/core/Context.h), like the world.
 std::vector<Ref<Canvas>>& Live() {
-    static std::vector<Ref<Canvas>> canvases;
-    return canvases;
+    return Context::Current().Get<LiveCanvases>().list;
 }
 
 void Forget(Canvas* c) {

@@ -1,4 +1,5 @@
 #include "platform/toolkit/EventSystem.h"
+#include "platform/core/Context.h"
 
 #include <algorithm>
 
@@ -13,9 +14,13 @@ namespace engine {
 
 namespace {
 
+struct EventSystems {
+    std::vector<Ref<EventSystem>> list;
+};
+
+// One list per context (platform/core/Context.h), like the world.
 std::vector<Ref<EventSystem>>& Systems() {
-    static std::vector<Ref<EventSystem>> systems;
-    return systems;
+    return Context::Current().Get<EventSystems>().list;
 }
 
 // Seconds between two presses that count as one multi-click.
@@ -387,9 +392,8 @@ void EventSystem::ProcessKeys() {
 }
 
 void InstallToolkit() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static const char key = 0;  // once per world
+    if (!World::Instance().FirstInstall(&key)) return;
     Input::Install();
     World::Instance().AddSystemHook(FramePhase::Input, [] {
         Canvas::UpdateCanvases(false);

@@ -313,3 +313,35 @@ TEST_F(DirectMode, StartRejectsWhatCannotBeSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conditioner holds the request back on its way up and the reply on its
+// way down (a lower bound: 2 x latency less the jitter); the bytes arrive
+// whole. A Close during the wait ends it at once, as a cancel.
+TEST_F(DirectMode, TheConditionedNetworkDelaysTheExchangeAndACloseCutsTheWait) {
+    const Bytes payload = Payload(3000);
+    zebtest::LocalHttpServer server([&](httplib::Server& s) {
+        s.Get("/bytes", [&](const httplib::Request&, httplib::Response& r) {
+            r.set_content(AsText(payload), "application/octet-stream");
+        });
+    });
+    auto request = Make(server.Url("/bytes"), "GET");
+    request->Net().Set(ZebFramework::NetSpec::Parse("latency=80ms,jitter=10ms,bandwidth=64kbit"));
+    auto started = std::chrono::steady_clock::now();
+    const auto& done = StartAndFinish(request);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2 * 70));
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_EQ(done.response->statusCode, 200);
+    EXPECT_EQ(done.response->responseBytes, payload);
+
+    auto slow = Make(server.Url("/bytes"), "GET");
+    slow->Net().Set(ZebFramework::NetSpec::Parse("latency=60s"));
+    slow->Start();
+    slow->Close();
+    const auto& cut = Finish(*slow);
+    ASSERT_EQ(cut.calls, 1);
+    EXPECT_EQ(cut.response->error, "RequestCanceled");
+}
+
+}  // namespace

@@ -14,8 +14,13 @@
 
 namespace zebtest {
 
-KcpServer::KcpServer()
-    : process_(ZEB_SERVER_PATH, {"--kcp", "0"}),
+KcpServer::KcpServer(std::vector<std::string> extraArgs)
+    : process_(ZEB_SERVER_PATH,
+               [&] {
+                   std::vector<std::string> args{"--kcp", "0"};
+                   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+                   return args;
+               }()),
       port_(static_cast<unsigned short>(process_.WaitReady("kcp"))) {
     if (port_ == 0) throw std::runtime_error("zeb-server did not report READY kcp");
 }
@@ -61,6 +66,16 @@ void KcpClientTest::ConnectThroughRelay(Impairment impairment) {
 
 void KcpClientTest::Send(std::uint32_t id, const std::string& method, const std::string& params) {
     client->SendMessage(ZebFramework::RPCRequest(id, method, params));
+}
+
+std::vector<KcpReply> KcpClientTest::SendEchoes(std::uint32_t n) {
+    std::vector<KcpReply> expected;
+    for (std::uint32_t id = 1; id <= n; ++id) {
+        std::string param = "\"n" + std::to_string(id) + "\"";
+        Send(id, "ClientRPC.Echo", param);
+        expected.emplace_back(id, "[" + param + "]");
+    }
+    return expected;
 }
 
 }  // namespace zebtest

@@ -23,8 +23,9 @@ namespace zebtest {
 // zeb-server with the KCP endpoint on a system-chosen port.
 class KcpServer {
   public:
-    KcpServer();
+    explicit KcpServer(std::vector<std::string> extraArgs = {});
     unsigned short port() const { return port_; }
+    std::string Output() const { return process_.Output(); }
 
   private:
     zeb::test::ServerProcess process_;
@@ -52,6 +53,8 @@ class KcpClientTest : public ::testing::Test {
     // Starts the relay in front of the server and connects the client to it.
     void ConnectThroughRelay(Impairment impairment = {});
     void Send(std::uint32_t id, const std::string& method, const std::string& params = {});
+    // Sends echoes 1..n of "n<id>"; the replies they should get, in order.
+    std::vector<KcpReply> SendEchoes(std::uint32_t n);
     // Runs the manager's frame step until the condition holds.
     template <class Condition>
     bool FramesUntil(Condition&& condition) {

@@ -24,12 +24,7 @@ using Direction = zebtest::LossyRelay::Direction;
 
 TEST_F(KcpClientTest, EveryRequestIsAnsweredInOrderWithThirtyPercentLoss) {
     ConnectThroughRelay({.drop = 0.3});
-    std::vector<KcpReply> expected;
-    for (std::uint32_t id = 1; id <= 40; ++id) {
-        std::string param = "\"n" + std::to_string(id) + "\"";
-        Send(id, "ClientRPC.Echo", param);
-        expected.emplace_back(id, "[" + param + "]");
-    }
+    std::vector<KcpReply> expected = SendEchoes(40);
     ASSERT_TRUE(FramesUntilReplies(expected.size()));
     EXPECT_EQ(replies, expected);  // once each, in order: nothing lost, nothing doubled
     EXPECT_GT(relay->Stats(Direction::kToTarget).dropped, 0u);
@@ -60,6 +55,21 @@ TEST_F(KcpClientTest, RequestsAndAcksLeaveAtOnceUnlessTickOnly) {
     KCPClient::tickOnly = false;
     ASSERT_TRUE(answered);
     EXPECT_EQ(replies.back(), KcpReply(7, R"(["ticks"])"));
+}
+
+// The client's own conditioner, no relay impairment: a fifth of the
+// datagrams lost both ways, some doubled and reordered, and KCP still
+// answers every request once, in order.
+TEST_F(KcpClientTest, EveryRequestIsAnsweredUnderTheConditionersTwentyPercentLoss) {
+    client->Net().Set(ZebFramework::NetSpec::Parse("loss=20%,dup=15%,reorder=5%,jitter=5ms,seed=9"));
+    ConnectThroughRelay();
+    std::vector<KcpReply> expected = SendEchoes(40);
+    ASSERT_TRUE(FramesUntilReplies(expected.size()));
+    EXPECT_EQ(replies, expected);
+    auto counters = client->Net().Counters();
+    EXPECT_GT(counters.dropped, 0u);
+    EXPECT_GT(counters.duplicated, 0u);
+    EXPECT_EQ(client->Net().Spec().Text(), "jitter=5ms,loss=20%,dup=15%,reorder=5%,seed=9");
 }
 
 TEST_F(KcpClientTest, RepliesWaitingTogetherAreDeliveredInOneFrameInOrder) {
@@ -210,6 +220,37 @@ TEST(KcpUdpLink, TheReceiveLoopOutlivesARefusedPort) {
     EXPECT_TRUE(zeb::test::Await([&] { return received.load() == 1; }));
     link.Close();
     link.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// zeb-server's --faults on KCP: lost and doubled datagrams cost nothing; a
+// corrupt reply is dropped with its reason and the next ones go on.
+TEST_F(KcpClientTest, ServerFaultsGiveTheDocumentedOutcome) {
+    {
+        zebtest::KcpServer faulty({"--faults", "drop@25%,dup@25%,stall=20ms@20%,seed=3"});
+        client->Connect("127.0.0.1", faulty.port());
+        for (std::uint32_t id = 1; id <= 20; ++id) Send(id, "ClientRPC.Echo", std::to_string(id));
+        ASSERT_TRUE(FramesUntilReplies(20));
+        for (std::uint32_t id = 1; id <= 20; ++id)
+            EXPECT_EQ(replies[id - 1], KcpReply(id, "[" + std::to_string(id) + "]"));
+        EXPECT_TRUE(zeb::test::Await([&] {
+            std::string log = faulty.Output();
+            return log.find("FAULT drop kcp 1\n") != std::string::npos &&
+                   log.find("FAULT dup kcp 1\n") != std::string::npos;
+        }));
+        client->Close();
+    }
+    replies.clear();
+    zebtest::KcpServer faulty({"--faults", "corrupt@50%,seed=1"});
+    client->Connect("127.0.0.1", faulty.port());
+    for (std::uint32_t id = 1; id <= 10; ++id) Send(id, "ClientRPC.Echo", std::to_string(id));
+    ASSERT_TRUE(FramesUntil([&] { return replies.size() + console.Count("[kcp]reply dropped:") >= 10; }));
+    EXPECT_GT(console.Count("[kcp]reply dropped:"), 0u);
+    EXPECT_GT(replies.size(), 0u);  // the intact ones still came
+    EXPECT_TRUE(client->IsConnected());
 }
 
 }  // namespace

@@ -15,6 +15,14 @@ end)
 
 log:info("Main.lua: the sample game is running")
 
+-- A load-test client (`zeb bots N`): the network part of the game only.
+local bot = Application.GetLaunchOption("bot")
+if bot ~= "" then
+    Game.bot = require("Bot").Start(tonumber(bot), Application.GetLaunchOption("server"),
+        Application.GetLaunchOption("kcp"))
+    return
+end
+
 -- The camera the renderer draws through (snapshots, --window): it looks at
 -- the rope and the rain of the weather demo over a night-blue background.
 local cameraGo = GameObject.New("Main Camera")

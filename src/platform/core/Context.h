@@ -1,0 +1,134 @@
+#pragma once
+// Context: the objects that are one per client rather than one per process
+// (the world, its clock, input, the engine log stream; above the engine, the
+// framework's facade, log and dispatcher). Each accessor such as
+// World::Instance() returns its object in the current context: the one set
+// on this thread while a world is stepped (Context::Scope), else the
+// process's default context, which a single-client run uses alone.
+//
+// An object is made the first time its context is asked for it and lives as
+// long as the context; objects go in the reverse order of their making. The
+// engine knows none of the types stored above it: Get<T> makes a slot per
+// type on demand.
+//
+// A context's world is stepped by one thread at a time; the threads a client
+// starts (I/O, workers) carry its context with Bound, so making an object is
+// locked and finding one is a lock-free load.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Context {
+  public:
+    Context() = default;
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // This thread's context, else the default one.
+    static Context& Current();
+    static Context& Default();
+
+    // Makes `context` this thread's current one until the scope ends.
+    class Scope {
+      public:
+        explicit Scope(Context& context);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        Context* previous_;
+    };
+
+    // This context's T, made on first use.
+    template <class T>
+    T& Get() {
+        const std::size_t slot = SlotOf<T>();
+        if (void* found = slots_[slot].load(std::memory_order_acquire)) return *static_cast<T*>(found);
+        std::lock_guard lock(making_);
+        if (void* found = slots_[slot].load(std::memory_order_acquire)) return *static_cast<T*>(found);
+        std::shared_ptr<T> made(new T());  // a private constructor may befriend Context
+        Keep(slot, made.get(), made);
+        return *made;
+    }
+    // Like Get, but nothing when this context has not made a T yet.
+    template <class T>
+    T* Find() {
+        return static_cast<T*>(slots_[SlotOf<T>()].load(std::memory_order_acquire));
+    }
+    // The current context's T, where the default context's is never
+    // destroyed (detached threads may use it until the process ends).
+    template <class T>
+    static T& Lasting() {
+        Context& context = Current();
+        if (&context != &Default()) return context.Get<T>();
+        static T* kept = new T();
+        return *kept;
+    }
+
+    // Wraps `work` so that it runs with the caller's current context, on
+    // whatever thread calls it (a client's I/O and worker threads).
+    template <class F>
+    static auto Bound(F work) {
+        Context* context = &Current();
+        return [context, work = std::move(work)](auto&&... args) mutable {
+            Scope scope(*context);
+            return work(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 64;  // kinds of per-context object
+    template <class T>
+    static std::size_t SlotOf() {
+        static const std::size_t slot = NewSlot();
+        return slot;
+    }
+    static std::size_t NewSlot();
+    void Keep(std::size_t slot, void* object, std::shared_ptr<void> owner);
+
+    static inline std::atomic<std::size_t> nextSlot_{0};
+    std::array<std::atomic<void*>, kSlots> slots_{};
+    std::recursive_mutex making_;  // a constructor may make another object
+    std::vector<std::pair<std::size_t, std::shared_ptr<void>>> owners_;  // in the order made
+};
+
+// A static value that is one per context, used like the variable it
+// replaces (Tag tells the values of one type apart):
+//   static inline engine::ContextValue<bool, struct ReadyTag> ready{false};
+template <class T, class Tag>
+class ContextValue {
+  public:
+    ContextValue() = default;
+    explicit ContextValue(T initial) : initial_(std::move(initial)) {}
+    operator T() const { return Ref(); }
+    ContextValue& operator=(T value) {
+        Ref() = value;
+        return *this;
+    }
+
+  private:
+    struct Holder {
+        T value;
+        bool set = false;
+    };
+    T& Ref() const {
+        Holder& h = Context::Current().Get<Holder>();
+        if (!h.set) {
+            h.value = initial_;
+            h.set = true;
+        }
+        return h.value;
+    }
+    T initial_{};
+};
+
+}  // namespace engine
