@@ -45,7 +45,8 @@ void BindTableView(Binder& b) {
          "ZebFramework", "TableView",
          "A virtualized list on the scroll view of the same object: item objects only "
          "for the lines in view, recycled oldest first, filled one per frame")
-        .Enum<A>("Arrangement", {{"Horizontal", A::Horizontal}, {"Vertical", A::Vertical}})
+        .Enum<A>("Arrangement", {{"Horizontal", A::Horizontal}, {"Vertical", A::Vertical}},
+                 "Whether a table view's lines are rows or columns")
         .Field("arrangement", &T::arrangement,
                "Direction of the lines: Vertical rows top to bottom (default) or Horizontal columns left to "
                "right")

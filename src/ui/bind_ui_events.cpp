@@ -171,7 +171,8 @@ void BindRecognizers(Binder& b) {
     using K = G::Kind;
     b.Class<G>("", "Gesture", "A two-finger gesture: pixels and degrees")
         .New<>("An empty gesture record, for scripts that call the gesture entry points themselves")
-        .Enum<K>("Kind", {{"None", K::None}, {"Pinch", K::Pinch}, {"Swipe", K::Swipe}, {"Twist", K::Twist}})
+        .Enum<K>("Kind", {{"None", K::None}, {"Pinch", K::Pinch}, {"Swipe", K::Swipe}, {"Twist", K::Twist}},
+                 "Which gesture a record describes")
         .Field("kind", &G::kind, "Which gesture: pinch, swipe or twist")
         .Field("fingerCount", &G::fingerCount, "Number of fingers taking part")
         .Field("startCenter", &G::startCenter, "Screen point between the fingers when the gesture began")

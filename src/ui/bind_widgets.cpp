@@ -88,7 +88,8 @@ void BindScroll(Binder& b) {
     b.Class<C, Behaviour>("", "ScrollRectCenterChild",
                           "Centres the child nearest the view's centre after a drag")
         .Enum<C::ScrollDir>("ScrollDir",
-                            {{"Horizontal", C::ScrollDir::Horizontal}, {"Vertical", C::ScrollDir::Vertical}})
+                            {{"Horizontal", C::ScrollDir::Horizontal}, {"Vertical", C::ScrollDir::Vertical}},
+                            "The direction the scroll view scrolls in")
         .Field("Dir", &C::Dir, "Scroll direction (default Vertical)")
         .Field("MoveToCenterSpeed", &C::MoveToCenterSpeed, "Easing rate of the centring motion (default 10)")
         .Field("centerIndex", &C::centerIndex, "Index of the centred child; -1 during a drag or when none")
@@ -160,13 +161,16 @@ void BindColour(Binder& b) {
             "function(colour), told every change");
     using G = ZebGradient;
     b.Class<G, Behaviour>("", "ZebGradient", "Two-colour gradient over a graphic's vertices")
-        .Enum<G::GradientType>("GradientType", {{"TopToDown", G::GradientType::TopToDown},
-                                                {"DownToTop", G::GradientType::DownToTop},
-                                                {"LeftToRight", G::GradientType::LeftToRight},
-                                                {"RightToLeft", G::GradientType::RightToLeft},
-                                                {"LeftSlope", G::GradientType::LeftSlope},
-                                                {"RightSlope", G::GradientType::RightSlope}})
-        .Enum<G::Whole>("Whole", {{"Every", G::Whole::Every}, {"Whole", G::Whole::Whole}})
+        .Enum<G::GradientType>("GradientType",
+                               {{"TopToDown", G::GradientType::TopToDown},
+                                {"DownToTop", G::GradientType::DownToTop},
+                                {"LeftToRight", G::GradientType::LeftToRight},
+                                {"RightToLeft", G::GradientType::RightToLeft},
+                                {"LeftSlope", G::GradientType::LeftSlope},
+                                {"RightSlope", G::GradientType::RightSlope}},
+                               "The direction a gradient runs in")
+        .Enum<G::Whole>("Whole", {{"Every", G::Whole::Every}, {"Whole", G::Whole::Whole}},
+                        "One gradient per vertex group, or one over all vertices")
         .Field("m_Whole", &G::m_Whole, "One gradient per vertex group (Every) or over all vertices (Whole)")
         .Field("m_GradientType", &G::m_GradientType, "Direction of the gradient")
         .Field("m_Everyword", &G::m_Everyword, "Vertices per group in Every mode (default 6, one character)")

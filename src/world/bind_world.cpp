@@ -142,10 +142,12 @@ void BindScene(Binder& b) {
 void BindLayout(Binder& b) {
     b.Class<Joint>("ZebFramework", "Joint", "A side of a room piece, used once")
         .New<>("A joint facing Up, not placed, unused")
-        .Enum<Joint::Type>("Type", {{"Up", Joint::Type::Up},
-                                    {"Right", Joint::Type::Right},
-                                    {"Down", Joint::Type::Down},
-                                    {"Left", Joint::Type::Left}})
+        .Enum<Joint::Type>("Type",
+                           {{"Up", Joint::Type::Up},
+                            {"Right", Joint::Type::Right},
+                            {"Down", Joint::Type::Down},
+                            {"Left", Joint::Type::Left}},
+                           "The side of a room piece a joint faces")
         .Field("type", &Joint::type, "Which side it faces: Up, Right, Down or Left")
         .Field("transform", &Joint::transform, "Its place on the piece")
         .Field("isUsed", &Joint::isUsed, "Whether another piece is attached there")
@@ -154,12 +156,14 @@ void BindLayout(Binder& b) {
         .Method("GetTypeInt", &Joint::GetTypeInt, "0 to 3, or -1");
     b.Class<Cell, engine::Behaviour>("ZebFramework", "Cell", "A room piece with joints on its sides")
         .Fields()
-        .Enum<Cell::Type>("Type", {{"Room", Cell::Type::Room},
-                                   {"ILShaped", Cell::Type::ILShaped},
-                                   {"TShaped", Cell::Type::TShaped},
-                                   {"Hall", Cell::Type::Hall},
-                                   {"Seal", Cell::Type::Seal},
-                                   {"Road", Cell::Type::Road}})
+        .Enum<Cell::Type>("Type",
+                          {{"Room", Cell::Type::Room},
+                           {"ILShaped", Cell::Type::ILShaped},
+                           {"TShaped", Cell::Type::TShaped},
+                           {"Hall", Cell::Type::Hall},
+                           {"Seal", Cell::Type::Seal},
+                           {"Road", Cell::Type::Road}},
+                          "The shape of a room piece")
         .Field("type", &Cell::type, "Room, ILShaped, TShaped, Hall, Seal or Road")
         .Method(
             "AddJoint", [](Cell& c, std::shared_ptr<Joint> j) { c.joints.push_back(std::move(j)); },

@@ -84,11 +84,13 @@ TEST_F(ScriptApiDocs, ReferenceCoversEngineFrameworkAndRuntimeInScriptNames) {
     EXPECT_THAT(ref, Not(HasSubstr("::"))) << "a C++ name in the reference";
 }
 
-// A new member needs its own line where it is registered (enumeration values
-// are described by their enumeration), and a class is registered in one place.
-TEST_F(ScriptApiDocs, EveryMemberHasItsOwnDescriptionAndIsListedOnce) {
+// A new class or member needs its own line where it is registered
+// (enumeration values are described by their enumeration), and a class is
+// registered in one place.
+TEST_F(ScriptApiDocs, EveryClassAndMemberHasItsOwnDescriptionAndIsListedOnce) {
     std::vector<std::string> undescribed, twice;
     for (const auto& c : classes) {
+        if (c.doc.empty()) undescribed.push_back(c.fullName + " (" + c.kind + ")");
         std::set<std::string> seen;
         for (const auto& m : c.members) {
             std::string name = c.fullName + "." + m.name + " (" + m.kind + " " + m.signature + ")";

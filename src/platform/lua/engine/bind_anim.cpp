@@ -100,7 +100,8 @@ void BindTimelineClasses(Binder& b) {
                               {"Loop", DirectorWrapMode::Loop},
                               {"None", DirectorWrapMode::None}},
                              "What a director does at the end of its asset");
-    b.Enum<PlayState>("", "PlayState", {{"Paused", PlayState::Paused}, {"Playing", PlayState::Playing}});
+    b.Enum<PlayState>("", "PlayState", {{"Paused", PlayState::Paused}, {"Playing", PlayState::Playing}},
+                      "Whether a director plays or is paused");
     using D = PlayableDirector;
     b.Class<D, Behaviour>("", "PlayableDirector", "Plays a timeline; its head moves by the scaled frame time")
         .Property("playableAsset", &D::playableAsset, &D::set_playableAsset, "Setting another stops")

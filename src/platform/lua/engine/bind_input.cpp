@@ -25,10 +25,12 @@ void BindInputState(Binder& b) {
                         {"Moved", TouchPhase::Moved},
                         {"Stationary", TouchPhase::Stationary},
                         {"Ended", TouchPhase::Ended},
-                        {"Canceled", TouchPhase::Canceled}});
+                        {"Canceled", TouchPhase::Canceled}},
+                       "A touch's stage in this frame");
     b.Enum<TouchType>(
         "", "TouchType",
-        {{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}});
+        {{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}},
+        "What made a touch: a finger, an indirect device or a stylus");
     b.Class<Touch>("", "Touch", "One finger this frame")
         .Field("fingerId", &Touch::fingerId, "The touch's id, the same for as long as the finger stays down")
         .Field("position", &Touch::position, "Screen pixels, origin bottom left")

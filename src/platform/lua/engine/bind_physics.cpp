@@ -155,10 +155,10 @@ void BindColliders(Binder& b) {
         .Property("attachedRigidbody", &Collider::attachedRigidbody, "On the object or a parent, or nil")
         .Method("ClosestPointOnBounds", &Collider::ClosestPointOnBounds,
                 "(point): the nearest point on its bounding box");
-    b.Class<BoxCollider, Collider>("", "BoxCollider")
+    b.Class<BoxCollider, Collider>("", "BoxCollider", "A box-shaped 3D collider")
         .Field("center", &BoxCollider::center, "Local")
         .Field("size", &BoxCollider::size, "Local");
-    b.Class<SphereCollider, Collider>("", "SphereCollider")
+    b.Class<SphereCollider, Collider>("", "SphereCollider", "A sphere-shaped 3D collider")
         .Field("center", &SphereCollider::center, "Local")
         .Field("radius", &SphereCollider::radius, "Local");
     b.Class<Rigidbody, Component>("", "Rigidbody", "Velocity and gravity; no collision response")
@@ -178,11 +178,12 @@ void Bind2D(Binder& b) {
         .Property("attachedRigidbody", &Collider2D::attachedRigidbody,
                   "The 2D rigidbody it moves with, nil for none")
         .Method("OverlapPoint", &Collider2D::OverlapPoint, "(point): whether that world point lies inside");
-    b.Class<BoxCollider2D, Collider2D>("", "BoxCollider2D")
+    b.Class<BoxCollider2D, Collider2D>("", "BoxCollider2D", "A rectangle-shaped 2D collider")
         .Field("size", &BoxCollider2D::size, "Width and height in local units");
-    b.Class<CircleCollider2D, Collider2D>("", "CircleCollider2D")
+    b.Class<CircleCollider2D, Collider2D>("", "CircleCollider2D", "A circle-shaped 2D collider")
         .Field("radius", &CircleCollider2D::radius, "Radius in local units");
-    b.Class<Rigidbody2D, Component>("", "Rigidbody2D")
+    b.Class<Rigidbody2D, Component>("", "Rigidbody2D",
+                                    "Moves its object by 2D physics: velocity, gravity and collisions")
         .Field("velocity", &Rigidbody2D::velocity, "Velocity in units per second")
         .Field("gravityScale", &Rigidbody2D::gravityScale, "Multiplier of the 2D gravity for this body")
         .Field("isKinematic", &Rigidbody2D::isKinematic, "Moved only by scripts, not by forces");

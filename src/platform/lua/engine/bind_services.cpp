@@ -30,7 +30,8 @@ void BindTextures(Binder& b) {
                            {"ETC2_RGB", TextureFormat::ETC2_RGB},
                            {"ETC2_RGBA8", TextureFormat::ETC2_RGBA8},
                            {"ASTC_RGB_4x4", TextureFormat::ASTC_RGB_4x4},
-                           {"ASTC_RGBA_4x4", TextureFormat::ASTC_RGBA_4x4}});
+                           {"ASTC_RGBA_4x4", TextureFormat::ASTC_RGBA_4x4}},
+                          "How a texture's pixels are stored");
     b.Class<Texture, Object>("", "Texture", "An image in pixels")
         .Property("width", &Texture::width, "Width in pixels")
         .Property("height", &Texture::height, "Height in pixels");
@@ -127,7 +128,8 @@ void BindTweens(Binder& b) {
                   {"OutQuart", Ease::OutQuart}, {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},
                   {"OutQuint", Ease::OutQuint}, {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},
                   {"OutExpo", Ease::OutExpo},   {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},
-                  {"OutCirc", Ease::OutCirc},   {"InOutCirc", Ease::InOutCirc}});
+                  {"OutCirc", Ease::OutCirc},   {"InOutCirc", Ease::InOutCirc}},
+                 "Easing curves of tweens");
     b.Class<Tween>("", "Tween", "A running numeric tween")
         .Method("IsActive", &Tween::IsActive, "Whether it has not been killed or completed")
         .Method("IsPlaying", &Tween::IsPlaying, "Whether it runs now (not paused)")

@@ -80,12 +80,14 @@ void BindEvents(Binder& b) {
 void BindRects(Binder& b) {
     b.Enum<RectTransform::Axis>(
         "", "RectTransformAxis",
-        {{"Horizontal", RectTransform::Axis::Horizontal}, {"Vertical", RectTransform::Axis::Vertical}});
+        {{"Horizontal", RectTransform::Axis::Horizontal}, {"Vertical", RectTransform::Axis::Vertical}},
+        "A rectangle's axis");
     b.Enum<RectTransform::Edge>("", "RectTransformEdge",
                                 {{"Left", RectTransform::Edge::Left},
                                  {"Right", RectTransform::Edge::Right},
                                  {"Top", RectTransform::Edge::Top},
-                                 {"Bottom", RectTransform::Edge::Bottom}});
+                                 {"Bottom", RectTransform::Edge::Bottom}},
+                                "A side of the parent's rectangle");
     b.Class<RectTransform, Transform>("", "RectTransform",
                                       "A rectangle placed in its parent's by anchors, pivot and size; "
                                       "screen-space canvases use pixels with the origin at the bottom left")
@@ -128,7 +130,8 @@ void BindCanvases(Binder& b) {
     b.Enum<RenderMode>("", "RenderMode",
                        {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
                         {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
-                        {"WorldSpace", RenderMode::WorldSpace}});
+                        {"WorldSpace", RenderMode::WorldSpace}},
+                       "Where a canvas is drawn: over the screen, through a camera, or in the world");
     b.Class<Canvas, Behaviour>("", "Canvas", "The root of an interface tree")
         .Fields()
         .Field("planeDistance", &Canvas::planeDistance,
@@ -143,11 +146,13 @@ void BindCanvases(Binder& b) {
     using S = CanvasScaler;
     b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
                          {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
-                          {"ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize}});
+                          {"ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize}},
+                         "How a CanvasScaler scales its canvas");
     b.Enum<S::ScreenMatchMode>("", "CanvasScalerScreenMatchMode",
                                {{"MatchWidthOrHeight", S::ScreenMatchMode::MatchWidthOrHeight},
                                 {"Expand", S::ScreenMatchMode::Expand},
-                                {"Shrink", S::ScreenMatchMode::Shrink}});
+                                {"Shrink", S::ScreenMatchMode::Shrink}},
+                               "How a CanvasScaler matches a screen of another aspect");
     b.Class<S, Behaviour>("", "CanvasScaler", "Sets the root canvas's scale factor from the screen size")
         .Fields();
     b.Class<CanvasGroup, Behaviour>("", "CanvasGroup",
@@ -166,13 +171,15 @@ void BindGraphics(Binder& b) {
                         {{"Simple", Image::Type::Simple},
                          {"Sliced", Image::Type::Sliced},
                          {"Tiled", Image::Type::Tiled},
-                         {"Filled", Image::Type::Filled}});
+                         {"Filled", Image::Type::Filled}},
+                        "How an image draws its sprite: simple, sliced, tiled or filled");
     b.Enum<Image::FillMethod>("", "ImageFillMethod",
                               {{"Horizontal", Image::FillMethod::Horizontal},
                                {"Vertical", Image::FillMethod::Vertical},
                                {"Radial90", Image::FillMethod::Radial90},
                                {"Radial180", Image::FillMethod::Radial180},
-                               {"Radial360", Image::FillMethod::Radial360}});
+                               {"Radial360", Image::FillMethod::Radial360}},
+                              "How a filled image fills: horizontally, vertically or radially");
     b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
         .Fields()
         .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold,
@@ -186,10 +193,12 @@ void BindGraphics(Binder& b) {
 void BindText(Binder& b) {
     b.Enum<HorizontalWrapMode>(
         "", "HorizontalWrapMode",
-        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}},
+        "Whether text wraps at its rectangle's width or runs past it");
     b.Enum<VerticalWrapMode>(
         "", "VerticalWrapMode",
-        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}},
+        "Whether text is cut at its rectangle's height or runs past it");
     b.Class<Font, Object>("", "Font", "A TrueType or OpenType font with real glyph metrics")
         .Property("fontSize", &Font::fontSize, "The size the font was loaded at, in points")
         .Property(
@@ -308,7 +317,8 @@ void BindWidgets(Binder& b) {
                             {{"LeftToRight", SliderDirection::LeftToRight},
                              {"RightToLeft", SliderDirection::RightToLeft},
                              {"BottomToTop", SliderDirection::BottomToTop},
-                             {"TopToBottom", SliderDirection::TopToBottom}});
+                             {"TopToBottom", SliderDirection::TopToBottom}},
+                            "Which way a slider or scrollbar value grows");
     b.Class<Slider, Selectable>("", "Slider", "A value between minValue and maxValue set by dragging")
         .Fields()
         .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue,
@@ -327,7 +337,8 @@ void BindWidgets(Binder& b) {
             "Raised with the value (0..1) when it changes");
     using M = ScrollRect::MovementType;
     b.Enum<M>("", "ScrollRectMovementType",
-              {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}});
+              {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}},
+              "What a scroll view does past its content's edges");
     b.Class<ScrollRect, Behaviour>("", "ScrollRect", "Content dragged and scrolled inside a viewport")
         .Fields()
         .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity,
@@ -355,7 +366,8 @@ void BindLayout(Binder& b) {
                         {"MiddleRight", TextAnchor::MiddleRight},
                         {"LowerLeft", TextAnchor::LowerLeft},
                         {"LowerCenter", TextAnchor::LowerCenter},
-                        {"LowerRight", TextAnchor::LowerRight}});
+                        {"LowerRight", TextAnchor::LowerRight}},
+                       "Where text sits in its rectangle");
     b.Class<LayoutElement, Behaviour>("", "LayoutElement",
                                       "Overrides an object's layout sizes; -1 leaves one to others")
         .Fields();
@@ -385,19 +397,23 @@ void BindLayout(Binder& b) {
                       {{"UpperLeft", G::Corner::UpperLeft},
                        {"UpperRight", G::Corner::UpperRight},
                        {"LowerLeft", G::Corner::LowerLeft},
-                       {"LowerRight", G::Corner::LowerRight}});
+                       {"LowerRight", G::Corner::LowerRight}},
+                      "The corner a grid places its first cell in");
     b.Enum<G::Axis>("", "GridLayoutGroupAxis",
-                    {{"Horizontal", G::Axis::Horizontal}, {"Vertical", G::Axis::Vertical}});
+                    {{"Horizontal", G::Axis::Horizontal}, {"Vertical", G::Axis::Vertical}},
+                    "Whether a grid fills rows or columns first");
     b.Enum<G::Constraint>("", "GridLayoutGroupConstraint",
                           {{"Flexible", G::Constraint::Flexible},
                            {"FixedColumnCount", G::Constraint::FixedColumnCount},
-                           {"FixedRowCount", G::Constraint::FixedRowCount}});
+                           {"FixedRowCount", G::Constraint::FixedRowCount}},
+                          "What fixes a grid's shape: nothing, the column count or the row count");
     b.Class<G, LayoutGroup>("", "GridLayoutGroup", "Cells of one size in rows and columns").Fields();
     using F = ContentSizeFitter;
     b.Enum<F::FitMode>("", "ContentSizeFitterFitMode",
                        {{"Unconstrained", F::FitMode::Unconstrained},
                         {"MinSize", F::FitMode::MinSize},
-                        {"PreferredSize", F::FitMode::PreferredSize}});
+                        {"PreferredSize", F::FitMode::PreferredSize}},
+                       "How a ContentSizeFitter sizes a side: unconstrained, minimum or preferred size");
     b.Class<F, Behaviour>("", "ContentSizeFitter", "Sizes the object to its layout's min or preferred size")
         .Field("horizontalFit", &F::horizontalFit, "How the width follows the content")
         .Field("verticalFit", &F::verticalFit, "How the height follows the content");
@@ -407,7 +423,8 @@ void BindLayout(Binder& b) {
                            {"WidthControlsHeight", A::AspectMode::WidthControlsHeight},
                            {"HeightControlsWidth", A::AspectMode::HeightControlsWidth},
                            {"FitInParent", A::AspectMode::FitInParent},
-                           {"EnvelopeParent", A::AspectMode::EnvelopeParent}});
+                           {"EnvelopeParent", A::AspectMode::EnvelopeParent}},
+                          "How an AspectRatioFitter sizes its rectangle");
     b.Class<A, Behaviour>("", "AspectRatioFitter", "Keeps width over height").Fields();
     b.Class<LayoutRebuilder>("", "LayoutRebuilder", "Runs layouts (they also run every frame before render)")
         .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate,
@@ -449,11 +466,13 @@ void BindInputWidgets(Binder& b) {
                             {"IntegerNumber", F::ContentType::IntegerNumber},
                             {"DecimalNumber", F::ContentType::DecimalNumber},
                             {"Alphanumeric", F::ContentType::Alphanumeric},
-                            {"Password", F::ContentType::Password}});
+                            {"Password", F::ContentType::Password}},
+                           "Which characters an input field accepts and how it shows them");
     b.Enum<F::LineType>("", "InputFieldLineType",
                         {{"SingleLine", F::LineType::SingleLine},
                          {"MultiLineSubmit", F::LineType::MultiLineSubmit},
-                         {"MultiLineNewline", F::LineType::MultiLineNewline}});
+                         {"MultiLineNewline", F::LineType::MultiLineNewline}},
+                        "Whether an input field takes one line or several");
     b.Class<F, Selectable>("", "InputField",
                            "Text typed while focused (keys by name; one character types it)")
         .Fields()
