@@ -94,7 +94,7 @@ void BindAsyncTask(Binder& b) {
     using T = ZebFramework::AsyncTask;
     b.Class<T>("ZebFramework", "AsyncTask", "Long work on a background thread of its own")
         .Method("Execute", &T::Execute,
-                "Runs the task on the calling thread, then removes it from the thread manager's list")
+                "Runs the task on the calling thread, then removes it from the multi-thread manager's list")
         .Method("Close", &T::Close, "Asks the task to stop")
         .Method("Run", &T::Run, "The task's work");
 }

@@ -170,13 +170,15 @@ void BindSocketClient(Binder& b) {
         .Method("RebindLuaFunctions", &S::RebindLuaFunctions,
                 "Hands the stored functions to the current client")
         .Method("SetOnSocketCallFunc", &S::SetOnSocketCallFunc,
-                "f(reply) gets every reply; kept across RebuildSocket")
+                "f(reply) gets every reply and pushed message; kept across RebuildSocket")
         .Method("SetExceptionCallFunc", &S::SetExceptionCallFunc,
-                "f(...) is told of a lost or failed connection; kept across RebuildSocket")
+                "Stores f and hands it to each new client, which never calls it")
         .Method("SetSocketUnaskedCloseCallFunc", &S::SetSocketUnaskedCloseCallFunc,
-                "f() is told when the server closes the connection; kept across RebuildSocket")
+                "f() is told when the connection is lost without a close being asked for; kept across "
+                "RebuildSocket")
         .Method("RegPushCallback", &S::RegPushCallback,
-                "(params, f): f(message) gets every pushed message; params is ignored")
+                "(params, f): stores f as the push function (pushes arrive through the reply function); "
+                "params is ignored")
         .Property(
             "client", [](const S& s) { return s.client; },
             [](S& s, std::shared_ptr<AsynchronousClient> c) { s.client = std::move(c); },

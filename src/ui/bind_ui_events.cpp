@@ -203,7 +203,7 @@ void BindRecognizers(Binder& b) {
         .Field("area", &J::area, "Screen pixels")
         .Field("radius", &J::radius, "How far the knob moves from the centre, in pixels (default 100)")
         .Field("deadZone", &J::deadZone, "Fraction of the radius that counts as centred")
-        .Field("speed", &J::speed, "Multiplier of the reported movement")
+        .Field("speed", &J::speed, "Factor on the knob value reported as the move speed (default 1)")
         .Property("held", &J::held, "Whether a pointer holds the knob")
         .Property("moving", &J::moving, "Whether the knob is away from the centre")
         .Property("value", &J::value, "The knob offset over the radius, of length up to 1");
