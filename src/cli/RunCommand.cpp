@@ -488,9 +488,12 @@ int WriteScriptApi(const DocsOptions& o) {
             std::cerr << "zeb docs: cannot create " << o.lualsDir << ": " << ec.message() << "\n";
             return 1;
         }
-        if (!writeTo(fs::path(o.lualsDir) / kLuaLsFile,
-                     [&](std::ostream& out) { engine::lua::WriteLuaLsDefinitions(out, classes); }))
+        const fs::path written = fs::absolute(fs::path(o.lualsDir) / kLuaLsFile, ec).lexically_normal();
+        if (!writeTo(written, [&](std::ostream& out) { engine::lua::WriteLuaLsDefinitions(out, classes); }))
             return 1;
+        // Editors find the file through a game's .luarc.json, not by its place.
+        std::cout << "Wrote " << written.string() << "; an editor uses it when \"workspace.library\" in the "
+                  << "game's .luarc.json lists " << written.parent_path().string() << "\n";
         if (o.file.empty()) return 0;
     }
     if (o.file.empty()) {
@@ -581,7 +584,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         "docs", "Write the script API reference (markdown), search it, or write editor definitions");
     docs->add_option("file", docsOptions->file, "Output file (default: standard output)");
     docs->add_option("--search", docsOptions->search,
-                     "Print the classes and members whose name or description contains TERM");
+                     "Print the classes and members whose name contains TERM, then those whose description "
+                     "has a word starting with it");
     docs->add_option("--luals", docsOptions->lualsDir,
                      "Write Lua language server definitions (" + std::string(kLuaLsFile) + ") into DIR");
     docs->callback([docsOptions, &exitCode] { exitCode = WriteScriptApi(*docsOptions); });

@@ -28,6 +28,8 @@ void BindDevice(engine::lua::Binder& b) {
                 n.ShareImgWithBytes(N::Bytes(bytes.begin(), bytes.end()), data);
             },
             "Shares image bytes (a string) with a JSON description; nothing off Android")
+        .Method("GetAndroidJavaObject", &N::GetAndroidJavaObject,
+                "The Android activity, taken on first use and then kept (off a device: the host's stand-in)")
         .Static("GetIPv6", &N::GetIPv6, "host .. \"&&ipv4\": the client always uses IPv4")
         .Method("RegLuaBridge", &N::RegLuaBridge, "f(data) gets the raw text of every inbound message")
         .Method("SetAppStateCallFunc", &N::SetAppStateCallFunc,
@@ -52,11 +54,12 @@ void BindDevice(engine::lua::Binder& b) {
             "OpenCamera", [](Q& q) { q.StartCoroutine(q.OpenCamera()); }, "Runs the camera routine")
         .Method("GetDecodeContent", &Q::GetDecodeContent,
                 "The last decoded text or \"PhotoHasNoCode\"; nil before")
-        .Method("GetHasNoWebCamAuthorization", &Q::GetHasNoWebCamAuthorization)
+        .Method("GetHasNoWebCamAuthorization", &Q::GetHasNoWebCamAuthorization,
+                "Whether the camera was refused")
         .Method("SetAlbumPhoto", &Q::SetAlbumPhoto, "Decodes this photo from now on instead of the camera")
         .Method("OnStop", &Q::OnStop, "Stops (true) or restarts (false) the camera")
         .Field("m_cameraTextureScan", &Q::m_cameraTextureScan, "The RawImage showing the camera")
-        .Field("decodeContent", &Q::decodeContent);
+        .Field("decodeContent", &Q::decodeContent, "The last decoded text, nil before any");
 }
 
 }  // namespace ScriptKit

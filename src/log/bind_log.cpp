@@ -108,12 +108,18 @@ void BindSevereLevel(engine::lua::ClassBuilder<Log>& c, const std::string& level
                 (log.*plain)(text);
         },
         "A record of the level, with an optional track text");
-    c.Method(level + "Format", [format](Log& log, const std::string& fmt, const FormatArgs& args) {
-        (log.*format)(fmt, args.values);
-    });
-    c.Method(level + "FormatWithTrack",
-             [formatTracked](Log& log, const std::string& fmt, const std::string& track,
-                             const FormatArgs& args) { (log.*formatTracked)(fmt, track, args.values); });
+    c.Method(
+        level + "Format",
+        [format](Log& log, const std::string& fmt, const FormatArgs& args) {
+            (log.*format)(fmt, args.values);
+        },
+        "(format, ...): a record of the level; {0}, {1} ... take the arguments");
+    c.Method(
+        level + "FormatWithTrack",
+        [formatTracked](Log& log, const std::string& fmt, const std::string& track, const FormatArgs& args) {
+            (log.*formatTracked)(fmt, track, args.values);
+        },
+        "(format, track, ...): a formatted record of the level with a track text");
 }
 
 void BindLogLevels(engine::lua::ClassBuilder<Log>& c) {
@@ -122,22 +128,34 @@ void BindLogLevels(engine::lua::ClassBuilder<Log>& c) {
     using Format = void (Log::*)(std::string_view, const std::vector<FormatArg>&);
     using FormatTracked = void (Log::*)(std::string_view, std::string_view, const std::vector<FormatArg>&);
     // Below warn the console shows a script's records but not the framework's.
-    c.Method("debug", [](Log& log, const FormatArg& text) {
-        Log::GameOutput game;
-        log.debug(text);
-    });
-    c.Method("debugFormat", [](Log& log, const std::string& fmt, const FormatArgs& a) {
-        Log::GameOutput game;
-        log.debugFormat(fmt, a.values);
-    });
-    c.Method("info", [](Log& log, const FormatArg& text) {
-        Log::GameOutput game;
-        log.info(text);
-    });
-    c.Method("infoFormat", [](Log& log, const std::string& fmt, const FormatArgs& a) {
-        Log::GameOutput game;
-        log.infoFormat(fmt, a.values);
-    });
+    c.Method(
+        "debug",
+        [](Log& log, const FormatArg& text) {
+            Log::GameOutput game;
+            log.debug(text);
+        },
+        "A debug record of the value");
+    c.Method(
+        "debugFormat",
+        [](Log& log, const std::string& fmt, const FormatArgs& a) {
+            Log::GameOutput game;
+            log.debugFormat(fmt, a.values);
+        },
+        "(format, ...): a debug record; {0}, {1} ... take the arguments");
+    c.Method(
+        "info",
+        [](Log& log, const FormatArg& text) {
+            Log::GameOutput game;
+            log.info(text);
+        },
+        "An info record of the value");
+    c.Method(
+        "infoFormat",
+        [](Log& log, const std::string& fmt, const FormatArgs& a) {
+            Log::GameOutput game;
+            log.infoFormat(fmt, a.values);
+        },
+        "(format, ...): an info record; {0}, {1} ... take the arguments");
     BindSevereLevel(c, "warn", Plain(&Log::warn), Tracked(&Log::warn), Format(&Log::warnFormat),
                     FormatTracked(&Log::warnFormatWithTrack));
     BindSevereLevel(c, "error", Plain(&Log::error), Tracked(&Log::error), Format(&Log::errorFormat),
@@ -153,11 +171,11 @@ void BindLog(Binder& b) {
         b.Class<Log>("ZebFramework", "Log", "The framework's leveled log: file, console, error interceptor");
     c.StaticProperty(
          "Instance", [] { return engine::lua::Borrow(Log::Instance()); }, "The one log")
-        .Constant("DEBUG", Log::DEBUG)
-        .Constant("INFO", Log::INFO)
-        .Constant("WARNING", Log::WARNING)
-        .Constant("ERROR", Log::ERROR)
-        .Constant("FATAL", Log::FATAL)
+        .Constant("DEBUG", Log::DEBUG, "Level 0, debug: for LogLevel")
+        .Constant("INFO", Log::INFO, "Level 1, info: for LogLevel")
+        .Constant("WARNING", Log::WARNING, "Level 2, warning: for LogLevel")
+        .Constant("ERROR", Log::ERROR, "Level 3, error: for LogLevel")
+        .Constant("FATAL", Log::FATAL, "Level 4, fatal: for LogLevel")
         .Property(
             "LogLevel", [](const Log& l) { return l.LogLevel.load(); }, [](Log& l, int v) { l.LogLevel = v; },
             "Lowest level written (-1: all); fatal always passes")

@@ -46,7 +46,9 @@ void BindKcpClient(Binder& b) {
             },
             "Output(bytes, n): the first n bytes as one datagram to the server")
         .Field("conv", &K::conv, "The KCP conversation id")
-        .Property("networkMgr", [](const K& k) { return k.networkMgr.get(); })
+        .Property(
+            "networkMgr", [](const K& k) { return k.networkMgr.get(); },
+            "The network manager that updates it")
         .StaticProperty(
             "responseHeaderLen", [] { return K::responseHeaderLen.load(); },
             [](std::int32_t n) { K::responseHeaderLen.store(n); }, "Characters of each reply's length header")
@@ -76,7 +78,8 @@ void BindNetworkManagerKcp(Binder& b) {
             "Replaces the registered KCP client; nil clears it")
         .Property(
             "kcpClient", [](const M& m) { return std::dynamic_pointer_cast<KCPClient>(m.kcpClient); },
-            [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); });
+            [](M& m, std::shared_ptr<KCPClient> k) { m.SetKCPClient(std::move(k)); },
+            "The registered KCP client, nil for none");
 }
 
 }  // namespace

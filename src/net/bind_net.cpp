@@ -101,7 +101,7 @@ void BindRequest(Binder& b) {
 
 void BindResponseMsg(Binder& b) {
     b.Class<ResponseMsg>("ZebFramework", "ResponseMsg", "One decoded reply or server push")
-        .New<>()
+        .New<>("An empty reply record")
         .Field("id", &ResponseMsg::id, "The reply's id as text (a decimal 32-bit integer)")
         .Field("error", &ResponseMsg::error, "The JSON member \"error\" as text; never read")
         .Field("result", &ResponseMsg::result, "The JSON member \"result\" as text, handed to the script");
@@ -110,7 +110,7 @@ void BindResponseMsg(Binder& b) {
 void BindAsynchronousClient(Binder& b) {
     using C = AsynchronousClient;
     b.Class<C>("ZebFramework", "AsynchronousClient", "One TCP connection carrying JSON-RPC")
-        .New<>()
+        .New<>("A TCP client with no connection")
         .Method("StartConnection", &C::StartConnection,
                 "Connects to a host name or IP address and port; a failed connect is reported as a loss")
         .Method(
@@ -119,7 +119,8 @@ void BindAsynchronousClient(Binder& b) {
             "CallMethod", [](C& c, const RPCRequest& r, LuaFunction) { return c.CallMethod(r); },
             "Queues a request (the reply callback is never called)")
         .Method("Tick", &C::Tick, "Reports a loss or delivers the queued replies")
-        .Method("CloseConnection", &C::CloseConnection)
+        .Method("CloseConnection", &C::CloseConnection,
+                "Closes the connection and waits for the send worker to stop; the client is spent afterwards")
         .Method("HandleCloseConnection", &C::HandleCloseConnection, "The requested close")
         .Method("SetOnSocketCallFunc", &C::SetOnSocketCallFunc, "function(id, result) for every reply")
         .Method("SetSocketUnaskedCloseCallFunc", &C::SetSocketUnaskedCloseCallFunc, "function() on a loss")
@@ -132,13 +133,15 @@ void BindAsynchronousClient(Binder& b) {
         .Static(
             "ReadGzip", [](const std::string& s, const std::string& e) { return C::ReadGzip(s, e); },
             "Base64, gunzip, then the named encoding")
-        .Method("IsClosed", &C::IsClosed)
+        .Method("IsClosed", &C::IsClosed, "Whether the connection was closed")
         .Property(
             "MySocket", [](const C& c) { return c.MySocket(); }, "nil, or {Connected, RemoteEndPoint}")
-        .Property("SocketState", &C::SocketState, &C::SetSocketState)
-        .Method("WorkerThreadSendDone", &C::WorkerThreadSendDone)
-        .Method("WorkerThreadReceiveDone", &C::WorkerThreadReceiveDone)
-        .Method("StopWorkerThread", &C::StopWorkerThread)
+        .Property("SocketState", &C::SocketState, &C::SetSocketState,
+                  "The connection state; scripts may also set it")
+        .Method("WorkerThreadSendDone", &C::WorkerThreadSendDone, "Signals that the send worker finished")
+        .Method("WorkerThreadReceiveDone", &C::WorkerThreadReceiveDone,
+                "Signals that the receive worker finished")
+        .Method("StopWorkerThread", &C::StopWorkerThread, "Stops both workers and waits for them")
         .Method(
             "SetNet", [](C& c, const std::string& spec) { c.Net().Set(NetSpec::Parse(spec)); }, kSetNetDoc)
         .Method(
@@ -164,17 +167,27 @@ void BindSocketClient(Binder& b) {
     using S = SocketClient;
     b.Class<S>("ZebFramework", "SocketClient", "A script's TCP server connection, rebuilt on demand")
         .New([] { return S::New(); }, "New(): registers with the NetworkManager")
-        .Method("SendConnect", &S::SendConnect)
-        .Method("SendMessage", &S::SendMessage)
-        .Method("Update", &S::Update)
-        .Method("CloseSocket", &S::CloseSocket)
-        .Method("OnDestroy", &S::OnDestroy)
-        .Method("RebuildSocket", &S::RebuildSocket)
-        .Method("RebindLuaFunctions", &S::RebindLuaFunctions)
-        .Method("SetOnSocketCallFunc", &S::SetOnSocketCallFunc)
-        .Method("SetExceptionCallFunc", &S::SetExceptionCallFunc)
-        .Method("SetSocketUnaskedCloseCallFunc", &S::SetSocketUnaskedCloseCallFunc)
-        .Method("RegPushCallback", &S::RegPushCallback)
+        .Method("SendConnect", &S::SendConnect,
+                "(host, port): starts connecting to that IP address; false when it cannot start")
+        .Method("SendMessage", &S::SendMessage, "Sends the request; false without a client")
+        .Method("Update", &S::Update,
+                "Delivers the replies received so far; the network manager calls it each frame")
+        .Method("CloseSocket", &S::CloseSocket, "Closes the connection and drops the client")
+        .Method("OnDestroy", &S::OnDestroy, "Closes the connection without logging and drops the client")
+        .Method("RebuildSocket", &S::RebuildSocket,
+                "(host, port): a new client with the stored functions, then SendConnect")
+        .Method("RebindLuaFunctions", &S::RebindLuaFunctions,
+                "Hands the stored functions to the current client")
+        .Method("SetOnSocketCallFunc", &S::SetOnSocketCallFunc,
+                "f(reply) gets every reply and pushed message; kept across RebuildSocket")
+        .Method("SetExceptionCallFunc", &S::SetExceptionCallFunc,
+                "Stores f and hands it to each new client, which never calls it")
+        .Method("SetSocketUnaskedCloseCallFunc", &S::SetSocketUnaskedCloseCallFunc,
+                "f() is told when the connection is lost without a close being asked for; kept across "
+                "RebuildSocket")
+        .Method("RegPushCallback", &S::RegPushCallback,
+                "(params, f): stores f as the push function (pushes arrive through the reply function); "
+                "params is ignored")
         .Method(
             "SetNet", [](S& s, const std::string& spec) { s.SetNet(NetSpec::Parse(spec)); },
             "Like AsynchronousClient.SetNet; kept for rebuilt connections too")
@@ -182,19 +195,24 @@ void BindSocketClient(Binder& b) {
             "GetNet", [](const S& s) { return s.Net().Text(); }, kGetNetDoc)
         .Property(
             "client", [](const S& s) { return s.client; },
-            [](S& s, std::shared_ptr<AsynchronousClient> c) { s.client = std::move(c); })
-        .Property("networkMgr", [](const S& s) { return s.networkMgr.get(); });
+            [](S& s, std::shared_ptr<AsynchronousClient> c) { s.client = std::move(c); },
+            "The current TCP client; nil after CloseSocket until RebuildSocket")
+        .Property(
+            "networkMgr", [](const S& s) { return s.networkMgr.get(); },
+            "The network manager that updates it");
 }
 
 void BindNetworkManager(Binder& b) {
     using M = ScriptKit::NetworkManager;
     b.Class<M>("ScriptKit", "NetworkManager", "Ticks the socket and KCP clients each frame")
-        .Method("SetSocketClient", &M::SetSocketClient)
+        .Method("SetSocketClient", &M::SetSocketClient,
+                "Registers the TCP client updated each frame (nil clears it)")
         .Method("CreateHTTPRequest", &M::CreateHTTPRequest,
                 "CreateHTTPRequest(url, method, callback, timeoutMs): a request to Start")
         .Property(
             "socket", [](const M& m) { return m.socket; },
-            [](M& m, std::shared_ptr<SocketClient> s) { m.socket = std::move(s); });
+            [](M& m, std::shared_ptr<SocketClient> s) { m.socket = std::move(s); },
+            "The registered TCP client, nil for none");
 }
 
 }  // namespace

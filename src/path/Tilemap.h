@@ -53,14 +53,15 @@ class Tilemap : public engine::Behaviour {
     // type registry and the script binding list the same fields.
     template <class Visit>
     static void VisitFields(Visit&& visit) {
-        visit("mapName", &Tilemap::mapName);
-        visit("width", &Tilemap::width);
-        visit("height", &Tilemap::height);
-        visit("gridWidth", &Tilemap::gridWidth);
-        visit("gridHeight", &Tilemap::gridHeight);
-        visit("z", &Tilemap::z);
-        visit("tileTemplate", &Tilemap::tileTemplate);
-        visit("spriteDefinitions", &Tilemap::spriteDefinitions);
+        visit("mapName", &Tilemap::mapName, "Prefix of the tile object names");
+        visit("width", &Tilemap::width, "Columns of tiles");
+        visit("height", &Tilemap::height, "Rows of tiles");
+        visit("gridWidth", &Tilemap::gridWidth, "Tile spacing along local x (default 1)");
+        visit("gridHeight", &Tilemap::gridHeight, "Tile spacing along local y (default 1)");
+        visit("z", &Tilemap::z, "Local z of every tile");
+        visit("tileTemplate", &Tilemap::tileTemplate, "Object copied for each tile; carries a Tile");
+        visit("spriteDefinitions", &Tilemap::spriteDefinitions,
+              "The code table: each cell code's sprite and colour");
     }
 
     void Start() override;

@@ -77,9 +77,9 @@ void BindVec3di(Binder& b) {
         .New<const Vec3di&>("A new record with the same coordinates")
         .New([](const Vec3df& p) { return std::make_shared<Vec3di>(p); },
              "Rounded: each component + 0.5, truncated toward zero")
-        .Field("x", &Vec3di::x)
-        .Field("y", &Vec3di::y)
-        .Field("z", &Vec3di::z)
+        .Field("x", &Vec3di::x, "The x cell index")
+        .Field("y", &Vec3di::y, "The y cell index")
+        .Field("z", &Vec3di::z, "The z cell index")
         .Method("Compare", &Vec3di::Compare, "x, y and z equal")
         .Method("CompareXY", &Vec3di::CompareXY, "x and y equal")
         .Method("ToVec3df", &Vec3di::ToVec3df, "A new float record")
@@ -94,23 +94,23 @@ void BindVec3df(Binder& b) {
         .New<const Vec3df&>("A new record with the same coordinates")
         .New([](const Vec3di& p) { return std::make_shared<Vec3df>(p); }, "From integer coordinates")
         .New([](const engine::Vector3& p) { return std::make_shared<Vec3df>(p); }, "From a Vector3")
-        .Field("x", &Vec3df::x)
-        .Field("y", &Vec3df::y)
-        .Field("z", &Vec3df::z)
+        .Field("x", &Vec3df::x, "The x part")
+        .Field("y", &Vec3df::y, "The y part")
+        .Field("z", &Vec3df::z, "The z part")
         .Method("Compare", &Vec3df::Compare, "x, y and z exactly equal")
         .Method("CompareXY", &Vec3df::CompareXY, "x and y exactly equal")
         .Method("ToVec3di", &Vec3df::ToVec3di, "A new integer record, rounded as New(Vec3df) rounds")
-        .Method("ToVector3", &Vec3df::ToVector3)
+        .Method("ToVector3", &Vec3df::ToVector3, "The same point as a Vector3")
         .ToString([](const Vec3df& v) { return "Vec3df" + Triple(v); });
 }
 
 void BindVec3diList(Binder& b) {
     b.Class<Vec3diList>("Pathwright", "Vec3diList", "Cells of a path, counted from 0")
-        .New<>()
-        .Property("Count", &Vec3diList::Count)
+        .New<>("An empty list of cell positions")
+        .Property("Count", &Vec3diList::Count, "Number of positions")
         .Method("get_Item", &Vec3diList::get_Item, "The shared record at an index from 0")
         .Method("Add", &Vec3diList::Add, "Appends the record itself")
-        .Method("Clear", &Vec3diList::Clear)
+        .Method("Clear", &Vec3diList::Clear, "Removes every position")
         .ToString([](const Vec3diList& l) { return "Vec3diList(" + std::to_string(l.Count()) + ")"; });
 }
 
@@ -161,10 +161,11 @@ void BindGrid3di(Binder& b) {
                 "(x, y, z, code) or (x, y, code): writes past the end are ignored")
         .Method("ShowDebugInfo", &Grid3di::ShowDebugInfo, "({code = character}): layer 0 to the debug log")
         .Field("cellSize", &Grid3di::cellSize, "Scene length of a cell side")
-        .Property("Width", &Grid3di::Width)
-        .Property("Height", &Grid3di::Height)
-        .Property("Depth", &Grid3di::Depth)
-        .Property("BorderCode", &Grid3di::BorderCode, &Grid3di::SetBorderCode)
+        .Property("Width", &Grid3di::Width, "Cells along x")
+        .Property("Height", &Grid3di::Height, "Cells along y")
+        .Property("Depth", &Grid3di::Depth, "Cells along z")
+        .Property("BorderCode", &Grid3di::BorderCode, &Grid3di::SetBorderCode,
+                  "Code read for cells outside the grid")
         .ToString([](const Grid3di& g) {
             return "Grid3di(" + std::to_string(g.Width()) + "x" + std::to_string(g.Height()) + "x" +
                    std::to_string(g.Depth()) + ")";
@@ -194,8 +195,8 @@ void BindAStarAgent(Binder& b) {
         .Method(
             "Follow", [](AStarAgent& a, const Vec3diList& solution) { a.Follow(solution.Values()); },
             "Walks the cells (2 or more); stops the current walk first")
-        .Method("Stop", &AStarAgent::Stop)
-        .Method("IsWalking", &AStarAgent::IsWalking)
+        .Method("Stop", &AStarAgent::Stop, "Ends the walk where the agent is")
+        .Method("IsWalking", &AStarAgent::IsWalking, "Whether a walk is under way")
         .Method("SetLuaBehaviourFunc", &SetLuaBehaviourFunc,
                 "(names, function(index), luaName): the function is told each path index passed")
         .Static("TestFunction", &AStarAgent::TestFunction, "Diagnostic search on a fixed map, logged")
@@ -203,14 +204,15 @@ void BindAStarAgent(Binder& b) {
         .Static("Angle", &AStarAgent::Angle, "(a, b): degrees between them, negative when (a x b).z < 0")
         .Static("Wrap360", &AStarAgent::Wrap360, "One correction into -360..360 each way")
         .Field("ownPosition", &AStarAgent::ownPosition, "Grid coordinates, written in place while walking")
-        .Field("map", &AStarAgent::map)
+        .Field("map", &AStarAgent::map, "The grid it searches")
         .Field("curAimXY", &AStarAgent::curAimXY, "Target heading in degrees")
         .Field("curAimXYAnimated", &AStarAgent::curAimXYAnimated, "Displayed heading in degrees")
         .Field("aimXYAnimationSpeed", &AStarAgent::aimXYAnimationSpeed, "Degrees per second")
         .Field("AgentMoveSpeed", &AStarAgent::AgentMoveSpeed,
                "A walk of N cells takes N / AgentMoveSpeed seconds")
-        .Field("luaFunc", &AStarAgent::luaFunc)
-        .Field("luaName", &AStarAgent::luaName);
+        .Field("luaFunc", &AStarAgent::luaFunc,
+               "f(i) is told the index of each new path cell the walk reaches")
+        .Field("luaName", &AStarAgent::luaName, "The script name the walk reports under");
 }
 
 void BindAStarFollow(Binder& b) {
@@ -221,13 +223,14 @@ void BindAStarFollow(Binder& b) {
         .Method("SetPosition", &AStarFollow::SetPosition,
                 "Puts the agent on a cell and places the object there")
         .Method("NavTo", &AStarFollow::NavTo, "Finds a path to the cell and walks it")
-        .Method("Stop", &AStarFollow::Stop)
+        .Method("Stop", &AStarFollow::Stop, "Ends the walk where the object is")
         .Method("SetOffset", &AStarFollow::SetOffset, "(x, y): added to scene x and z")
-        .Field("agent", &AStarFollow::agent)
-        .Field("moveSpeed", &AStarFollow::moveSpeed)
-        .Field("AllowDiagonals", &AStarFollow::AllowDiagonals)
+        .Field("agent", &AStarFollow::agent, "The agent that finds the path")
+        .Field("moveSpeed", &AStarFollow::moveSpeed,
+               "A speed for scripts to keep (default 1); the walk reads the agent's speed")
+        .Field("AllowDiagonals", &AStarFollow::AllowDiagonals, "Whether paths may step diagonally")
         .Field("CalY", &AStarFollow::CalY, "Take the height from the \"Terrian\" layer below")
-        .Field("zoneId", &AStarFollow::zoneId)
+        .Field("zoneId", &AStarFollow::zoneId, "A zone number for scripts to keep; the walk does not read it")
         .Field("solutions", &AStarFollow::solutions, "The last path as Vector3(x, 0, y)")
         .Field("offset", &AStarFollow::offset, "Added to the scene x and z of the placed position")
         .Field("curPath", &AStarFollow::curPath, "The last path found, as grid cells")

@@ -24,7 +24,7 @@ void BindAnimation(Binder& b) {
          "ZebFramework", "CallLuaPlayableAsset",
          "A timeline clip that calls script functions (entries containing \"TimelineFunctions.\") when it "
          "starts")
-        .New<>()
+        .New<>("A clip asset with an empty list of calls")
         .Field("args", &CallLuaPlayableAsset::args, "Method entries, each followed by its string arguments");
     using X = AnimatorExtension;
     b.Class<X>("ZebFramework", "AnimatorExtension", "Animator helpers with state callbacks")
@@ -50,14 +50,17 @@ void BindAnimation(Binder& b) {
             "I", [] { return AnimatorManager::I(); }, "The singleton, made on first use")
         .Method("AddAnimatorChecker", &AnimatorManager::AddAnimatorChecker,
                 "(animator, stateName, onTrigger, onPlayEnd)")
-        .Method("RemoveAnimatorChecker", &AnimatorManager::RemoveAnimatorChecker);
+        .Method("RemoveAnimatorChecker", &AnimatorManager::RemoveAnimatorChecker,
+                "Stops watching that animator");
     b.OnDemand(
         "ZebFramework", "AnimatorEventComponent",
         [](Binder& d) {
             d.Class<AnimatorEventComponent, engine::Behaviour>("ZebFramework", "AnimatorEventComponent",
                                                                "Passes animation events to a script function")
-                .Field("onEventFunc", &AnimatorEventComponent::onEventFunc)
-                .Method("ReceiveEvent", &AnimatorEventComponent::ReceiveEvent);
+                .Field("onEventFunc", &AnimatorEventComponent::onEventFunc,
+                       "f(eventParam), called by ReceiveEvent")
+                .Method("ReceiveEvent", &AnimatorEventComponent::ReceiveEvent,
+                        "Target of animation events: calls onEventFunc with the event's text");
         },
         "Passes animation events to a script function");
 }

@@ -9,8 +9,10 @@ namespace ScriptKit {
 void BindStartUp(engine::lua::Binder& b) {
     b.Class<GameManager, ::Manager>("ScriptKit", "GameManager",
                                     "Starts the resources and the script \"Main\"")
-        .Method("CheckExtractResource", &GameManager::CheckExtractResource)
-        .Method("OnResourceInited", &GameManager::OnResourceInited);
+        .Method("CheckExtractResource", &GameManager::CheckExtractResource,
+                "Initializes the resources and starts Main")
+        .Method("OnResourceInited", &GameManager::OnResourceInited,
+                "Initializes the resource manager, then starts Main");
 }
 
 }  // namespace ScriptKit

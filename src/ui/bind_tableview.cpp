@@ -45,20 +45,23 @@ void BindTableView(Binder& b) {
          "ZebFramework", "TableView",
          "A virtualized list on the scroll view of the same object: item objects only "
          "for the lines in view, recycled oldest first, filled one per frame")
-        .Enum<A>("Arrangement", {{"Horizontal", A::Horizontal}, {"Vertical", A::Vertical}})
-        .Field("arrangement", &T::arrangement)
+        .Enum<A>("Arrangement", {{"Horizontal", A::Horizontal}, {"Vertical", A::Vertical}},
+                 "Whether a table view's lines are rows or columns")
+        .Field("arrangement", &T::arrangement,
+               "Direction of the lines: Vertical rows top to bottom (default) or Horizontal columns left to "
+               "right")
         .Field("maxPerLine", &T::maxPerLine, "Items per line (at least 1)")
-        .Field("cellWidthSpace", &T::cellWidthSpace)
-        .Field("cellHeightSpace", &T::cellHeightSpace)
+        .Field("cellWidthSpace", &T::cellWidthSpace, "Horizontal gap between cells")
+        .Field("cellHeightSpace", &T::cellHeightSpace, "Vertical gap between cells")
         .Field("viewCount", &T::viewCount, "Lines kept populated from the first line in view")
         .Field("extraViewCount", &T::extraViewCount, "Empty lines added to the content's length")
-        .Field("marginLeft", &T::marginLeft)
-        .Field("marginTop", &T::marginTop)
+        .Field("marginLeft", &T::marginLeft, "Space left of the first column")
+        .Field("marginTop", &T::marginTop, "Space above the first row")
         .Field("viewMaxCount", &T::viewMaxCount,
                "Count up to which UpdateViewList rebuilds (0: maxPerLine x viewCount)")
-        .Field("scrollRect", &T::scrollRect)
-        .Field("content", &T::content)
-        .Field("itemPrefab", &T::itemPrefab)
+        .Field("scrollRect", &T::scrollRect, "The scroll view it fills")
+        .Field("content", &T::content, "The scroll view's content that holds the cells")
+        .Field("itemPrefab", &T::itemPrefab, "Template of one cell")
         .Method(
             "InitTableView",
             [](T& t, GameObject* prefab, int maxCount, LuaFunction updateFunc) {
@@ -81,7 +84,8 @@ void BindTableView(Binder& b) {
         .Method("GetLocalPositionByIndex", &T::GetLocalPositionByIndex,
                 "(dataIndex): the cell's local position")
         .Method("GetScrollPosition", &T::GetScrollPosition, "Normalized position along the arrangement")
-        .Method("ScrollToPosition", &T::ScrollToPosition)
+        .Method("ScrollToPosition", &T::ScrollToPosition,
+                "(position): sets the normalized scroll position along the arrangement, 0..1")
         .Method(
             "SetScrollEndEvent",
             [](T& t, LuaFunction f) {
@@ -106,7 +110,8 @@ void BindTableView(Binder& b) {
         .Property(
             "curBtn", [](P& p) { return p.curBtn.get(); },
             "The button found beneath at the last press inside")
-        .Field("isDragExit", &P::isDragExit)
+        .Field("isDragExit", &P::isDragExit,
+               "Whether the pointer was dragged out of the area since the press")
         .Property(
             "onPointerRectDown", [](P& p) { return Unwrap(p.onPointerRectDown); },
             [](P& p, LuaFunction f) { p.onPointerRectDown = Wrap(f); },
@@ -118,8 +123,9 @@ void BindTableView(Binder& b) {
         .Property(
             "notClickCallBack", [](P& p) { return Unwrap(p.notClickCallBack); },
             [](P& p, LuaFunction f) { p.notClickCallBack = Wrap(f); }, "Called after any other click")
-        .Method("SetPermeateAreaWithRectTrf", &P::SetPermeateAreaWithRectTrf)
-        .Method("ClearPermeateArea", &P::ClearPermeateArea)
+        .Method("SetPermeateAreaWithRectTrf", &P::SetPermeateAreaWithRectTrf,
+                "(rect): passes presses inside that rectangle to the button beneath")
+        .Method("ClearPermeateArea", &P::ClearPermeateArea, "Stops passing presses through")
         .Method("GetPermeateBtn", &P::GetPermeateBtn,
                 "(eventData): the button beneath the press inside the area, or nil");
 }

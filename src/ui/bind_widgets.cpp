@@ -88,10 +88,11 @@ void BindScroll(Binder& b) {
     b.Class<C, Behaviour>("", "ScrollRectCenterChild",
                           "Centres the child nearest the view's centre after a drag")
         .Enum<C::ScrollDir>("ScrollDir",
-                            {{"Horizontal", C::ScrollDir::Horizontal}, {"Vertical", C::ScrollDir::Vertical}})
-        .Field("Dir", &C::Dir)
-        .Field("MoveToCenterSpeed", &C::MoveToCenterSpeed)
-        .Field("centerIndex", &C::centerIndex)
+                            {{"Horizontal", C::ScrollDir::Horizontal}, {"Vertical", C::ScrollDir::Vertical}},
+                            "The direction the scroll view scrolls in")
+        .Field("Dir", &C::Dir, "Scroll direction (default Vertical)")
+        .Field("MoveToCenterSpeed", &C::MoveToCenterSpeed, "Easing rate of the centring motion (default 10)")
+        .Field("centerIndex", &C::centerIndex, "Index of the centred child; -1 during a drag or when none")
         .Method("Init", &C::Init, "Content positions of the children; after they change")
         .Method(
             "SetValueChangeFunc",
@@ -102,40 +103,48 @@ void BindScroll(Binder& b) {
                     c.SetValueChangeFunc(nullptr);
             },
             "(function(index)): told the new centre index")
-        .Method("DOBeginDrag", &C::DOBeginDrag)
-        .Method("DOEndDrag", &C::DOEndDrag)
-        .Method("CheckValueChange", &C::CheckValueChange)
+        .Method("DOBeginDrag", &C::DOBeginDrag,
+                "The begin-drag step, for scripts that drive the scroll themselves")
+        .Method("DOEndDrag", &C::DOEndDrag,
+                "The end-drag step: picks the child nearest the centre and starts centring it")
+        .Method("CheckValueChange", &C::CheckValueChange,
+                "Calls the value-change function with centerIndex when it differs from the drag's start")
         .Property(
             "CurCenterChildItem", [](const C& c) { return c.CurCenterChildItem(); },
             "The centred child or nil");
     b.Class<PageView, Behaviour>("", "PageView", "Eases a looping horizontal scroll view to its nearest page")
-        .Field("rect", &PageView::rect)
-        .Field("smooting", &PageView::smooting)
-        .Field("targethorizontal", &PageView::targethorizontal)
-        .Field("isDrag", &PageView::isDrag)
+        .Field("rect", &PageView::rect, "The looping horizontal scroll view it pages")
+        .Field("smooting", &PageView::smooting, "Easing rate towards the nearest page (default 8)")
+        .Field("targethorizontal", &PageView::targethorizontal,
+               "Normalized horizontal position of the page being eased to")
+        .Field("isDrag", &PageView::isDrag, "Whether the user is dragging now")
         .Property(
             "pages", [](const PageView& p) { return p.pages; }, "Normalised positions of the pages")
         .Method("EndDrag", &PageView::EndDrag, "Picks the nearest page");
     using K = ZebScrollRectClick;
     b.Class<K, Behaviour>("", "ZebScrollRectClick", "A pad that moves its handle to the pointer")
         .Field("content", &K::content, "The handle")
-        .Field("isScreenSpace", &K::isScreenSpace)
+        .Field("isScreenSpace", &K::isScreenSpace,
+               "Whether the interface is drawn directly in screen space (no camera)")
         .Method("Track", &K::Track, "(screen point): as a press there");
 }
 
 void BindColour(Binder& b) {
     using P = ZebColorPicker;
     b.Class<P, Behaviour>("ZebFramework", "ZebColorPicker", "HSV colour picker")
-        .Field("saturation", &P::saturation)
-        .Field("hue", &P::hue)
-        .Field("selectedColorImg", &P::selectedColorImg)
-        .Field("selectColorInput", &P::selectColorInput)
-        .Field("scrollbarHue", &P::scrollbarHue)
-        .Field("scrollRectSaturation", &P::scrollRectSaturation)
-        .Field("currentColorHSV", &P::currentColorHSV)
-        .Field("piexlWidth", &P::piexlWidth)
-        .Field("piexlHeight", &P::piexlHeight)
-        .Field("huePiexWidth", &P::huePiexWidth)
+        .Field("saturation", &P::saturation, "Raw image that shows the saturation-value square")
+        .Field("hue", &P::hue, "Raw image that shows the hue strip")
+        .Field("selectedColorImg", &P::selectedColorImg, "Optional raw image that shows the chosen colour")
+        .Field("selectColorInput", &P::selectColorInput,
+               "Optional text field that shows and takes the colour as hexadecimal")
+        .Field("scrollbarHue", &P::scrollbarHue, "Scrollbar that picks the hue")
+        .Field("scrollRectSaturation", &P::scrollRectSaturation, "Pad that picks saturation and value")
+        .Field("currentColorHSV", &P::currentColorHSV,
+               "The chosen colour as hue, saturation, value, alpha, each 0..1")
+        .Field("piexlWidth", &P::piexlWidth, "Pixel width of the square's texture (default 256)")
+        .Field("piexlHeight", &P::piexlHeight,
+               "Pixel height of the square's texture and the hue strip (default 256)")
+        .Field("huePiexWidth", &P::huePiexWidth, "Pixel width of the hue strip's texture (default 50)")
         .Method("OnSaturationClick", &P::OnSaturationClick, "(point from the square's centre)")
         .Method("OnHueClick", &P::OnHueClick, "(scrollbar value): hue 1 - value")
         .Method("UpdateSaturation", &P::UpdateSaturation, "(hsv): redraws the square")
@@ -152,22 +161,25 @@ void BindColour(Binder& b) {
             "function(colour), told every change");
     using G = ZebGradient;
     b.Class<G, Behaviour>("", "ZebGradient", "Two-colour gradient over a graphic's vertices")
-        .Enum<G::GradientType>("GradientType", {{"TopToDown", G::GradientType::TopToDown},
-                                                {"DownToTop", G::GradientType::DownToTop},
-                                                {"LeftToRight", G::GradientType::LeftToRight},
-                                                {"RightToLeft", G::GradientType::RightToLeft},
-                                                {"LeftSlope", G::GradientType::LeftSlope},
-                                                {"RightSlope", G::GradientType::RightSlope}})
-        .Enum<G::Whole>("Whole", {{"Every", G::Whole::Every}, {"Whole", G::Whole::Whole}})
-        .Field("m_Whole", &G::m_Whole)
-        .Field("m_GradientType", &G::m_GradientType)
-        .Field("m_Everyword", &G::m_Everyword)
+        .Enum<G::GradientType>("GradientType",
+                               {{"TopToDown", G::GradientType::TopToDown},
+                                {"DownToTop", G::GradientType::DownToTop},
+                                {"LeftToRight", G::GradientType::LeftToRight},
+                                {"RightToLeft", G::GradientType::RightToLeft},
+                                {"LeftSlope", G::GradientType::LeftSlope},
+                                {"RightSlope", G::GradientType::RightSlope}},
+                               "The direction a gradient runs in")
+        .Enum<G::Whole>("Whole", {{"Every", G::Whole::Every}, {"Whole", G::Whole::Whole}},
+                        "One gradient per vertex group, or one over all vertices")
+        .Field("m_Whole", &G::m_Whole, "One gradient per vertex group (Every) or over all vertices (Whole)")
+        .Field("m_GradientType", &G::m_GradientType, "Direction of the gradient")
+        .Field("m_Everyword", &G::m_Everyword, "Vertices per group in Every mode (default 6, one character)")
         .Property(
             "OneColor", [](const G& g) { return ToColor(g.OneColor); },
-            [](G& g, engine::Color c) { g.OneColor = ToColor32(c); })
+            [](G& g, engine::Color c) { g.OneColor = ToColor32(c); }, "Colour at the gradient's start")
         .Property(
             "TwoColor", [](const G& g) { return ToColor(g.TwoColor); },
-            [](G& g, engine::Color c) { g.TwoColor = ToColor32(c); })
+            [](G& g, engine::Color c) { g.TwoColor = ToColor32(c); }, "Colour at the gradient's end")
         .Method("SetColor", &G::SetColor, "(one, two) float colours");
 }
 
@@ -175,30 +187,36 @@ void BindWheel(Binder& b) {
     using I = UI_Control_ScrollFlow_Item;
     using W = UI_Control_ScrollFlow;
     b.Class<I, Behaviour>("", "UI_Control_ScrollFlow_Item", "One text item of a number wheel")
-        .Field("text", &I::text)
-        .Field("v", &I::v)
-        .Field("ToMiddle", &I::ToMiddle)
-        .Field("MaxFontSize", &I::MaxFontSize)
-        .Field("isGOActive", &I::isGOActive)
+        .Field("text", &I::text, "The text it shows (two digits, such as 07)")
+        .Field("v", &I::v, "Its place value on the wheel")
+        .Field("ToMiddle", &I::ToMiddle, "Whole distance of its place from the middle")
+        .Field("MaxFontSize", &I::MaxFontSize, "Font size at scale 1 (default 32)")
+        .Field("isGOActive", &I::isGOActive, "Whether it is shown (place between -10 and 70)")
         .Method(
             "Init", [](I& i, W* w) { i.Init(w); }, "(wheel)")
         .Method("Drag", &I::Drag, "(place units)");
     b.Class<W, Behaviour>("", "UI_Control_ScrollFlow", "A cyclic number wheel")
-        .Field("Rect", &W::Rect)
-        .Field("ItemPre", &W::ItemPre)
-        .Field("Height", &W::Height)
-        .Field("MaxScale", &W::MaxScale)
-        .Field("StartValue", &W::StartValue)
-        .Field("AddValue", &W::AddValue)
-        .Field("MinNum", &W::MinNum)
-        .Field("MaxNum", &W::MaxNum)
-        .Field("CurrNum", &W::CurrNum)
-        .Field("_anim_speed", &W::_anim_speed)
-        .Field("middleV", &W::middleV)
-        .Field("CurrentIndex", &W::CurrentIndex)
-        .Field("_anim", &W::_anim)
-        .Property("ItemCount", [](const W& w) { return w.ItemCount; })
-        .Property("CurrentItem", [](const W& w) { return w.CurrentItem.get(); })
+        .Field("Rect", &W::Rect, "Parent of the created items")
+        .Field("ItemPre", &W::ItemPre,
+               "Template of one item: carries a UI_Control_ScrollFlow_Item and a Text")
+        .Field("Height", &W::Height,
+               "Position scale: an item's y is the position curve times Height (default 500)")
+        .Field("MaxScale", &W::MaxScale,
+               "Scale factor: an item's scale is the scale curve times MaxScale (default 1)")
+        .Field("StartValue", &W::StartValue, "Place value of the last item at Init (default 0)")
+        .Field("AddValue", &W::AddValue, "Place-value distance between neighbouring items (default 20)")
+        .Field("MinNum", &W::MinNum, "Lowest value of the range (default 1)")
+        .Field("MaxNum", &W::MaxNum, "Highest value of the range, inclusive (default 12)")
+        .Field("CurrNum", &W::CurrNum, "Value that sets the numbering at Init (default 1)")
+        .Field("_anim_speed", &W::_anim_speed, "Multiplier of the settling speed (default 1)")
+        .Field("middleV", &W::middleV, "Place value of the middle (default 30)")
+        .Field("CurrentIndex", &W::CurrentIndex, "Position in the item list of the item nearest the middle")
+        .Field("_anim", &W::_anim, "Whether the settling motion runs now")
+        .Property(
+            "ItemCount", [](const W& w) { return w.ItemCount; }, "MaxNum - MinNum + 1")
+        .Property(
+            "CurrentItem", [](const W& w) { return w.CurrentItem.get(); },
+            "The item nearest the middle, nil before Init")
         .Method("Init", &W::Init, "Makes one item per value")
         .Method("Destroy", &W::Destroy, "Destroys the wheel's children")
         .Method(
@@ -211,20 +229,30 @@ void BindWheel(Binder& b) {
             },
             "(function(text)): told the centred item's text")
         .Method("Check", &W::Check, "(step): wraps items around")
-        .Method("GetMaximumItem", [](const W& w) { return w.GetMaximumItem(); })
-        .Method("GetMinimumItem", [](const W& w) { return w.GetMinimumItem(); })
-        .Method("ToLaster", [](W& w, I* i) { w.ToLaster(i); })
-        .Method("AnimToEnd", &W::AnimToEnd)
-        .Method("CheckValueChange", &W::CheckValueChange)
-        .Method("GetPosition", &W::GetPosition)
-        .Method("GetScale", &W::GetScale)
-        .Method("GetApa", &W::GetApa);
+        .Method(
+            "GetMaximumItem", [](const W& w) { return w.GetMaximumItem(); },
+            "The item with the largest place value")
+        .Method(
+            "GetMinimumItem", [](const W& w) { return w.GetMinimumItem(); },
+            "The item with the smallest place value")
+        .Method(
+            "ToLaster", [](W& w, I* i) { w.ToLaster(i); },
+            "(item): moves the item to the end of the list, one AddValue past the last")
+        .Method("AnimToEnd", &W::AnimToEnd,
+                "(k): settles the wheel by k place units (0 only checks for a value change)")
+        .Method("CheckValueChange", &W::CheckValueChange,
+                "Calls the value-change function with the centred text when the centred item changed during "
+                "the drag")
+        .Method("GetPosition", &W::GetPosition, "(v): the position curve at v times Height")
+        .Method("GetScale", &W::GetScale, "(v): the scale curve at v times MaxScale")
+        .Method("GetApa", &W::GetApa, "(v): the opacity curve at v");
 }
 
 void BindSmall(Binder& b) {
     b.Class<DropdownExtend, engine::Dropdown>("ZebFramework", "DropdownExtend",
                                               "A dropdown that can report its selection again")
-        .Field("AlwaysCallback", &DropdownExtend::AlwaysCallback)
+        .Field("AlwaysCallback", &DropdownExtend::AlwaysCallback,
+               "Whether choosing the selected entry again raises onValueChanged")
         .Method("OnSelectItemExtend", &DropdownExtend::OnSelectItemExtend,
                 "(toggle): selects the toggle's entry (the list's entry listener)");
     b.Class<HyperlinkText, engine::Text>("", "HyperlinkText", "A text with clickable <a href=name> links")

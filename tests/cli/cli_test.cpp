@@ -187,6 +187,9 @@ TEST_F(Cli, DocsSearchesAndWritesDefinitions) {
     Result defs = Zeb("docs --luals " + dir + "/defs");
     ASSERT_EQ(defs.code, 0) << defs.err;
     EXPECT_EQ(ReadText(dir + "/defs/zeb.lua").rfind("---@meta\n", 0), 0u);
+    EXPECT_NE(defs.out.find("lists " + fs::absolute(dir + "/defs").lexically_normal().string() + "\n"),
+              std::string::npos)
+        << defs.out;
     WriteText(dir + "/file", "x");
     EXPECT_EQ(Zeb("docs --luals " + dir + "/file/sub").code, 1) << "a folder that cannot be made";
 }

@@ -60,6 +60,9 @@ TEST_F(RunDevice, AndroidOnTheHostRunsTheWholeBridge) {
         native:RegLuaBridge(function(d) print("bridge got " .. d) end)
         native:SetAppStateCallFunc(function(e) print("app state " .. e) end)
         print("device " .. tostring(native.DeviceId) .. " on " .. native.NetworkName)
+        local activity = native:GetAndroidJavaObject()
+        print("activity kept " .. tostring(activity ~= nil and activity == native:GetAndroidJavaObject()
+            and activity == ZebFramework.FileUtils.GetAndroidJavaObject()))
     )");
     Result r = RunGame(R"(--frames 4 --platform android --log-level info )"
                        R"(--native-message '{"action":"onResume"}' )"
@@ -70,6 +73,7 @@ TEST_F(RunDevice, AndroidOnTheHostRunsTheWholeBridge) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("device host-device-0001 on WIFI"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("activity kept true"), std::string::npos) << r.out;
     const char* inOrder[] = {R"(bridge got {"action":"onResume"})", "app state enterForeground",
                              R"(bridge got {"action":"focusChanged","hasFocus":"false"})",
                              "app state resignActive", R"(bridge got {"action":"somethingElse"})"};
@@ -82,6 +86,7 @@ TEST_F(RunDevice, AndroidOnTheHostRunsTheWholeBridge) {
 
     Result desktop = RunGame("--frames 2");
     EXPECT_NE(desktop.out.find("device nil on unknow"), std::string::npos) << desktop.out;
+    EXPECT_NE(desktop.out.find("activity kept true"), std::string::npos) << desktop.out;
 }
 
 TEST_F(RunDevice, BadDeviceOptionsAreRefusedBeforeTheRun) {

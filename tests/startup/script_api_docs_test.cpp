@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,10 +82,25 @@ TEST_F(ScriptApiDocs, ReferenceCoversEngineFrameworkAndRuntimeInScriptNames) {
         EXPECT_THAT(ref, HasSubstr(heading));
     EXPECT_THAT(ref, HasSubstr("| `Frames` | static | `(integer?)` |"));
     EXPECT_THAT(ref, Not(HasSubstr("::"))) << "a C++ name in the reference";
-    // One line of description for every member.
-    for (const auto& c : classes)
-        for (const auto& m : c.members)
-            EXPECT_FALSE(engine::lua::Describe(m).empty()) << c.fullName << "." << m.name;
+}
+
+// A new class or member needs its own line where it is registered
+// (enumeration values are described by their enumeration), and a class is
+// registered in one place.
+TEST_F(ScriptApiDocs, EveryClassAndMemberHasItsOwnDescriptionAndIsListedOnce) {
+    std::vector<std::string> undescribed, twice;
+    for (const auto& c : classes) {
+        if (c.doc.empty()) undescribed.push_back(c.fullName + " (" + c.kind + ")");
+        std::set<std::string> seen;
+        for (const auto& m : c.members) {
+            std::string name = c.fullName + "." + m.name + " (" + m.kind + " " + m.signature + ")";
+            if (m.kind != "value" && m.doc.empty()) undescribed.push_back(name);
+            if (!seen.insert(m.kind + " " + m.name + " " + m.signature).second) twice.push_back(name);
+        }
+    }
+    EXPECT_THAT(undescribed, ::testing::IsEmpty())
+        << "pass a description to each of these where it is registered";
+    EXPECT_THAT(twice, ::testing::IsEmpty()) << "registered more than once";
 }
 
 TEST_F(ScriptApiDocs, SearchFindsByNameAndDescription) {
@@ -99,6 +115,12 @@ TEST_F(ScriptApiDocs, SearchFindsByNameAndDescription) {
         EXPECT_GT(engine::lua::WriteSearchResults(out, classes, c.term), 0) << c.term;
         EXPECT_THAT(out.str(), HasSubstr(c.expected)) << c.term;
     }
+    // Names first; a description matches at a word's start only ("tween" is not in "between").
+    std::ostringstream tween;
+    engine::lua::WriteSearchResults(tween, classes, "tween");
+    EXPECT_THAT(tween.str(), ::testing::StartsWith("Tween  (class)"));
+    EXPECT_THAT(tween.str(), HasSubstr("ScriptKit.LuaHelper.KelmoraTo  static"));
+    EXPECT_THAT(tween.str(), Not(HasSubstr("Slider  (class)")));
     std::ostringstream none;
     EXPECT_EQ(engine::lua::WriteSearchResults(none, classes, "no such thing anywhere"), 0);
     EXPECT_EQ(none.str(), "");

@@ -320,18 +320,29 @@ int WriteSearchResults(std::ostream& out, const std::vector<ClassDoc>& classes, 
     std::vector<ClassDoc> sorted = classes;
     SortByName(sorted);
     std::string needle = Lower(term);
-    auto matches = [&](const std::string& text) { return Lower(text).find(needle) != std::string::npos; };
+    if (needle.empty()) return 0;
+    auto inName = [&](const std::string& name) { return Lower(name).find(needle) != std::string::npos; };
+    // In descriptions only at the start of a word: "tween" is not in "between".
+    auto inText = [&](const std::string& text) {
+        std::string hay = Lower(text);
+        for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+            if (at == 0 || !std::isalnum(static_cast<unsigned char>(hay[at - 1]))) return true;
+        return false;
+    };
+    // Name matches first, then the entries that only mention the term.
     int lines = 0;
-    for (const ClassDoc& c : sorted) {
-        if (matches(c.fullName) || matches(c.doc)) {
-            out << c.fullName << "  (" << c.kind << ")" << (c.doc.empty() ? "" : "  " + c.doc) << "\n";
-            ++lines;
-        }
-        for (const MemberDoc& m : c.members) {
-            std::string name = c.fullName + "." + m.name;
-            if (!matches(name) && !matches(m.doc)) continue;
-            out << name << "  " << m.kind << "  " << m.signature << "  " << Line(Describe(m)) << "\n";
-            ++lines;
+    for (bool byName : {true, false}) {
+        for (const ClassDoc& c : sorted) {
+            if (inName(c.fullName) == byName && (byName || inText(c.doc))) {
+                out << c.fullName << "  (" << c.kind << ")" << (c.doc.empty() ? "" : "  " + c.doc) << "\n";
+                ++lines;
+            }
+            for (const MemberDoc& m : c.members) {
+                std::string name = c.fullName + "." + m.name;
+                if (inName(name) != byName || (!byName && !inText(m.doc))) continue;
+                out << name << "  " << m.kind << "  " << m.signature << "  " << Line(Describe(m)) << "\n";
+                ++lines;
+            }
         }
     }
     return lines;

@@ -42,8 +42,9 @@ void WriteApiReference(std::ostream& out, std::vector<ClassDoc> classes);
 // fields, functions with typed parameters and returns, enumerations.
 void WriteLuaLsDefinitions(std::ostream& out, std::vector<ClassDoc> classes);
 
-// The classes and members whose name or description contains `term`
-// (ignoring case), one line each. Returns the number of lines written.
+// The classes and members whose name contains `term` (ignoring case), then
+// those whose description has a word starting with it, one line each.
+// Returns the number of lines written.
 int WriteSearchResults(std::ostream& out, const std::vector<ClassDoc>& classes, std::string_view term);
 
 }  // namespace engine::lua

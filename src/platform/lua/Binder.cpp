@@ -456,7 +456,8 @@ void Binder::AddIndexerProxy(ClassRecord& record) {
     lua_setfield(L, -2, "this");
     lua_pop(L, 1);
     AddDoc(record,
-           {"indexer", "this", "this[key], this[key] = value, this:get(...), this:set(..., value)", {}});
+           {"indexer", "this", "this[key], this[key] = value, this:get(...), this:set(..., value)",
+            "Cells by key: this[key] reads, this[key] = value writes; get and set take several keys"});
 }
 
 // Pushes r's methods, getters and setters tables (slots 0, 1, 2): each

@@ -13,17 +13,19 @@ void BindAudio(Binder& binder) {
     binder.Class<AudioClip, Object>("", "AudioClip", "Sound data")
         .Property("length", &AudioClip::length, "Seconds")
         .Property("frequency", &AudioClip::frequency, "Samples per second")
-        .Property("channels", &AudioClip::channels);
+        .Property("channels", &AudioClip::channels, "Number of audio channels (2 for stereo)");
     binder
         .Class<AudioSource, Behaviour>("", "AudioSource", "Plays a clip; time advances with the frame clock")
         .Property("clip", &AudioSource::clip, &AudioSource::set_clip, "Setting it rewinds")
-        .Property("loop", &AudioSource::loop, &AudioSource::set_loop)
-        .Property("volume", &AudioSource::volume, &AudioSource::set_volume)
-        .Property("isPlaying", &AudioSource::isPlaying)
+        .Property("loop", &AudioSource::loop, &AudioSource::set_loop,
+                  "Whether the clip starts over when it ends")
+        .Property("volume", &AudioSource::volume, &AudioSource::set_volume, "Volume 0..1")
+        .Property("isPlaying", &AudioSource::isPlaying,
+                  "Whether the clip is playing now (not paused or ended)")
         .Property("time", &AudioSource::time, "Seconds into the clip")
         .Method("Play", &AudioSource::Play, "From the start; nothing without a clip")
         .Method("Stop", &AudioSource::Stop, "Stops and rewinds")
-        .Method("Pause", &AudioSource::Pause)
+        .Method("Pause", &AudioSource::Pause, "Pauses; Play resumes from the same place")
         .Static(
             "PlayClipAtPoint",
             [](AudioClip* clip, Vector3 position, std::optional<float> volume) {

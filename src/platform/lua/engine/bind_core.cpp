@@ -254,7 +254,9 @@ void AddLookups(ClassBuilder<T>& c) {
     c.Property(
          "tag", [](T& self) { return HostOf(self).tag(); },
          [](T& self, std::string tag) { HostOf(self).set_tag(std::move(tag)); }, "The object's tag")
-        .Method("CompareTag", [](T& self, std::string_view tag) { return HostOf(self).CompareTag(tag); })
+        .Method(
+            "CompareTag", [](T& self, std::string_view tag) { return HostOf(self).CompareTag(tag); },
+            "Whether the object's tag is that one")
         .Method(
             "GetComponent",
             [](T& self, std::string_view type) { return GetComponentByName(HostOf(self), type); },
@@ -296,9 +298,9 @@ void BindGameObject(Binder& b) {
         .Static("FindGameObjectsWithTag", &GameObject::FindGameObjectsWithTag,
                 "Every active object with the tag")
         .Property("layer", &GameObject::layer, &SetLayer, "0 to 31")
-        .Property("activeSelf", &GameObject::activeSelf)
+        .Property("activeSelf", &GameObject::activeSelf, "Its own active flag, whatever its parents'")
         .Property("activeInHierarchy", &GameObject::activeInHierarchy, "Active, and every parent too")
-        .Property("transform", &GameObject::transform)
+        .Property("transform", &GameObject::transform, "Its Transform (a RectTransform under a canvas)")
         .Property(
             "gameObject", [](GameObject& go) { return &go; }, "The object itself")
         .Method("SetActive", &GameObject::SetActive,
@@ -319,15 +321,16 @@ std::string ComponentText(const Component& c) {
 
 void BindComponent(Binder& b) {
     auto c = b.Class<Component, Object>("", "Component", "Base of everything attached to a GameObject");
-    c.Property("gameObject", &Component::gameObject)
-        .Property("transform", &Component::transform)
+    c.Property("gameObject", &Component::gameObject, "The object it is attached to")
+        .Property("transform", &Component::transform, "Its object's Transform")
         .ToString(&ComponentText);
     AddLookups(c);
     b.Class<Behaviour, Component>("", "Behaviour",
                                   "A component with the enabled flag and the engine callbacks")
         .Property("enabled", &Behaviour::enabled, &Behaviour::set_enabled,
                   "OnEnable/OnDisable run as it changes")
-        .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
+        .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled,
+                  "Enabled and its object active in the hierarchy");
 }
 
 }  // namespace

@@ -25,35 +25,44 @@ void BindInputState(Binder& b) {
                         {"Moved", TouchPhase::Moved},
                         {"Stationary", TouchPhase::Stationary},
                         {"Ended", TouchPhase::Ended},
-                        {"Canceled", TouchPhase::Canceled}});
+                        {"Canceled", TouchPhase::Canceled}},
+                       "A touch's stage in this frame");
     b.Enum<TouchType>(
         "", "TouchType",
-        {{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}});
+        {{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}},
+        "What made a touch: a finger, an indirect device or a stylus");
     b.Class<Touch>("", "Touch", "One finger this frame")
-        .Field("fingerId", &Touch::fingerId)
+        .Field("fingerId", &Touch::fingerId, "The touch's id, the same for as long as the finger stays down")
         .Field("position", &Touch::position, "Screen pixels, origin bottom left")
-        .Field("deltaPosition", &Touch::deltaPosition)
-        .Field("phase", &Touch::phase)
-        .Field("tapCount", &Touch::tapCount)
-        .Field("type", &Touch::type)
-        .Field("rawPosition", &Touch::rawPosition)
-        .Field("deltaTime", &Touch::deltaTime);
+        .Field("deltaPosition", &Touch::deltaPosition, "Movement since the last frame, in pixels")
+        .Field("phase", &Touch::phase, "Began, Moved, Stationary, Ended or Canceled")
+        .Field("tapCount", &Touch::tapCount, "Taps in a row at this place")
+        .Field("type", &Touch::type, "Direct finger, indirect or stylus")
+        .Field("rawPosition", &Touch::rawPosition,
+               "The screen point as the device reported it (position here)")
+        .Field("deltaTime", &Touch::deltaTime, "Seconds since the touch last changed");
     b.Class<Input>("", "Input", "Touches, mouse and keys of this frame")
-        .StaticProperty("touchCount", &Input::touchCount)
-        .StaticProperty("touchSupported", &Input::touchSupported)
+        .StaticProperty("touchCount", &Input::touchCount, "Number of touches this frame")
+        .StaticProperty("touchSupported", &Input::touchSupported, "Whether the device has a touch screen")
         .Static("GetTouch", &Input::GetTouch, "The touch at a 0-based index of this frame's touches")
-        .StaticProperty("touches", [] { return Input::touches(); })
+        .StaticProperty(
+            "touches", [] { return Input::touches(); }, "Every touch of this frame")
         .StaticProperty("mousePosition", &Input::mousePosition, "Touch 0 is the mouse too")
-        .StaticProperty("mouseScrollDelta", &Input::mouseScrollDelta)
-        .StaticProperty("anyKey", &Input::anyKey)
-        .Static("GetMouseButton", &Input::GetMouseButton)
-        .Static("GetMouseButtonDown", &Input::GetMouseButtonDown)
-        .Static("GetMouseButtonUp", &Input::GetMouseButtonUp)
+        .StaticProperty("mouseScrollDelta", &Input::mouseScrollDelta, "Wheel movement this frame (y up)")
+        .StaticProperty("anyKey", &Input::anyKey, "Whether any key or mouse button is held")
+        .Static("GetMouseButton", &Input::GetMouseButton,
+                "(button): whether it is held (0 left, 1 right, 2 middle)")
+        .Static("GetMouseButtonDown", &Input::GetMouseButtonDown, "(button): whether it went down this frame")
+        .Static("GetMouseButtonUp", &Input::GetMouseButtonUp, "(button): whether it was released this frame")
         .Static(
             "GetKey", [](const std::string& k) { return Input::GetKey(k); },
             "By name: \"Return\", \"Escape\", \"a\"")
-        .Static("GetKeyDown", [](const std::string& k) { return Input::GetKeyDown(k); })
-        .Static("GetKeyUp", [](const std::string& k) { return Input::GetKeyUp(k); });
+        .Static(
+            "GetKeyDown", [](const std::string& k) { return Input::GetKeyDown(k); },
+            "(name): whether the key went down this frame")
+        .Static(
+            "GetKeyUp", [](const std::string& k) { return Input::GetKeyUp(k); },
+            "(name): whether the key was released this frame");
 }
 
 void BindSimulator(Binder& b) {
@@ -67,14 +76,18 @@ void BindSimulator(Binder& b) {
                 S::Down({x, y}, PointerArg(p));
             },
             "Down(x, y [, pointer]): presses (pointer 0 by default)")
-        .Static("Move",
-                [](float x, float y, std::optional<int> p) {
-                    S::Move({x, y}, PointerArg(p));
-                })
-        .Static("Up",
-                [](float x, float y, std::optional<int> p) {
-                    S::Up({x, y}, PointerArg(p));
-                })
+        .Static(
+            "Move",
+            [](float x, float y, std::optional<int> p) {
+                S::Move({x, y}, PointerArg(p));
+            },
+            "(x, y, pointer = 0): moves a simulated pointer to that screen point")
+        .Static(
+            "Up",
+            [](float x, float y, std::optional<int> p) {
+                S::Up({x, y}, PointerArg(p));
+            },
+            "(x, y, pointer = 0): releases a simulated pointer at that screen point")
         .Static(
             "Cancel",
             [](float x, float y, std::optional<int> p) {

@@ -83,8 +83,8 @@ void BindRays(Binder& b) {
                 return Ray{origin, length > 1e-12f ? direction / length : direction};
             },
             "Ray.New(origin, direction)")
-        .Field("origin", &Ray::origin)
-        .Field("direction", &Ray::direction)
+        .Field("origin", &Ray::origin, "The ray's start point")
+        .Field("direction", &Ray::direction, "The ray's direction, of length 1")
         .Method("GetPoint", &Ray::GetPoint, "The point at a distance along the ray");
     b.Class<RaycastHit>("", "RaycastHit", "One hit of a ray")
         .Field("point", &RaycastHit::point, "World point")
@@ -93,8 +93,10 @@ void BindRays(Binder& b) {
         .Property(
             "collider", [](const RaycastHit& h) { return h.collider; }, "nil once destroyed")
         .Property("transform", &RaycastHit::transform, "The collider's transform")
-        .Property("rigidbody",
-                  [](const RaycastHit& h) { return h.collider ? h.collider->attachedRigidbody() : nullptr; });
+        .Property(
+            "rigidbody",
+            [](const RaycastHit& h) { return h.collider ? h.collider->attachedRigidbody() : nullptr; },
+            "The rigidbody of the collider hit, nil for none");
 }
 
 void BindContacts(Binder& b) {
@@ -106,8 +108,9 @@ void BindContacts(Binder& b) {
             "collider", [](const Collision& c) { return c.collider.get(); },
             "The other collider; nil once destroyed")
         .Property("gameObject", &Collision::gameObject, "The other collider's object")
-        .Field("relativeVelocity", &Collision::relativeVelocity)
-        .Field("contacts", &Collision::contacts);
+        .Field("relativeVelocity", &Collision::relativeVelocity,
+               "Velocity of the two bodies relative to each other at contact")
+        .Field("contacts", &Collision::contacts, "The contact points");
 }
 
 void BindQueries(Binder& b) {
@@ -115,7 +118,8 @@ void BindQueries(Binder& b) {
         .Static("Raycast", &CastFrom, "Answers whether it hit, and the nearest RaycastHit (nil on a miss)")
         .Static("Raycast", &CastRay, "The same along a Ray")
         .Static("RaycastAll", &CastAllFrom, "Every hit, nearest first")
-        .Static("RaycastAll", &CastAll)
+        .Static("RaycastAll", &CastAll,
+                "(ray, maxDistance = infinite, layerMask = all): every hit, nearest first")
         .Static(
             "OverlapSphere",
             [](Vector3 center, float radius, std::optional<std::int64_t> mask) {
@@ -128,7 +132,8 @@ void BindQueries(Binder& b) {
                 return Physics::OverlapBox(center, halfExtents, MaskOf(mask, LayerMask::Everything));
             },
             "Colliders whose bounds overlap the axis-aligned box")
-        .StaticField("gravity", &Physics::gravity);
+        .StaticField("gravity", &Physics::gravity,
+                     "Acceleration of every rigidbody, in units per second squared");
     b.Class<LayerMask>("", "LayerMask", "Layer names and masks")
         .Static("NameToLayer", &LayerMask::NameToLayer, "-1 for an unknown name")
         .Static("LayerToName", &LayerMask::LayerToName, "\"\" for an unnamed layer")
@@ -146,37 +151,42 @@ void BindQueries(Binder& b) {
 void BindColliders(Binder& b) {
     b.Class<Collider, Component>("", "Collider", "Base of the 3D colliders")
         .Field("isTrigger", &Collider::isTrigger, "Triggers report overlaps and are not hit by rays")
-        .Field("enabled", &Collider::enabled)
+        .Field("enabled", &Collider::enabled, "Whether it takes part in collisions and casts")
         .Property("attachedRigidbody", &Collider::attachedRigidbody, "On the object or a parent, or nil")
-        .Method("ClosestPointOnBounds", &Collider::ClosestPointOnBounds);
-    b.Class<BoxCollider, Collider>("", "BoxCollider")
+        .Method("ClosestPointOnBounds", &Collider::ClosestPointOnBounds,
+                "(point): the nearest point on its bounding box");
+    b.Class<BoxCollider, Collider>("", "BoxCollider", "A box-shaped 3D collider")
         .Field("center", &BoxCollider::center, "Local")
         .Field("size", &BoxCollider::size, "Local");
-    b.Class<SphereCollider, Collider>("", "SphereCollider")
+    b.Class<SphereCollider, Collider>("", "SphereCollider", "A sphere-shaped 3D collider")
         .Field("center", &SphereCollider::center, "Local")
         .Field("radius", &SphereCollider::radius, "Local");
     b.Class<Rigidbody, Component>("", "Rigidbody", "Velocity and gravity; no collision response")
-        .Field("velocity", &Rigidbody::velocity)
-        .Field("useGravity", &Rigidbody::useGravity)
-        .Field("isKinematic", &Rigidbody::isKinematic)
-        .Field("mass", &Rigidbody::mass)
+        .Field("velocity", &Rigidbody::velocity, "Velocity in units per second")
+        .Field("useGravity", &Rigidbody::useGravity, "Whether gravity pulls it")
+        .Field("isKinematic", &Rigidbody::isKinematic, "Moved only by scripts, not by forces")
+        .Field("mass", &Rigidbody::mass, "Mass in kilograms")
         .Method("AddForce", &Rigidbody::AddForce, "An impulse: velocity += force / mass")
-        .Method("MovePosition", &Rigidbody::MovePosition);
+        .Method("MovePosition", &Rigidbody::MovePosition, "Moves it to that point at the next physics step");
 }
 
 void Bind2D(Binder& b) {
     b.Class<Collider2D, Component>("", "Collider2D", "Base of the 2D colliders (the XY plane)")
-        .Field("isTrigger", &Collider2D::isTrigger)
-        .Field("enabled", &Collider2D::enabled)
-        .Field("offset", &Collider2D::offset)
-        .Property("attachedRigidbody", &Collider2D::attachedRigidbody)
-        .Method("OverlapPoint", &Collider2D::OverlapPoint);
-    b.Class<BoxCollider2D, Collider2D>("", "BoxCollider2D").Field("size", &BoxCollider2D::size);
-    b.Class<CircleCollider2D, Collider2D>("", "CircleCollider2D").Field("radius", &CircleCollider2D::radius);
-    b.Class<Rigidbody2D, Component>("", "Rigidbody2D")
-        .Field("velocity", &Rigidbody2D::velocity)
-        .Field("gravityScale", &Rigidbody2D::gravityScale)
-        .Field("isKinematic", &Rigidbody2D::isKinematic);
+        .Field("isTrigger", &Collider2D::isTrigger, "Reports overlaps as triggers instead of colliding")
+        .Field("enabled", &Collider2D::enabled, "Whether it takes part in overlaps and casts")
+        .Field("offset", &Collider2D::offset, "Centre offset from the object, in local units")
+        .Property("attachedRigidbody", &Collider2D::attachedRigidbody,
+                  "The 2D rigidbody it moves with, nil for none")
+        .Method("OverlapPoint", &Collider2D::OverlapPoint, "(point): whether that world point lies inside");
+    b.Class<BoxCollider2D, Collider2D>("", "BoxCollider2D", "A rectangle-shaped 2D collider")
+        .Field("size", &BoxCollider2D::size, "Width and height in local units");
+    b.Class<CircleCollider2D, Collider2D>("", "CircleCollider2D", "A circle-shaped 2D collider")
+        .Field("radius", &CircleCollider2D::radius, "Radius in local units");
+    b.Class<Rigidbody2D, Component>("", "Rigidbody2D",
+                                    "Moves its object by 2D physics: velocity, gravity and collisions")
+        .Field("velocity", &Rigidbody2D::velocity, "Velocity in units per second")
+        .Field("gravityScale", &Rigidbody2D::gravityScale, "Multiplier of the 2D gravity for this body")
+        .Field("isKinematic", &Rigidbody2D::isKinematic, "Moved only by scripts, not by forces");
     b.Class<Physics2D>("", "Physics2D", "2D queries")
         .Static(
             "OverlapPoint",
@@ -184,11 +194,14 @@ void Bind2D(Binder& b) {
                 return Physics2D::OverlapPoint(point, MaskOf(mask, LayerMask::Everything));
             },
             "The first collider containing the point, or nil")
-        .Static("OverlapPointAll",
-                [](Vector2 point, std::optional<std::int64_t> mask) {
-                    return Physics2D::OverlapPointAll(point, MaskOf(mask, LayerMask::Everything));
-                })
-        .StaticField("gravity", &Physics2D::gravity);
+        .Static(
+            "OverlapPointAll",
+            [](Vector2 point, std::optional<std::int64_t> mask) {
+                return Physics2D::OverlapPointAll(point, MaskOf(mask, LayerMask::Everything));
+            },
+            "(point, layerMask = all): every 2D collider containing that point")
+        .StaticField("gravity", &Physics2D::gravity,
+                     "Acceleration of every 2D rigidbody, in units per second squared");
 }
 
 }  // namespace

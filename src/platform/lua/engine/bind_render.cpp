@@ -40,8 +40,10 @@ void BindCurves(Binder& b) {
         .Static("Linear", &AnimationCurve::Linear, "(t0, v0, t1, v1)")
         .Static("Constant", &AnimationCurve::Constant, "(t0, t1, value)")
         .Method("AddKey", Sig<int(float, float)>(&AnimationCurve::AddKey), "(time, value) -> index")
-        .Method("Evaluate", &AnimationCurve::Evaluate)
-        .Property("length", [](const AnimationCurve& c) { return static_cast<int>(c.keys().size()); });
+        .Method("Evaluate", &AnimationCurve::Evaluate, "The curve's value at that time, between its keys")
+        .Property(
+            "length", [](const AnimationCurve& c) { return static_cast<int>(c.keys().size()); },
+            "Number of keys");
 }
 
 void BindCamera(Binder& b) {
@@ -49,50 +51,60 @@ void BindCamera(Binder& b) {
                                "How the scene maps onto the screen; the renderer clears to its background")
         .StaticProperty("main", &Camera::main,
                         "The enabled camera tagged MainCamera, else the first enabled one")
-        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographic", &Camera::orthographic, "Orthographic projection instead of perspective")
         .Field("orthographicSize", &Camera::orthographicSize, "Half the view's height in world units")
         .Field("fieldOfView", &Camera::fieldOfView, "Vertical, degrees")
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("depth", &Camera::depth)
-        .Field("backgroundColor", &Camera::backgroundColor);
+        .Field("nearClipPlane", &Camera::nearClipPlane, "Nearest distance drawn, in world units")
+        .Field("farClipPlane", &Camera::farClipPlane, "Farthest distance drawn, in world units")
+        .Field("depth", &Camera::depth, "Draw order among cameras: higher draws later, on top")
+        .Field("backgroundColor", &Camera::backgroundColor, "Colour the view is cleared to");
 }
 
 void BindLighting(Binder& b) {
     b.Class<Light, Behaviour>("", "Light", "A light's colour and intensity")
-        .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity)
-        .Field("range", &Light::range);
+        .Field("color", &Light::color, "The light's colour")
+        .Field("intensity", &Light::intensity, "Brightness multiplier")
+        .Field("range", &Light::range, "Reach of a point or spot light, in world units");
     b.Class<RenderSettings>("", "RenderSettings", "Ambient colours and the skybox")
-        .StaticField("ambientSkyColor", &RenderSettings::ambientSkyColor)
-        .StaticField("ambientEquatorColor", &RenderSettings::ambientEquatorColor)
-        .StaticField("ambientGroundColor", &RenderSettings::ambientGroundColor)
-        .StaticField("ambientIntensity", &RenderSettings::ambientIntensity);
+        .StaticField("ambientSkyColor", &RenderSettings::ambientSkyColor, "Ambient light from above")
+        .StaticField("ambientEquatorColor", &RenderSettings::ambientEquatorColor,
+                     "Ambient light from the sides")
+        .StaticField("ambientGroundColor", &RenderSettings::ambientGroundColor, "Ambient light from below")
+        .StaticField("ambientIntensity", &RenderSettings::ambientIntensity, "Ambient light multiplier");
     b.Class<Material, Object>("", "Material", "A shader's properties and keywords")
-        .Method("HasProperty", Sig<bool(std::string_view) const>(&Material::HasProperty))
-        .Method("GetFloat", Sig<float(std::string_view) const>(&Material::GetFloat))
-        .Method("SetFloat", Sig<void(std::string_view, float)>(&Material::SetFloat))
-        .Method("GetColor", Sig<Color(std::string_view) const>(&Material::GetColor))
-        .Method("SetColor", Sig<void(std::string_view, Color)>(&Material::SetColor))
-        .Method("GetVector", &Material::GetVector)
-        .Method("SetVector", &Material::SetVector)
-        .Method("EnableKeyword", &Material::EnableKeyword)
-        .Method("DisableKeyword", &Material::DisableKeyword)
-        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled)
+        .Method("HasProperty", Sig<bool(std::string_view) const>(&Material::HasProperty),
+                "(name): whether the shader has that property")
+        .Method("GetFloat", Sig<float(std::string_view) const>(&Material::GetFloat),
+                "(name): a float property")
+        .Method("SetFloat", Sig<void(std::string_view, float)>(&Material::SetFloat),
+                "(name, value): sets a float property")
+        .Method("GetColor", Sig<Color(std::string_view) const>(&Material::GetColor),
+                "(name): a colour property")
+        .Method("SetColor", Sig<void(std::string_view, Color)>(&Material::SetColor),
+                "(name, color): sets a colour property")
+        .Method("GetVector", &Material::GetVector, "(name): a vector property")
+        .Method("SetVector", &Material::SetVector, "(name, vector): sets a vector property")
+        .Method("EnableKeyword", &Material::EnableKeyword, "Turns a shader keyword on for this material")
+        .Method("DisableKeyword", &Material::DisableKeyword, "Turns a shader keyword off for this material")
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled, "Whether that shader keyword is on")
         .Property("color", &Material::color, &Material::set_color, "\"_Color\"")
         .Property("mainTexture", &Material::mainTexture, &Material::set_mainTexture, "\"_MainTex\"");
     b.Class<Shader, Object>("", "Shader", "Shaders by name, property ids and global properties")
-        .Static("Find", &Shader::Find)
-        .Static("PropertyToID", &Shader::PropertyToID)
-        .Static("SetGlobalFloat", &Shader::SetGlobalFloat)
-        .Static("GetGlobalFloat", &Shader::GetGlobalFloat)
-        .Static("SetGlobalVector", &Shader::SetGlobalVector)
-        .Static("GetGlobalVector", &Shader::GetGlobalVector)
-        .Static("SetGlobalColor", &Shader::SetGlobalColor)
-        .Static("GetGlobalColor", &Shader::GetGlobalColor);
+        .Static("Find", &Shader::Find, "(name): the shader of that name, nil when none")
+        .Static("PropertyToID", &Shader::PropertyToID, "(name): the number that stands for a property name")
+        .Static("SetGlobalFloat", &Shader::SetGlobalFloat,
+                "(name, value): a float every material reads unless it sets its own")
+        .Static("GetGlobalFloat", &Shader::GetGlobalFloat, "(name): a global float property")
+        .Static("SetGlobalVector", &Shader::SetGlobalVector,
+                "(name, vector): a vector every material reads unless it sets its own")
+        .Static("GetGlobalVector", &Shader::GetGlobalVector, "(name): a global vector property")
+        .Static("SetGlobalColor", &Shader::SetGlobalColor,
+                "(name, color): a colour every material reads unless it sets its own")
+        .Static("GetGlobalColor", &Shader::GetGlobalColor, "(name): a global colour property");
     b.Class<MeshRenderer, Component>("", "MeshRenderer", "Draws its object's mesh with a material")
-        .Field("enabled", &MeshRenderer::enabled)
-        .Field("sharedMaterial", &MeshRenderer::sharedMaterial)
+        .Field("enabled", &MeshRenderer::enabled, "Whether it draws")
+        .Field("sharedMaterial", &MeshRenderer::sharedMaterial,
+               "The material it draws with, shared with other renderers")
         .Property(
             "material", [](MeshRenderer& r) { return r.material(); }, "Its own copy, made on first use");
 }
@@ -100,19 +112,19 @@ void BindLighting(Binder& b) {
 void BindParticles(Binder& b) {
     using P = ParticleSystem;
     b.Class<P, Component>("", "ParticleSystem", "Particles by rate and bursts, stepped every frame")
-        .Method("Play", &P::Play)
+        .Method("Play", &P::Play, "Starts emitting and simulating")
         .Method(
             "Stop", [](P& p, std::optional<bool> clear) { p.Stop(clear.value_or(false)); },
             "([clear]): stops emitting; clear drops the particles too")
-        .Method("Clear", &P::Clear)
+        .Method("Clear", &P::Clear, "Removes every live particle")
         .Method("Emit", &P::Emit, "(count) at once")
         .Method("Simulate", &P::Simulate, "(seconds)")
-        .Property("isPlaying", &P::isPlaying)
-        .Property("isEmitting", &P::isEmitting)
-        .Property("particleCount", &P::particleCount)
+        .Property("isPlaying", &P::isPlaying, "Whether it simulates now")
+        .Property("isEmitting", &P::isEmitting, "Whether it makes new particles now")
+        .Property("particleCount", &P::particleCount, "Number of live particles")
         .Property(
             "emissionEnabled", [](const P& p) { return p.emission.enabled; },
-            [](P& p, bool on) { p.emission.enabled = on; })
+            [](P& p, bool on) { p.emission.enabled = on; }, "Whether the emission makes particles")
         .Property(
             "emissionRate", [](const P& p) { return p.emission.rateOverTime; },
             [](P& p, float rate) { p.emission.rateOverTime = rate; }, "Particles per second")
@@ -122,8 +134,11 @@ void BindParticles(Binder& b) {
                 p.emission.bursts.push_back({time, count});
             },
             "(time, count): count particles at that time of each cycle")
-        .Method("ClearBursts", [](P& p) { p.emission.SetBursts({}); })
-        .Property("burstCount", [](const P& p) { return p.emission.burstCount(); })
+        .Method(
+            "ClearBursts", [](P& p) { p.emission.SetBursts({}); }, "Removes every burst of the emission")
+        .Property(
+            "burstCount", [](const P& p) { return p.emission.burstCount(); },
+            "Number of bursts of the emission")
         .Property(
             "lifetimeVelocity", [](const P& p) { return p.LifetimeVelocityWorld(); },
             "Velocity over lifetime in world space (zero when off)")
@@ -142,24 +157,9 @@ void BindParticles(Binder& b) {
         .Field("sortingOrder", &ParticleSystemRenderer::sortingOrder, "Within the layer");
 }
 
-void BindImages(Binder& b) {
-    b.Class<Texture, Object>("", "Texture", "An image in pixels")
-        .Property("width", &Texture::width)
-        .Property("height", &Texture::height);
-    b.Class<Texture2D, Texture>("", "Texture2D", "A texture whose pixels live in memory");
-    b.Class<Sprite, Object>("", "Sprite", "A rectangle of a texture with a pivot and a nine-slice border")
-        .Property("texture", &Sprite::texture)
-        .Property("rect", &Sprite::rect, "In pixels of the texture")
-        .Property("pivot", &Sprite::pivot, "In pixels from the rect's lower left corner")
-        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
-        .Property("border", &Sprite::border, "Left, bottom, right, top in pixels")
-        .Property("size", &Sprite::size, "In world units");
-}
-
 }  // namespace
 
 void BindRender(Binder& binder) {
-    BindImages(binder);
     BindCurves(binder);
     BindCamera(binder);
     BindLighting(binder);

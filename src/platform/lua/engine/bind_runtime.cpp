@@ -77,18 +77,21 @@ void BindTime(Binder& b) {
     b.Class<Time>("", "Time", "The frame clock (seconds)")
         .StaticProperty("deltaTime", &Time::deltaTime,
                         "Game time of this frame (the fixed step inside FixedUpdate)")
-        .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+        .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime,
+                        "Seconds since the last frame, ignoring timeScale")
         .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::set_fixedDeltaTime,
                         "The physics step; values not above 0 are ignored")
         .StaticProperty("time", &Time::time, "Game time since the start")
-        .StaticProperty("unscaledTime", &Time::unscaledTime)
-        .StaticProperty("fixedTime", &Time::fixedTime)
+        .StaticProperty("unscaledTime", &Time::unscaledTime, "Seconds since start, ignoring timeScale")
+        .StaticProperty("fixedTime", &Time::fixedTime,
+                        "Game time at the start of the current physics step, in seconds")
         .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup,
                         "Real time (the fixed-step clock)")
-        .StaticProperty("frameCount", &Time::frameCount)
+        .StaticProperty("frameCount", &Time::frameCount, "Frames since start")
         .StaticProperty("timeScale", &Time::timeScale, &Time::set_timeScale,
                         "0 pauses game time; negative is 0")
-        .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::set_maximumDeltaTime);
+        .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::set_maximumDeltaTime,
+                        "Longest deltaTime a frame reports, in seconds (default 1/3)");
 }
 
 void BindDebug(Binder& b) {
@@ -100,8 +103,12 @@ void BindDebug(Binder& b) {
                 LogStream::Instance().Write(LogType::Log, m.text, {}, ConsoleGate::Always);
             },
             "Any value, as tostring shows it")
-        .Static("LogWarning", [](const LogText& m) { Debug::LogWarning(m.text); })
-        .Static("LogError", [](const LogText& m) { Debug::LogError(m.text); })
+        .Static(
+            "LogWarning", [](const LogText& m) { Debug::LogWarning(m.text); },
+            "Writes the value to the engine log as a warning")
+        .Static(
+            "LogError", [](const LogText& m) { Debug::LogError(m.text); },
+            "Writes the value to the engine log as an error")
         .StaticProperty("drawShapes", &DebugDraw::enabled, &DebugDraw::set_enabled,
                         "Whether debug shapes are drawn (zeb run --debug-draw); off, DrawLine does nothing")
         .Static(

@@ -30,10 +30,11 @@ void BindTextures(Binder& b) {
                            {"ETC2_RGB", TextureFormat::ETC2_RGB},
                            {"ETC2_RGBA8", TextureFormat::ETC2_RGBA8},
                            {"ASTC_RGB_4x4", TextureFormat::ASTC_RGB_4x4},
-                           {"ASTC_RGBA_4x4", TextureFormat::ASTC_RGBA_4x4}});
-    b.Class<Texture, Object>("", "Texture", "Base of every texture")
-        .Property("width", &Texture::width)
-        .Property("height", &Texture::height);
+                           {"ASTC_RGBA_4x4", TextureFormat::ASTC_RGBA_4x4}},
+                          "How a texture's pixels are stored");
+    b.Class<Texture, Object>("", "Texture", "An image in pixels")
+        .Property("width", &Texture::width, "Width in pixels")
+        .Property("height", &Texture::height, "Height in pixels");
     // Textures made by scripts belong to the world until Object.Destroy.
     b.Class<Texture2D, Texture>("", "Texture2D",
                                 "A texture held in memory: RGBA pixels, or compressed blocks")
@@ -46,22 +47,25 @@ void BindTextures(Binder& b) {
                     width, height, format.value_or(TextureFormat::RGBA32), mipChain.value_or(false)));
             },
             "Texture2D.New(width, height[, format[, mipChain]])")
-        .Property("format", &Texture2D::format)
-        .Property("isReadable", &Texture2D::isReadable)
-        .Property("mipmapCount", &Texture2D::mipmapCount)
+        .Property("format", &Texture2D::format, "How its pixels are stored")
+        .Property("isReadable", &Texture2D::isReadable, "Whether scripts can read its pixels")
+        .Property("mipmapCount", &Texture2D::mipmapCount, "Number of mipmap levels (1 without a mip chain)")
         .Method("GetPixel", &Texture2D::GetPixel, "(x, y) from the bottom left")
-        .Method("SetPixel", &Texture2D::SetPixel)
-        .Method("Apply",
-                [](Texture2D& t, std::optional<bool> mips, std::optional<bool> noLongerReadable) {
-                    t.Apply(mips.value_or(true), noLongerReadable.value_or(false));
-                })
+        .Method("SetPixel", &Texture2D::SetPixel, "(x, y, color) from the bottom left; shows after Apply")
+        .Method(
+            "Apply",
+            [](Texture2D& t, std::optional<bool> mips, std::optional<bool> noLongerReadable) {
+                t.Apply(mips.value_or(true), noLongerReadable.value_or(false));
+            },
+            "(updateMipmaps = true, makeNoLongerReadable = false): uploads pixel changes")
         .Method("EncodeToPNG", &Texture2D::EncodeToPNG, "The PNG file's bytes")
         .Method(
             "LoadImage", [](Texture2D& t, const std::string& bytes) { return t.LoadImage(bytes); },
             "Decodes PNG or JPEG bytes into the texture; false when they are no image")
-        .Method("GetRawTextureData", &Texture2D::GetRawTextureData)
-        .Method("LoadRawTextureData", &Texture2D::LoadRawTextureData);
-    b.Class<Sprite, Object>("", "Sprite", "A rectangle of a texture with a pivot")
+        .Method("GetRawTextureData", &Texture2D::GetRawTextureData, "Its pixel data as stored, in bytes")
+        .Method("LoadRawTextureData", &Texture2D::LoadRawTextureData,
+                "Replaces the pixel data with bytes in its format");
+    b.Class<Sprite, Object>("", "Sprite", "A rectangle of a texture with a pivot and a nine-slice border")
         .Static(
             "Create",
             [](Texture2D* texture, Rect rect, Vector2 pivot, std::optional<float> pixelsPerUnit) {
@@ -70,16 +74,20 @@ void BindTextures(Binder& b) {
                     std::make_unique<Sprite>(texture, rect, pivot, pixelsPerUnit.value_or(100.0f)));
             },
             "(texture, rect, pivot[, pixelsPerUnit])")
-        .Property("texture", &Sprite::texture)
-        .Property("rect", &Sprite::rect);
+        .Property("texture", &Sprite::texture, "The texture it is cut from")
+        .Property("rect", &Sprite::rect, "In pixels of the texture")
+        .Property("pivot", &Sprite::pivot, "In pixels from the rect's lower left corner")
+        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit, "Texture pixels per world unit")
+        .Property("border", &Sprite::border, "Left, bottom, right, top in pixels")
+        .Property("size", &Sprite::size, "In world units");
 }
 
 void BindLevels(Binder& b) {
     b.Class<BillboardRenderer, Component>("", "BillboardRenderer",
                                           "Draws a camera-facing picture of its object")
-        .Field("enabled", &BillboardRenderer::enabled);
+        .Field("enabled", &BillboardRenderer::enabled, "Whether it draws");
     b.Class<LODGroup, Component>("", "LODGroup", "Renderers per level of detail")
-        .Property("lodCount", &LODGroup::lodCount)
+        .Property("lodCount", &LODGroup::lodCount, "Number of detail levels")
         .Method(
             "AddLevel",
             [](LODGroup& g, float height) {
@@ -101,8 +109,8 @@ void BindLevels(Binder& b) {
             },
             "The renderers of a level, in order");
     b.Class<QualitySettings>("", "QualitySettings", "Named quality levels and the current one")
-        .Static("names", &QualitySettings::names)
-        .Static("GetQualityLevel", &QualitySettings::GetQualityLevel)
+        .Static("names", &QualitySettings::names, "The names of the quality levels")
+        .Static("GetQualityLevel", &QualitySettings::GetQualityLevel, "The index of the quality level in use")
         .Static(
             "SetQualityLevel",
             [](int index, std::optional<bool> expensive) {
@@ -120,37 +128,38 @@ void BindTweens(Binder& b) {
                   {"OutQuart", Ease::OutQuart}, {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},
                   {"OutQuint", Ease::OutQuint}, {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},
                   {"OutExpo", Ease::OutExpo},   {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},
-                  {"OutCirc", Ease::OutCirc},   {"InOutCirc", Ease::InOutCirc}});
+                  {"OutCirc", Ease::OutCirc},   {"InOutCirc", Ease::InOutCirc}},
+                 "Easing curves of tweens");
     b.Class<Tween>("", "Tween", "A running numeric tween")
-        .Method("IsActive", &Tween::IsActive)
-        .Method("IsPlaying", &Tween::IsPlaying)
-        .Method("IsComplete", &Tween::IsComplete)
-        .Method("Pause", &Tween::Pause)
-        .Method("Play", &Tween::Play)
+        .Method("IsActive", &Tween::IsActive, "Whether it has not been killed or completed")
+        .Method("IsPlaying", &Tween::IsPlaying, "Whether it runs now (not paused)")
+        .Method("IsComplete", &Tween::IsComplete, "Whether it has reached its end")
+        .Method("Pause", &Tween::Pause, "Pauses it where it is")
+        .Method("Play", &Tween::Play, "Runs it again after Pause")
         .Method(
             "Kill", [](Tween& t, std::optional<bool> complete) { t.Kill(complete.value_or(false)); },
             "Stops it; Kill(true) sets the end value first")
         .Method("Complete", &Tween::Complete, "Jumps to the end value")
-        .Method("Elapsed", &Tween::Elapsed)
-        .Method("Duration", &Tween::Duration);
+        .Method("Elapsed", &Tween::Elapsed, "Seconds played of the current loop")
+        .Method("Duration", &Tween::Duration, "Length of one loop in seconds");
 }
 
 void BindNavigation(Binder& b) {
     b.Class<NavMeshHit>("", "NavMeshHit", "The result of a navigation-mesh query")
-        .Field("position", &NavMeshHit::position)
-        .Field("normal", &NavMeshHit::normal)
-        .Field("distance", &NavMeshHit::distance)
-        .Field("mask", &NavMeshHit::mask)
-        .Field("hit", &NavMeshHit::hit);
+        .Field("position", &NavMeshHit::position, "The point found on the mesh")
+        .Field("normal", &NavMeshHit::normal, "Surface normal there")
+        .Field("distance", &NavMeshHit::distance, "Distance from the query point")
+        .Field("mask", &NavMeshHit::mask, "Area mask of the area found")
+        .Field("hit", &NavMeshHit::hit, "Whether anything was found");
     b.Class<NavMesh>("", "NavMesh", "Walkable triangles by area")
-        .StaticField("AllAreas", &NavMesh::AllAreas)
+        .StaticField("AllAreas", &NavMesh::AllAreas, "Area mask with every area (-1)")
         .Static(
             "AddTriangles",
             [](const std::vector<Vector3>& v, const std::vector<int>& i, std::optional<int> area) {
                 return NavMesh::AddTriangles(v, i, area.value_or(0));
             },
             "(vertices, indices[, area]): the number of triangles added")
-        .Static("Clear", &NavMesh::Clear)
+        .Static("Clear", &NavMesh::Clear, "Removes every baked area")
         .Static(
             "SamplePosition",
             [](Vector3 p, float maxDistance, int mask) {
@@ -160,9 +169,9 @@ void BindNavigation(Binder& b) {
             },
             "Answers whether a point was found, and the NavMeshHit");
     b.Class<RaycastHit2D>("", "RaycastHit2D", "One hit of a 2D query")
-        .Field("point", &RaycastHit2D::point)
-        .Field("normal", &RaycastHit2D::normal)
-        .Field("distance", &RaycastHit2D::distance)
+        .Field("point", &RaycastHit2D::point, "The world point hit")
+        .Field("normal", &RaycastHit2D::normal, "Surface normal at the point hit")
+        .Field("distance", &RaycastHit2D::distance, "Distance from the cast's origin")
         .Property(
             "collider", [](const RaycastHit2D& h) { return h.collider; }, "nil when nothing was hit");
 }

@@ -34,14 +34,19 @@ void BindApplication(Binder& b) {
     b.Class<Application>("", "Application", "Platform identity, folders, quitting")
         .StaticProperty("platform", &Application::platform, "A RuntimePlatform value")
         .StaticProperty("isMobilePlatform", &Application::isMobilePlatform, "Android or iOS")
-        .StaticProperty("isEditor", &Application::isEditor)
+        .StaticProperty("isEditor", &Application::isEditor,
+                        "Whether the platform is an editor (zeb run --platform editor)")
         .StaticProperty("dataPath", &Application::dataPath, "The installed application's data")
         .StaticProperty("persistentDataPath", &Application::persistentDataPath, "Writable, survives updates")
         .StaticProperty("streamingAssetsPath", &Application::streamingAssetsPath, "Read-only shipped content")
-        .StaticProperty("temporaryCachePath", &Application::temporaryCachePath)
-        .StaticProperty("identifier", &Application::identifier)
-        .StaticProperty("version", &Application::version)
-        .StaticProperty("productName", [] { return Application::settings().productName; })
+        .StaticProperty("temporaryCachePath", &Application::temporaryCachePath,
+                        "A folder for cached files the system may clear")
+        .StaticProperty("identifier", &Application::identifier,
+                        "The game's identifier (game.json, or made from the content folder)")
+        .StaticProperty("version", &Application::version, "The game's version text (game.json)")
+        .StaticProperty(
+            "productName", [] { return Application::settings().productName; },
+            "The game's display name (game.json)")
         .Static("GetLaunchOption", &Application::GetLaunchOption,
                 "GetLaunchOption(name): a value the host was started with (zeb run --server, --kcp), or \"\"")
         .Static(
@@ -53,7 +58,7 @@ void BindScreen(Binder& b) {
     b.Class<Screen>("", "Screen", "The device screen")
         .StaticProperty("width", &Screen::width, "Pixels")
         .StaticProperty("height", &Screen::height, "Pixels")
-        .StaticProperty("dpi", &Screen::dpi)
+        .StaticProperty("dpi", &Screen::dpi, "Pixels per inch of the screen")
         .StaticProperty("safeArea", &Screen::safeArea,
                         "Pixels; the whole screen when the device has no cut-outs")
         .StaticProperty("sleepTimeout", &Screen::sleepTimeout, &Screen::set_sleepTimeout,
@@ -72,8 +77,10 @@ void BindScreen(Binder& b) {
             "Capture(path): draws the screen now and writes it as a PNG (a relative path: in the data "
             "folder); false (logged) when it cannot");
     b.Class<SleepTimeout>("", "SleepTimeout", "Values of Screen.sleepTimeout")
-        .Constant("NeverSleep", SleepTimeout::NeverSleep)
-        .Constant("SystemSetting", SleepTimeout::SystemSetting);
+        .Constant("NeverSleep", SleepTimeout::NeverSleep,
+                  "Screen.sleepTimeout value that keeps the screen on (-1)")
+        .Constant("SystemSetting", SleepTimeout::SystemSetting,
+                  "Screen.sleepTimeout value that follows the device's setting (-2)");
 }
 
 // A setting, or the script's default (else the type's empty value).
@@ -84,17 +91,17 @@ V ReadPref(std::string_view key, std::optional<V> fallback) {
 
 void BindPlayerPrefs(Binder& b) {
     b.Class<PlayerPrefs>("", "PlayerPrefs", "Persistent settings; every write is durable at once")
-        .Static("SetString", &PlayerPrefs::SetString)
+        .Static("SetString", &PlayerPrefs::SetString, "(key, value): stores a text under the key")
         .Static("GetString", &ReadPref<std::string, &PlayerPrefs::GetString>,
                 "The default (\"\") when absent or not a string")
-        .Static("SetInt", &PlayerPrefs::SetInt)
+        .Static("SetInt", &PlayerPrefs::SetInt, "(key, value): stores a whole number under the key")
         .Static("GetInt", &ReadPref<int, &PlayerPrefs::GetInt>, "The default (0) when absent or not an int")
-        .Static("SetFloat", &PlayerPrefs::SetFloat)
+        .Static("SetFloat", &PlayerPrefs::SetFloat, "(key, value): stores a number under the key")
         .Static("GetFloat", &ReadPref<float, &PlayerPrefs::GetFloat>,
                 "The default (0) when absent or not a float")
-        .Static("HasKey", &PlayerPrefs::HasKey)
-        .Static("DeleteKey", &PlayerPrefs::DeleteKey)
-        .Static("DeleteAll", &PlayerPrefs::DeleteAll)
+        .Static("HasKey", &PlayerPrefs::HasKey, "(key): whether anything is stored under the key")
+        .Static("DeleteKey", &PlayerPrefs::DeleteKey, "(key): removes the key and its value")
+        .Static("DeleteAll", &PlayerPrefs::DeleteAll, "Removes every key of this game")
         .Static("Save", &PlayerPrefs::Save, "Nothing to do: writes are durable already");
 }
 

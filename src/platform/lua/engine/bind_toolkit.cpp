@@ -55,8 +55,10 @@ void BindEventClass(Binder& b, const char* name, const char* doc) {
         .Method(
             "RemoveListener", [](H& h, double id) { h.Get().RemoveListener(static_cast<std::uint64_t>(id)); },
             "Removes the listener of that id (nothing when unknown)")
-        .Method("RemoveAllListeners", [](H& h) { h.Get().RemoveAllListeners(); })
-        .Method("GetListenerCount", [](H& h) { return h.Get().GetListenerCount(); })
+        .Method(
+            "RemoveAllListeners", [](H& h) { h.Get().RemoveAllListeners(); }, "Removes every listener")
+        .Method(
+            "GetListenerCount", [](H& h) { return h.Get().GetListenerCount(); }, "Number of listeners")
         .Method(
             "Invoke", [](H& h, A... args) { h.Get().Invoke(args...); }, "Calls every listener now");
 }
@@ -78,18 +80,22 @@ void BindEvents(Binder& b) {
 void BindRects(Binder& b) {
     b.Enum<RectTransform::Axis>(
         "", "RectTransformAxis",
-        {{"Horizontal", RectTransform::Axis::Horizontal}, {"Vertical", RectTransform::Axis::Vertical}});
+        {{"Horizontal", RectTransform::Axis::Horizontal}, {"Vertical", RectTransform::Axis::Vertical}},
+        "A rectangle's axis");
     b.Enum<RectTransform::Edge>("", "RectTransformEdge",
                                 {{"Left", RectTransform::Edge::Left},
                                  {"Right", RectTransform::Edge::Right},
                                  {"Top", RectTransform::Edge::Top},
-                                 {"Bottom", RectTransform::Edge::Bottom}});
+                                 {"Bottom", RectTransform::Edge::Bottom}},
+                                "A side of the parent's rectangle");
     b.Class<RectTransform, Transform>("", "RectTransform",
                                       "A rectangle placed in its parent's by anchors, pivot and size; "
                                       "screen-space canvases use pixels with the origin at the bottom left")
         .Fields()
-        .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin)
-        .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax)
+        .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin,
+                  "Lower left corner's offset from the lower left anchor")
+        .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax,
+                  "Upper right corner's offset from the upper right anchor")
         .Property("rect", &RectTransform::rect, "Local rectangle, relative to the pivot")
         .Method(
             "GetWorldCorners",
@@ -98,8 +104,10 @@ void BindRects(Binder& b) {
                 return std::vector<Vector3>(c.begin(), c.end());
             },
             "Lower left, upper left, upper right, lower right (a table of 4 Vector3)")
-        .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors)
-        .Method("SetInsetAndSizeFromParentEdge", &RectTransform::SetInsetAndSizeFromParentEdge);
+        .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors,
+                "(axis, size): sets the width or height, keeping the anchors")
+        .Method("SetInsetAndSizeFromParentEdge", &RectTransform::SetInsetAndSizeFromParentEdge,
+                "(edge, inset, size): places it at that distance from a parent edge with that size");
     b.Class<RectTransformUtility>("", "RectTransformUtility", "Screen points and rectangles")
         .Static(
             "ScreenPointToLocalPointInRectangle",
@@ -110,34 +118,41 @@ void BindRects(Binder& b) {
             },
             "The local point along the camera's ray (nil camera: screen space), or nil when the "
             "rectangle's plane is edge-on or behind the camera")
-        .Static("RectangleContainsScreenPoint", [](const RectTransform& rt, Vector2 screen, Camera* cam) {
-            return RectangleContainsScreenPoint(rt, screen, cam);
-        });
+        .Static(
+            "RectangleContainsScreenPoint",
+            [](const RectTransform& rt, Vector2 screen, Camera* cam) {
+                return RectangleContainsScreenPoint(rt, screen, cam);
+            },
+            "(rect, screenPoint, camera): whether the point lies inside (nil camera: screen space)");
 }
 
 void BindCanvases(Binder& b) {
     b.Enum<RenderMode>("", "RenderMode",
                        {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
                         {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
-                        {"WorldSpace", RenderMode::WorldSpace}});
+                        {"WorldSpace", RenderMode::WorldSpace}},
+                       "Where a canvas is drawn: over the screen, through a camera, or in the world");
     b.Class<Canvas, Behaviour>("", "Canvas", "The root of an interface tree")
         .Fields()
-        .Field("planeDistance", &Canvas::planeDistance)
+        .Field("planeDistance", &Canvas::planeDistance,
+               "Distance from the camera a camera-space canvas is placed at, in world units")
         .Field("worldCamera", &Canvas::worldCamera, "The camera a camera-space canvas stands in front of")
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, "Kept above 0")
-        .Property("isRootCanvas", &Canvas::isRootCanvas)
-        .Property("rootCanvas", &Canvas::rootCanvas)
+        .Property("isRootCanvas", &Canvas::isRootCanvas, "Whether no canvas lies above it")
+        .Property("rootCanvas", &Canvas::rootCanvas, "The topmost canvas above it (itself for a root canvas)")
         .Static(
             "ForceUpdateCanvases", [] { Canvas::UpdateCanvases(true); },
             "Fits every root canvas to the screen (or its camera) and lays out now");
     using S = CanvasScaler;
     b.Enum<S::ScaleMode>("", "CanvasScalerScaleMode",
                          {{"ConstantPixelSize", S::ScaleMode::ConstantPixelSize},
-                          {"ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize}});
+                          {"ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize}},
+                         "How a CanvasScaler scales its canvas");
     b.Enum<S::ScreenMatchMode>("", "CanvasScalerScreenMatchMode",
                                {{"MatchWidthOrHeight", S::ScreenMatchMode::MatchWidthOrHeight},
                                 {"Expand", S::ScreenMatchMode::Expand},
-                                {"Shrink", S::ScreenMatchMode::Shrink}});
+                                {"Shrink", S::ScreenMatchMode::Shrink}},
+                               "How a CanvasScaler matches a screen of another aspect");
     b.Class<S, Behaviour>("", "CanvasScaler", "Sets the root canvas's scale factor from the screen size")
         .Fields();
     b.Class<CanvasGroup, Behaviour>("", "CanvasGroup",
@@ -148,25 +163,28 @@ void BindCanvases(Binder& b) {
 void BindGraphics(Binder& b) {
     b.Class<Graphic, Behaviour>("", "Graphic", "A coloured rectangle a canvas draws")
         .Fields()
-        .Property("rectTransform", &Graphic::rectTransform)
-        .Property("canvas", &Graphic::canvas)
-        .Method("SetNativeSize", &Graphic::SetNativeSize);
+        .Property("rectTransform", &Graphic::rectTransform, "Its rectangle")
+        .Property("canvas", &Graphic::canvas, "The canvas that draws it, nil outside a canvas")
+        .Method("SetNativeSize", &Graphic::SetNativeSize,
+                "Sizes the rectangle to its picture's size in pixels");
     b.Enum<Image::Type>("", "ImageType",
                         {{"Simple", Image::Type::Simple},
                          {"Sliced", Image::Type::Sliced},
                          {"Tiled", Image::Type::Tiled},
-                         {"Filled", Image::Type::Filled}});
+                         {"Filled", Image::Type::Filled}},
+                        "How an image draws its sprite: simple, sliced, tiled or filled");
     b.Enum<Image::FillMethod>("", "ImageFillMethod",
                               {{"Horizontal", Image::FillMethod::Horizontal},
                                {"Vertical", Image::FillMethod::Vertical},
                                {"Radial90", Image::FillMethod::Radial90},
                                {"Radial180", Image::FillMethod::Radial180},
-                               {"Radial360", Image::FillMethod::Radial360}});
+                               {"Radial360", Image::FillMethod::Radial360}},
+                              "How a filled image fills: horizontally, vertically or radially");
     b.Class<Image, Graphic>("", "Image", "A sprite drawn simple, sliced or filled")
         .Fields()
         .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold,
                "Pointers hit only where the sprite is at least this opaque (0: everywhere)")
-        .Field("fillCenter", &Image::fillCenter);
+        .Field("fillCenter", &Image::fillCenter, "Whether a sliced image draws its middle");
     b.Class<RawImage, Graphic>("", "RawImage", "A texture drawn with a UV rectangle").Fields();
     b.Class<RectMask2D, Behaviour>("", "RectMask2D", "Clips drawing and pointers below it to its rectangle")
         .Fields();
@@ -175,13 +193,16 @@ void BindGraphics(Binder& b) {
 void BindText(Binder& b) {
     b.Enum<HorizontalWrapMode>(
         "", "HorizontalWrapMode",
-        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}},
+        "Whether text wraps at its rectangle's width or runs past it");
     b.Enum<VerticalWrapMode>(
         "", "VerticalWrapMode",
-        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}},
+        "Whether text is cut at its rectangle's height or runs past it");
     b.Class<Font, Object>("", "Font", "A TrueType or OpenType font with real glyph metrics")
-        .Property("fontSize", &Font::fontSize)
-        .Property("fontNames", [](const Font& f) { return f.fontNames(); })
+        .Property("fontSize", &Font::fontSize, "The size the font was loaded at, in points")
+        .Property(
+            "fontNames", [](const Font& f) { return f.fontNames(); }, "Names of the font faces it holds")
         .Method(
             "HasCharacter",
             [](const Font& f, double code) { return f.HasCharacter(static_cast<char32_t>(code)); },
@@ -205,7 +226,9 @@ void BindText(Binder& b) {
             "preferredWidth", [](const Text& t) { return t.preferredWidth(); }, "Widest line, unwrapped")
         .Property(
             "preferredHeight", [](const Text& t) { return t.preferredHeight(); }, "Wrapped at its width")
-        .Property("lineCount", [](const Text& t) { return t.Layout().lineCount; })
+        .Property(
+            "lineCount", [](const Text& t) { return t.Layout().lineCount; },
+            "Number of lines the text is laid out in")
         .Property(
             "vertexCount", [](const Text& t) { return static_cast<int>(t.GetMesh().size()); },
             "Six per visible character");
@@ -215,28 +238,37 @@ void BindEventData(Binder& b) {
     using P = PointerEventData;
     b.Class<P>("", "PointerEventData",
                "One pointer's event: where it is, where it was pressed, what it is over")
-        .Field("pointerId", &P::pointerId)
+        .Field("pointerId", &P::pointerId, "Which pointer: the touch's finger id (-1 for a wheel event)")
         .Field("position", &P::position, "Screen pixels, origin bottom left")
         .Field("delta", &P::delta, "Movement since the last event")
-        .Field("pressPosition", &P::pressPosition)
-        .Field("scrollDelta", &P::scrollDelta)
-        .Field("clickTime", &P::clickTime)
-        .Field("clickCount", &P::clickCount)
-        .Field("eligibleForClick", &P::eligibleForClick)
-        .Field("dragging", &P::dragging)
-        .Property("pointerEnter", [](const P& e) { return e.pointerEnter.get(); })
-        .Property("pointerPress", [](const P& e) { return e.pointerPress.get(); })
-        .Property("pointerDrag", [](const P& e) { return e.pointerDrag.get(); })
-        .Property("IsPointerMoving", &P::IsPointerMoving);
+        .Field("pressPosition", &P::pressPosition, "Screen point where the press began")
+        .Field("scrollDelta", &P::scrollDelta, "Wheel movement of this event")
+        .Field("clickTime", &P::clickTime, "Time of the last click, in seconds of unscaled time")
+        .Field("clickCount", &P::clickCount, "Clicks in a row (2 for a double click)")
+        .Field("eligibleForClick", &P::eligibleForClick, "Whether releasing now counts as a click")
+        .Field("dragging", &P::dragging, "Whether a drag is under way")
+        .Property(
+            "pointerEnter", [](const P& e) { return e.pointerEnter.get(); },
+            "The object the pointer is over, nil for none")
+        .Property(
+            "pointerPress", [](const P& e) { return e.pointerPress.get(); },
+            "The object that took the press, nil for none")
+        .Property(
+            "pointerDrag", [](const P& e) { return e.pointerDrag.get(); },
+            "The object being dragged, nil for none")
+        .Property("IsPointerMoving", &P::IsPointerMoving, "Whether the pointer moved this frame");
 }
 
 void BindEventSystem(Binder& b) {
     BindEventData(b);
     b.Class<EventSystem, Behaviour>("", "EventSystem", "Routes touches, scroll and keys to interface objects")
         .Fields()
-        .StaticProperty("current", &EventSystem::current)
-        .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
-        .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject)
+        .StaticProperty("current", &EventSystem::current,
+                        "The event system that routes pointers now, nil when none")
+        .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject,
+                  "The selected object (focus for keys), nil for none")
+        .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject,
+                "Selects that object (nil clears the selection)")
         .Method(
             "IsPointerOverGameObject",
             [](const EventSystem& es, std::optional<int> id) {
@@ -257,50 +289,71 @@ void BindWidgets(Binder& b) {
     b.Class<Selectable, Behaviour>("", "Selectable", "A widget that takes pointers and the selection")
         .Fields()
         .Method("IsInteractable", &Selectable::IsInteractable, "Its flag, and every CanvasGroup above it")
-        .Method("Select", &Selectable::Select);
+        .Method("Select", &Selectable::Select, "Makes it the event system's selected object");
     b.Class<Button, Selectable>("", "Button", "Clicks on release over itself (or on submit)")
-        .Property("onClick", [](Button& w) { return HandleOf(w, &Button::onClick); });
+        .Property(
+            "onClick", [](Button& w) { return HandleOf(w, &Button::onClick); },
+            "Raised when the button is clicked");
     b.Class<Toggle, Selectable>("", "Toggle", "An on/off switch, optionally in a ToggleGroup")
         .Fields()
-        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
-        .Property("group", &Toggle::group, &Toggle::set_group)
-        .Property("onValueChanged", [](Toggle& w) { return HandleOf(w, &Toggle::onValueChanged); });
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify,
+                "Sets isOn without raising onValueChanged")
+        .Property("group", &Toggle::group, &Toggle::set_group, "The group it belongs to, nil for none")
+        .Property(
+            "onValueChanged", [](Toggle& w) { return HandleOf(w, &Toggle::onValueChanged); },
+            "Raised with isOn when it changes");
     b.Class<ToggleGroup, Behaviour>("", "ToggleGroup",
                                     "At most one toggle on (exactly one unless allowSwitchOff)")
         .Fields()
-        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
-        .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
-        .Method("SetAllTogglesOff",
-                [](ToggleGroup& g, std::optional<bool> notify) { g.SetAllTogglesOff(notify.value_or(true)); })
-        .Method("EnsureValidState", &ToggleGroup::EnsureValidState);
+        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn, "Whether any toggle of the group is on")
+        .Method("ActiveToggles", &ToggleGroup::ActiveToggles, "The toggles of the group that are on")
+        .Method(
+            "SetAllTogglesOff",
+            [](ToggleGroup& g, std::optional<bool> notify) { g.SetAllTogglesOff(notify.value_or(true)); },
+            "(sendCallback = true): turns every toggle off")
+        .Method("EnsureValidState", &ToggleGroup::EnsureValidState,
+                "Turns one toggle on when the group needs one and none is on");
     b.Enum<SliderDirection>("", "SliderDirection",
                             {{"LeftToRight", SliderDirection::LeftToRight},
                              {"RightToLeft", SliderDirection::RightToLeft},
                              {"BottomToTop", SliderDirection::BottomToTop},
-                             {"TopToBottom", SliderDirection::TopToBottom}});
+                             {"TopToBottom", SliderDirection::TopToBottom}},
+                            "Which way a slider or scrollbar value grows");
     b.Class<Slider, Selectable>("", "Slider", "A value between minValue and maxValue set by dragging")
         .Fields()
-        .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
-        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
-        .Property("onValueChanged", [](Slider& w) { return HandleOf(w, &Slider::onValueChanged); });
+        .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue,
+                  "The value mapped to 0..1 between minValue and maxValue")
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify,
+                "Sets the value without raising onValueChanged")
+        .Property(
+            "onValueChanged", [](Slider& w) { return HandleOf(w, &Slider::onValueChanged); },
+            "Raised with the value when it changes");
     b.Class<Scrollbar, Selectable>("", "Scrollbar", "A handle over a track, value 0..1")
         .Fields()
-        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify)
-        .Property("onValueChanged", [](Scrollbar& w) { return HandleOf(w, &Scrollbar::onValueChanged); });
+        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify,
+                "Sets the value without raising onValueChanged")
+        .Property(
+            "onValueChanged", [](Scrollbar& w) { return HandleOf(w, &Scrollbar::onValueChanged); },
+            "Raised with the value (0..1) when it changes");
     using M = ScrollRect::MovementType;
     b.Enum<M>("", "ScrollRectMovementType",
-              {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}});
+              {{"Unrestricted", M::Unrestricted}, {"Elastic", M::Elastic}, {"Clamped", M::Clamped}},
+              "What a scroll view does past its content's edges");
     b.Class<ScrollRect, Behaviour>("", "ScrollRect", "Content dragged and scrolled inside a viewport")
         .Fields()
-        .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity)
+        .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity,
+                  "Content speed in pixels per second")
         .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition,
                   "(0,0) bottom left of the content, (1,1) top right")
         .Property("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
-                  &ScrollRect::set_horizontalNormalizedPosition)
+                  &ScrollRect::set_horizontalNormalizedPosition,
+                  "Horizontal scroll position, 0 left to 1 right")
         .Property("verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
-                  &ScrollRect::set_verticalNormalizedPosition)
-        .Method("StopMovement", &ScrollRect::StopMovement)
-        .Property("onValueChanged", [](ScrollRect& w) { return HandleOf(w, &ScrollRect::onValueChanged); });
+                  &ScrollRect::set_verticalNormalizedPosition, "Vertical scroll position, 0 bottom to 1 top")
+        .Method("StopMovement", &ScrollRect::StopMovement, "Stops the inertia at once")
+        .Property(
+            "onValueChanged", [](ScrollRect& w) { return HandleOf(w, &ScrollRect::onValueChanged); },
+            "Raised with the normalized position when the content moves");
 }
 
 void BindLayout(Binder& b) {
@@ -313,7 +366,8 @@ void BindLayout(Binder& b) {
                         {"MiddleRight", TextAnchor::MiddleRight},
                         {"LowerLeft", TextAnchor::LowerLeft},
                         {"LowerCenter", TextAnchor::LowerCenter},
-                        {"LowerRight", TextAnchor::LowerRight}});
+                        {"LowerRight", TextAnchor::LowerRight}},
+                       "Where text sits in its rectangle");
     b.Class<LayoutElement, Behaviour>("", "LayoutElement",
                                       "Overrides an object's layout sizes; -1 leaves one to others")
         .Fields();
@@ -328,8 +382,12 @@ void BindLayout(Binder& b) {
                 g.padding = {int(v.x), int(v.y), int(v.z), int(v.w)};
             },
             "Vector4(left, right, top, bottom) in whole units")
-        .Property("preferredWidth", [](LayoutGroup& g) { return g.preferredWidth(); })
-        .Property("preferredHeight", [](LayoutGroup& g) { return g.preferredHeight(); });
+        .Property(
+            "preferredWidth", [](LayoutGroup& g) { return g.preferredWidth(); },
+            "Width its children ask for, padding included")
+        .Property(
+            "preferredHeight", [](LayoutGroup& g) { return g.preferredHeight(); },
+            "Height its children ask for, padding included");
     using HV = HorizontalOrVerticalLayoutGroup;
     b.Class<HV, LayoutGroup>("", "HorizontalOrVerticalLayoutGroup", "A row or a column").Fields();
     b.Class<HorizontalLayoutGroup, HV>("", "HorizontalLayoutGroup", "Children left to right");
@@ -339,33 +397,40 @@ void BindLayout(Binder& b) {
                       {{"UpperLeft", G::Corner::UpperLeft},
                        {"UpperRight", G::Corner::UpperRight},
                        {"LowerLeft", G::Corner::LowerLeft},
-                       {"LowerRight", G::Corner::LowerRight}});
+                       {"LowerRight", G::Corner::LowerRight}},
+                      "The corner a grid places its first cell in");
     b.Enum<G::Axis>("", "GridLayoutGroupAxis",
-                    {{"Horizontal", G::Axis::Horizontal}, {"Vertical", G::Axis::Vertical}});
+                    {{"Horizontal", G::Axis::Horizontal}, {"Vertical", G::Axis::Vertical}},
+                    "Whether a grid fills rows or columns first");
     b.Enum<G::Constraint>("", "GridLayoutGroupConstraint",
                           {{"Flexible", G::Constraint::Flexible},
                            {"FixedColumnCount", G::Constraint::FixedColumnCount},
-                           {"FixedRowCount", G::Constraint::FixedRowCount}});
+                           {"FixedRowCount", G::Constraint::FixedRowCount}},
+                          "What fixes a grid's shape: nothing, the column count or the row count");
     b.Class<G, LayoutGroup>("", "GridLayoutGroup", "Cells of one size in rows and columns").Fields();
     using F = ContentSizeFitter;
     b.Enum<F::FitMode>("", "ContentSizeFitterFitMode",
                        {{"Unconstrained", F::FitMode::Unconstrained},
                         {"MinSize", F::FitMode::MinSize},
-                        {"PreferredSize", F::FitMode::PreferredSize}});
+                        {"PreferredSize", F::FitMode::PreferredSize}},
+                       "How a ContentSizeFitter sizes a side: unconstrained, minimum or preferred size");
     b.Class<F, Behaviour>("", "ContentSizeFitter", "Sizes the object to its layout's min or preferred size")
-        .Field("horizontalFit", &F::horizontalFit)
-        .Field("verticalFit", &F::verticalFit);
+        .Field("horizontalFit", &F::horizontalFit, "How the width follows the content")
+        .Field("verticalFit", &F::verticalFit, "How the height follows the content");
     using A = AspectRatioFitter;
     b.Enum<A::AspectMode>("", "AspectRatioFitterAspectMode",
                           {{"None", A::AspectMode::None},
                            {"WidthControlsHeight", A::AspectMode::WidthControlsHeight},
                            {"HeightControlsWidth", A::AspectMode::HeightControlsWidth},
                            {"FitInParent", A::AspectMode::FitInParent},
-                           {"EnvelopeParent", A::AspectMode::EnvelopeParent}});
+                           {"EnvelopeParent", A::AspectMode::EnvelopeParent}},
+                          "How an AspectRatioFitter sizes its rectangle");
     b.Class<A, Behaviour>("", "AspectRatioFitter", "Keeps width over height").Fields();
     b.Class<LayoutRebuilder>("", "LayoutRebuilder", "Runs layouts (they also run every frame before render)")
-        .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate)
-        .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild);
+        .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate,
+                "Lays out that rectangle and its children now")
+        .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild,
+                "Lays out that rectangle at the next layout pass");
 }
 
 void BindInputWidgets(Binder& b) {
@@ -384,47 +449,62 @@ void BindInputWidgets(Binder& b) {
             },
             "The options' texts (a table of strings)")
         .Method("AddOptions", &Dropdown::AddOptions, "Appends options from a table of strings")
-        .Method("ClearOptions", &Dropdown::ClearOptions)
-        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
-        .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
-        .Method("Show", &Dropdown::Show)
-        .Method("Hide", &Dropdown::Hide)
-        .Property("IsExpanded", &Dropdown::IsExpanded)
-        .Property("onValueChanged", [](Dropdown& w) { return HandleOf(w, &Dropdown::onValueChanged); });
+        .Method("ClearOptions", &Dropdown::ClearOptions, "Removes every option")
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify,
+                "Selects that option index without raising onValueChanged")
+        .Method("RefreshShownValue", &Dropdown::RefreshShownValue,
+                "Redraws the caption from the selected option")
+        .Method("Show", &Dropdown::Show, "Opens the list")
+        .Method("Hide", &Dropdown::Hide, "Closes the list")
+        .Property("IsExpanded", &Dropdown::IsExpanded, "Whether the list is open")
+        .Property(
+            "onValueChanged", [](Dropdown& w) { return HandleOf(w, &Dropdown::onValueChanged); },
+            "Raised with the new option index when the selection changes");
     using F = InputField;
     b.Enum<F::ContentType>("", "InputFieldContentType",
                            {{"Standard", F::ContentType::Standard},
                             {"IntegerNumber", F::ContentType::IntegerNumber},
                             {"DecimalNumber", F::ContentType::DecimalNumber},
                             {"Alphanumeric", F::ContentType::Alphanumeric},
-                            {"Password", F::ContentType::Password}});
+                            {"Password", F::ContentType::Password}},
+                           "Which characters an input field accepts and how it shows them");
     b.Enum<F::LineType>("", "InputFieldLineType",
                         {{"SingleLine", F::LineType::SingleLine},
                          {"MultiLineSubmit", F::LineType::MultiLineSubmit},
-                         {"MultiLineNewline", F::LineType::MultiLineNewline}});
+                         {"MultiLineNewline", F::LineType::MultiLineNewline}},
+                        "Whether an input field takes one line or several");
     b.Class<F, Selectable>("", "InputField",
                            "Text typed while focused (keys by name; one character types it)")
         .Fields()
-        .Method("SetTextWithoutNotify", &F::SetTextWithoutNotify)
-        .Property("isFocused", &F::isFocused)
-        .Method("ActivateInputField", &F::ActivateInputField)
-        .Method("DeactivateInputField", &F::DeactivateInputField)
+        .Method("SetTextWithoutNotify", &F::SetTextWithoutNotify,
+                "Sets the text without raising onValueChanged")
+        .Property("isFocused", &F::isFocused, "Whether it takes the keyboard now")
+        .Method("ActivateInputField", &F::ActivateInputField, "Gives it the keyboard")
+        .Method("DeactivateInputField", &F::DeactivateInputField, "Takes the keyboard away, ending the edit")
         .Property("caretPosition", &F::caretPosition, &F::set_caretPosition,
                   "In characters; setting it collapses the selection there")
-        .Property("selectionAnchorPosition", &F::selectionAnchorPosition, &F::set_selectionAnchorPosition)
+        .Property("selectionAnchorPosition", &F::selectionAnchorPosition, &F::set_selectionAnchorPosition,
+                  "Where the selection starts, in characters; the caret is the other end")
         .Property("selectionFocusPosition", &F::selectionFocusPosition, &F::set_selectionFocusPosition,
                   "The caret's end of the selection")
-        .Field("onFocusSelectAll", &F::onFocusSelectAll)
-        .Field("caretBlinkRate", &F::caretBlinkRate)
-        .Field("caretWidth", &F::caretWidth)
-        .Field("caretColor", &F::caretColor)
-        .Field("selectionColor", &F::selectionColor)
-        .Method("SelectAll", &F::SelectAll)
-        .Method("MoveTextStart", &F::MoveTextStart)
-        .Method("MoveTextEnd", &F::MoveTextEnd)
-        .Property("onValueChanged", [](F& w) { return HandleOf(w, &F::onValueChanged); })
-        .Property("onEndEdit", [](F& w) { return HandleOf(w, &F::onEndEdit); })
-        .Property("onSubmit", [](F& w) { return HandleOf(w, &F::onSubmit); });
+        .Field("onFocusSelectAll", &F::onFocusSelectAll, "Whether getting focus selects the whole text")
+        .Field("caretBlinkRate", &F::caretBlinkRate, "Caret blinks per second")
+        .Field("caretWidth", &F::caretWidth, "Caret width in pixels")
+        .Field("caretColor", &F::caretColor, "Caret colour")
+        .Field("selectionColor", &F::selectionColor, "Colour behind selected text")
+        .Method("SelectAll", &F::SelectAll, "Selects the whole text")
+        .Method("MoveTextStart", &F::MoveTextStart,
+                "(shift): caret to the start; shift extends the selection")
+        .Method("MoveTextEnd", &F::MoveTextEnd, "(shift): caret to the end; shift extends the selection")
+        .Property(
+            "onValueChanged", [](F& w) { return HandleOf(w, &F::onValueChanged); },
+            "Raised with the text on every change")
+        .Property(
+            "onEndEdit", [](F& w) { return HandleOf(w, &F::onEndEdit); },
+            "Raised with the text when editing ends")
+        .Property(
+            "onSubmit", [](F& w) { return HandleOf(w, &F::onSubmit); },
+            "Raised with the text when the user submits (Enter)");
 }
 
 }  // namespace

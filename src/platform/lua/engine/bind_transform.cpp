@@ -74,26 +74,31 @@ void BindHierarchy(ClassBuilder<Transform>& c) {
             },
             "nil detaches; the world pose stays unless worldPositionStays is false")
         .Property("root", &Transform::root, "The topmost transform of the hierarchy")
-        .Property("childCount", &Transform::childCount)
+        .Property("childCount", &Transform::childCount, "Number of direct children")
         .Method("GetChild", &ChildAt, "The child at a 0-based index; out of range is an error")
         .Method("Find", &Transform::Find, "A descendant by name or \"a/b/c\" path, or nil")
-        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex, "Its index among its parent's children")
         .Method("SetSiblingIndex", &Transform::SetSiblingIndex, "Clamped to the siblings' range")
-        .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
-        .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling,
+                "Moves it first among its siblings (drawn first under a canvas)")
+        .Method("SetAsLastSibling", &Transform::SetAsLastSibling,
+                "Moves it last among its siblings (drawn on top under a canvas)")
         .Method("IsChildOf", &Transform::IsChildOf, "True for itself and for its descendants")
-        .Method("DetachChildren", &Transform::DetachChildren);
+        .Method("DetachChildren", &Transform::DetachChildren, "Moves every child to the scene root");
 }
 
 void BindPose(ClassBuilder<Transform>& c) {
     c.Property("position", &Transform::position, &Transform::set_position, "World space")
-        .Property("localPosition", &Transform::localPosition, &Transform::set_localPosition)
+        .Property("localPosition", &Transform::localPosition, &Transform::set_localPosition,
+                  "Position relative to the parent")
         .Property("rotation", &Transform::rotation, &Transform::set_rotation, "World space")
-        .Property("localRotation", &Transform::localRotation, &Transform::set_localRotation)
+        .Property("localRotation", &Transform::localRotation, &Transform::set_localRotation,
+                  "Rotation relative to the parent")
         .Property("eulerAngles", &Transform::eulerAngles, &Transform::set_eulerAngles, "Degrees, world space")
         .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles,
                   "Degrees")
-        .Property("localScale", &Transform::localScale, &Transform::set_localScale)
+        .Property("localScale", &Transform::localScale, &Transform::set_localScale,
+                  "Scale relative to the parent")
         .Property("lossyScale", &Transform::lossyScale, "World scale")
         .Property("forward", &Transform::forward, "World +z of the transform")
         .Property("right", &Transform::right, "World +x of the transform")
@@ -105,11 +110,12 @@ void BindSpaceChanges(ClassBuilder<Transform>& c) {
         .Method("InverseTransformPoint", &Transform::InverseTransformPoint, "World point to local")
         .Method("TransformDirection", &Transform::TransformDirection,
                 "Local direction to world (rotation only)")
-        .Method("InverseTransformDirection", &Transform::InverseTransformDirection)
+        .Method("InverseTransformDirection", &Transform::InverseTransformDirection,
+                "A world direction in local space, ignoring scale")
         .Method("Translate", &TranslateBy, "Moves in Space.Self (the default) or Space.World")
-        .Method("Translate", &TranslateXyz)
+        .Method("Translate", &TranslateXyz, "(x, y, z, space = Space.Self): moves by that offset")
         .Method("Rotate", &RotateBy, "Turns by Euler degrees in Space.Self (the default) or Space.World")
-        .Method("Rotate", &RotateXyz)
+        .Method("Rotate", &RotateXyz, "(x, y, z, space = Space.Self): turns by those Euler degrees")
         .Method("RotateAround", &RotateAround, "Turns about an axis through a world point, by degrees")
         .Method("LookAt", &LookAtTransform, "Turns forward toward the target; worldUp defaults to Vector3.up")
         .Method("LookAt", &LookToward, "The same toward a world point");
