@@ -104,7 +104,8 @@ std::optional<std::string> SnapshotPathProblem(const fs::path& path) {
     std::error_code ec;
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (fs::is_directory(path, ec)) return "it is a folder; give a file such as " + (path / "shot.png").string();
+    if (fs::is_directory(path, ec))
+        return "it is a folder; give a file such as " + (path / "shot.png").string();
     if (ext != ".png") return "a snapshot is a PNG file: give a name ending in .png";
     fs::path parent = fs::absolute(path, ec).parent_path();
     if (!fs::is_directory(parent, ec)) return "no folder " + parent.string();
@@ -341,9 +342,10 @@ int Run(const RunOptions& o) {
         if (auto step = ParseFrameStep(n)) {
             snapshotStep = *step;
         } else {
-            std::cerr << "zeb run: --snapshot-every N DIR: N is how many frames apart, a whole number from 1, "
-                         "got \""
-                      << n << "\"\n";
+            std::cerr
+                << "zeb run: --snapshot-every N DIR: N is how many frames apart, a whole number from 1, "
+                   "got \""
+                << n << "\"\n";
             return 2;
         }
         if (fs::exists(snapshotDir, ec) && !fs::is_directory(snapshotDir, ec)) {

@@ -53,7 +53,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     if (!set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return fail(std::string("cannot open the display \"") + std::getenv("DISPLAY") + "\" named by DISPLAY");
+            return fail(std::string("cannot open the display \"") + std::getenv("DISPLAY") +
+                        "\" named by DISPLAY");
     } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return fail("no display for a window");
     }
