@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -111,8 +112,9 @@ std::optional<std::string> SnapshotPathProblem(const fs::path& path) {
     if (!fs::is_directory(parent, ec)) return "no folder " + parent.string();
     if (fs::exists(path, ec)) {
         if (!fs::is_regular_file(path, ec)) return "it is not a regular file";
-        std::string head = engine::ReadWholeFile(path.string()).value_or("").substr(0, 8);
-        if (head != std::string("\x89PNG\r\n\x1a\n", 8))
+        char head[8] = {};
+        std::ifstream(path, std::ios::binary).read(head, sizeof head);
+        if (std::string_view(head, sizeof head) != std::string_view("\x89PNG\r\n\x1a\n", 8))
             return "the file there is not a PNG; not replacing it (remove it or choose another name)";
     }
     return std::nullopt;

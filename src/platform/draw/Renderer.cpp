@@ -148,14 +148,19 @@ class TypeKinds {
     }
     unsigned KindsOf(Component* c) {
         const std::type_info* type = &typeid(*c);
+        // A chain of As<...>() asks about one component several times in a row.
+        if (type == lastType_) return lastKinds_;
+        lastType_ = type;
         for (const auto& [t, kinds] : known_)
-            if (t == type) return kinds;
+            if (t == type) return lastKinds_ = kinds;
         unsigned kinds = 0, i = 0;
         ((kinds |= dynamic_cast<Known*>(c) ? 1u << i : 0u, ++i), ...);
         known_.emplace_back(type, kinds);
-        return kinds;
+        return lastKinds_ = kinds;
     }
     std::vector<std::pair<const std::type_info*, unsigned>> known_;
+    const std::type_info* lastType_ = nullptr;
+    unsigned lastKinds_ = 0;
 };
 
 }  // namespace
