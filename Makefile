@@ -34,7 +34,7 @@ fuzz: bootstrap
 # The sample game's screen after three seconds, for the README.
 snapshot: build
 	@mkdir -p docs/images
-	@./build/bin/zeb run content/sample --fps 30 --frames 90 --data-dir build/snapshot-data --input content/sample/input.jsonl --snapshot docs/images/sample.png >/dev/null
+	@./build/bin/zeb run content/sample --fps 30 --frames 90 --seed 1 --data-dir build/snapshot-data --input content/sample/input.jsonl --snapshot docs/images/sample.png >/dev/null
 	@echo "wrote docs/images/sample.png"
 
 format:

@@ -1,9 +1,12 @@
 // The software renderer's frame against the drawing library's own floor in
-// the same run: 1,000 sprites and 200 text labels drawn at 1280 x 720
-// through the scene walk (objects, sorting, meshes, glyph lookup),
-// and the same 1,000 textured rectangles and 200 strings drawn by cairo
-// straight from prepared patterns and glyph runs. Counters: frames per
-// second and the ratio of the two times (vs_cairo; the goal is at most 1.25).
+// the same run, at 1280 x 720. Two scenes: 1,000 sprites and 200 text
+// labels drawn through the scene walk (objects, sorting, meshes, glyph
+// lookup) against the same textured rectangles and strings drawn by cairo
+// straight from prepared patterns and glyph runs; and the sample game's
+// screen as `make snapshot` shows it (its scripts run headless to frame 90
+// with its input file), against cairo replaying the very drawing calls
+// that frame made, recorded once. Counters: frames per second and the
+// ratio of the two times (vs_cairo; the goal is at most 1.25).
 #include <benchmark/benchmark.h>
 
 #include <cairo-ft.h>
@@ -11,11 +14,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/MultiThreadManager.h"
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -23,10 +29,15 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Font.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/system/FileRead.h"
+#include "platform/system/Input.h"
 #include "platform/system/Screen.h"
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Text.h"
 #include "platform/toolkit/Toolkit.h"
+#include "startup/Boot.h"
+#include "startup/GameManager.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -160,6 +171,65 @@ struct Floor {
     }
 };
 
+// Cairo replaying a recorded frame onto an image of its size: the same
+// drawing calls, paths already built, no scene walk. The target is cleared
+// outside the timing, so cairo replays straight onto it (a clear target
+// spares it clearing the area first).
+struct Replay {
+    cairo_surface_t* target;
+    cairo_t* cr;
+    cairo_surface_t* recording;
+
+    explicit Replay(cairo_surface_t* recorded) : recording(recorded) {
+        target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+        cr = cairo_create(target);
+    }
+    ~Replay() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(target);
+        cairo_surface_destroy(recording);
+    }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+    double TimedDraw() {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        double start = CpuNs();
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, recording, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_flush(target);
+        return CpuNs() - start;
+    }
+    // Whether the replay put down the renderer's pixels (a floor that drew
+    // less would flatter the ratio).
+    bool Matches(const Renderer& r) const {
+        const auto* a = cairo_image_surface_get_data(target);
+        int stride = cairo_image_surface_get_stride(target);
+        long differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth * 4; ++x) {
+                int d = int(a[y * stride + x]) - int(r.data()[y * r.stride() + x]);
+                differ += d > 2 || d < -2;
+            }
+        return differ <= long(kWidth) * kHeight / 1000;
+    }
+};
+
+// The synthetic scene's frame against the replay of its own recording too,
+// as a check that the two floors agree (replay_vs_floor).
+double ReplayAgainstFloor(Renderer& renderer, Floor& floor, const Scene& scene) {
+    Replay replay(renderer.Record(kWidth, kHeight, Renderer::Layout::Current));
+    double replayed = 0, drawn = 0;
+    for (int i = 0; i < 50; ++i) {
+        replayed += replay.TimedDraw();
+        double start = CpuNs();
+        floor.Draw(scene);
+        drawn += CpuNs() - start;
+    }
+    return replayed / drawn;
+}
+
 void BM_RenderFrame(benchmark::State& state) {
     Scene scene(int(state.range(0)), int(state.range(1)));
     Floor floor(scene);
@@ -190,7 +260,81 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["fps"] = 1e9 / (frameNs / runs);
     state.counters["vs_cairo"] = ratio / runs;
     state.counters["vs_cairo_with_layout"] = ownRatio / runs;
+    state.counters["replay_vs_floor"] = ReplayAgainstFloor(renderer, floor, scene);
 }
+
+// The sample game run headless to the frame `make snapshot` writes.
+struct SampleScreen {
+    SampleScreen() {
+        zebtest::ConfigureSampleApplication("bench/render_sample");
+        LogStream::Instance().SetConsoleEnabled(false);  // the game's own lines are noise here
+        Screen::SetResolution(kWidth, kHeight);
+        std::string why;
+        std::vector<InputEvent> events;
+        auto text = ReadWholeFile(zebtest::SampleContentDir() + "/input.jsonl", &why);
+        if (text && ParseInputEvents(*text, events, &why)) {
+            Input::Install();
+            for (auto& e : events) Input::Enqueue(std::move(e));
+        }
+        World& world = World::Instance();
+        world.Reset();
+        world.Seed(1);
+        world.SetClock({30});
+        ScriptKit::InstallFramework();
+        world.scenes().AddBuildScene("Main", ScriptKit::BuildStartScene);
+        world.scenes().LoadScene("Main");
+        for (int frame = 0; frame < 90; ++frame) world.Frame();
+        started = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Started;
+    }
+    ~SampleScreen() {
+        World& world = World::Instance();
+        world.SendApplicationQuit();
+        world.Reset();
+        ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
+        Input::Reset();
+    }
+    bool started = false;
+};
+
+void BM_SampleScreen(benchmark::State& state) {
+    SampleScreen sample;
+    if (!sample.started) {
+        state.SkipWithError("the sample game did not start");
+        return;
+    }
+    Renderer renderer;
+    renderer.Render(kWidth, kHeight);  // warm the caches, as a running game has
+    Replay replay(renderer.Record(kWidth, kHeight, Renderer::Layout::Current));
+    replay.TimedDraw();
+    renderer.Render(kWidth, kHeight, Renderer::Layout::Current);
+    if (!replay.Matches(renderer)) {
+        state.SkipWithError("the replayed frame differs from the rendered one");
+        return;
+    }
+    double frameNs = 0, ratio = 0, ownRatio = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double base = replay.TimedDraw();
+        double start = CpuNs();
+        renderer.Render(kWidth, kHeight, Renderer::Layout::Current);
+        double frame = CpuNs() - start;
+        start = CpuNs();
+        renderer.Render(kWidth, kHeight, Renderer::Layout::Run);
+        double own = CpuNs() - start;
+        state.SetIterationTime(frame * 1e-9);
+        frameNs += frame;
+        ratio += frame / base;
+        ownRatio += own / base;
+        ++runs;
+    }
+    state.counters["fps"] = 1e9 / (frameNs / runs);
+    state.counters["vs_cairo"] = ratio / runs;
+    state.counters["vs_cairo_with_layout"] = ownRatio / runs;
+}
+
+// Built once (the framework installs once a process), before the synthetic
+// scenes reset the world.
+BENCHMARK(BM_SampleScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 
 // Sprites and labels together, then each alone.
 BENCHMARK(BM_RenderFrame)

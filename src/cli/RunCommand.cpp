@@ -1,5 +1,7 @@
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -97,6 +100,39 @@ bool ParseScreenSize(const std::string& text, int& width, int& height) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// Why a --snapshot path cannot take the picture, before the run starts;
+// nothing when it can. A file already there is replaced only when it is a
+// PNG itself (an earlier snapshot), never another file given by mistake.
+std::optional<std::string> SnapshotPathProblem(const fs::path& path) {
+    std::error_code ec;
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (fs::is_directory(path, ec))
+        return "it is a folder; give a file such as " + (path / "shot.png").string();
+    if (ext != ".png") return "a snapshot is a PNG file: give a name ending in .png";
+    fs::path parent = fs::absolute(path, ec).parent_path();
+    if (!fs::is_directory(parent, ec)) return "no folder " + parent.string();
+    if (fs::exists(path, ec)) {
+        if (!fs::is_regular_file(path, ec)) return "it is not a regular file";
+        char head[8] = {};
+        std::ifstream(path, std::ios::binary).read(head, sizeof head);
+        if (std::string_view(head, sizeof head) != std::string_view("\x89PNG\r\n\x1a\n", 8))
+            return "the file there is not a PNG; not replacing it (remove it or choose another name)";
+    }
+    return std::nullopt;
+}
+
+// The N of --snapshot-every: a whole number of frames, 1 or more.
+std::optional<int> ParseFrameStep(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        int n = std::stoi(text, &used);
+        if (used == text.size() && n >= 1) return n;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 // Queues the recorded input events of a file; false after saying why.
@@ -294,24 +330,32 @@ int Run(const RunOptions& o) {
     int snapshotStep = 0;
     fs::path snapshotDir;
     if (!o.snapshotEvery.empty()) {
-        try {
-            snapshotStep = std::stoi(o.snapshotEvery[0]);
-        } catch (const std::exception&) {
-            snapshotStep = 0;
-        }
+        const std::string& n = o.snapshotEvery[0];
         snapshotDir = o.snapshotEvery[1];
-        fs::create_directories(snapshotDir, ec);
-        if (snapshotStep < 1 || !fs::is_directory(snapshotDir, ec)) {
+        if (auto step = ParseFrameStep(n)) {
+            snapshotStep = *step;
+        } else {
             std::cerr
-                << "zeb run: --snapshot-every wants N DIR (N >= 1, DIR a folder that can be made), got \""
-                << o.snapshotEvery[0] << " " << o.snapshotEvery[1] << "\"\n";
+                << "zeb run: --snapshot-every N DIR: N is how many frames apart, a whole number from 1, "
+                   "got \""
+                << n << "\"\n";
+            return 2;
+        }
+        if (fs::exists(snapshotDir, ec) && !fs::is_directory(snapshotDir, ec)) {
+            std::cerr << "zeb run: --snapshot-every " << n << " " << snapshotDir.string()
+                      << ": that is a file, not a folder\n";
+            return 2;
+        }
+        fs::create_directories(snapshotDir, ec);
+        if (!fs::is_directory(snapshotDir, ec)) {
+            std::cerr << "zeb run: --snapshot-every " << n << " " << snapshotDir.string()
+                      << ": cannot make the folder" << (ec ? ": " + ec.message() : std::string()) << "\n";
             return 2;
         }
     }
     if (!o.snapshot.empty()) {
-        fs::path parent = fs::absolute(o.snapshot, ec).parent_path();
-        if (!fs::is_directory(parent, ec)) {
-            std::cerr << "zeb run: --snapshot " << o.snapshot << ": no folder " << parent.string() << "\n";
+        if (auto why = SnapshotPathProblem(o.snapshot)) {
+            std::cerr << "zeb run: --snapshot " << o.snapshot << ": " << *why << "\n";
             return 2;
         }
     }
@@ -336,7 +380,8 @@ int Run(const RunOptions& o) {
         window = engine::DesktopWindow::Open("zeb - " + content.filename().string(), screenWidth,
                                              screenHeight, &error);
         if (!window) {
-            std::cerr << "zeb run: --window: " << error << " (is DISPLAY set?)\n";
+            std::cerr << "zeb run: --window: " << error
+                      << "; without a screen, run under xvfb-run or write pictures with --snapshot\n";
             return 2;
         }
     }
@@ -545,14 +590,25 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
             [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
     run->add_flag("--fail-fast", options->failFast,
                   "Stop at the first uncaught error (exit code 1) instead of running on");
-    run->add_option("--screen", options->screen, "Screen size WIDTHxHEIGHT in pixels (default 1280x720)");
+    run->add_option("--screen", options->screen, "Screen size WIDTHxHEIGHT in pixels (default 1280x720)")
+        ->type_name("WxH");
     run->add_option(
         "--safe-area", options->safeArea,
         "Safe area as insets L,B,R,T in pixels, or a device profile that also sets the screen size");
-    run->add_option("--snapshot", options->snapshot, "Write the last frame as a PNG of the screen's size");
+    // A value that looks like an option is one: "--snapshot --frames 3" forgot the file.
+    auto notAnOption = [](const std::string& t) {
+        bool option = t.size() > 1 && t[0] == '-' && !std::isdigit(static_cast<unsigned char>(t[1]));
+        return option ? "wants its value right after it, got the option \"" + t + "\"" : "";
+    };
+    run->add_option("--snapshot", options->snapshot,
+                    "Write the last frame as a PNG of the screen's size (replaces only a PNG already there)")
+        ->type_name("FILE.png")
+        ->check(notAnOption);
     run->add_option("--snapshot-every", options->snapshotEvery,
-                    "N DIR: write every Nth frame as DIR/frame_NNNNNN.png")
-        ->expected(2);
+                    "Write frames 0, N, 2N, ... as DIR/frame_NNNNNN.png (DIR is made)")
+        ->option_text("N DIR")
+        ->expected(2)
+        ->check(notAnOption);
     run->add_flag("--window", options->window,
                   "Show the game in a desktop window (the screen's size; mouse and keys are input)");
     run->add_flag("--debug-draw", options->debugDraw,

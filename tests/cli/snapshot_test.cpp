@@ -76,6 +76,7 @@ TEST(Snapshot, BadOptionsAndUnwritablePathsExit2) {
     fs::path dir = zebtest::TempDir("cli/snapshot_bad");
     fs::path game = Game(dir);
     std::ofstream(dir / "file") << "x";
+    std::ofstream(dir / "notes.png") << "my notes";
     struct Case {
         std::string args, says;
     } cases[] = {
@@ -83,12 +84,18 @@ TEST(Snapshot, BadOptionsAndUnwritablePathsExit2) {
         {"--snapshot-every x " + (dir / "s").string(), "--snapshot-every"},
         {"--snapshot-every 1 " + (dir / "file" / "s").string(), "--snapshot-every"},
         {"--snapshot " + (dir / "nowhere" / "a.png").string(), "no folder"},
+        {"--snapshot " + (dir / "a.jpg").string(), "give a name ending in .png"},
+        {"--snapshot --debug-draw", "got the option \"--debug-draw\""},
+        {"--snapshot-every 2x " + (dir / "s").string(), "a whole number from 1, got \"2x\""},
+        {"--snapshot-every 1 " + (dir / "file").string(), "that is a file, not a folder"},
+        // Something else already there is not replaced by a picture.
+        {"--snapshot " + (dir / "notes.png").string(), "is not a PNG; not replacing it"},
         {"--screen 0x10 --snapshot " + (dir / "a.png").string(), "--screen"},
         {"--screen 16000x16000 --snapshot " + (dir / "a.png").string(), "too large to draw"},
         {"--screen 20000x10", "--screen"},
         {"--screen 0x0", "--screen"},
-        // Paths that exist but cannot take the file: found when writing, still exit 2.
         {"--snapshot " + dir.string(), "it is a folder"},
+        // A path that exists but cannot take the file: found when writing, still exit 2.
         {"--snapshot-every 1 " + (dir / "taken").string(), "frame_000000.png: it is a folder"},
     };
     fs::create_directories(dir / "taken" / "frame_000000.png");
@@ -97,6 +104,8 @@ TEST(Snapshot, BadOptionsAndUnwritablePathsExit2) {
         EXPECT_EQ(Zeb(dir, game.string() + " --frames 2 " + c.args, &out), 2) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     }
+    EXPECT_EQ(engine::ReadWholeFile((dir / "notes.png").string()).value_or(""), "my notes");
+    EXPECT_FALSE(fs::exists(dir / "a.jpg"));
 }
 
 // Without a font to be had the label is a magenta box, the reason and the

@@ -7,6 +7,8 @@
 #include "content/ResourceManager.h"
 #include "content/SceneManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -29,6 +31,7 @@ class ResourceManagerTest : public ::testing::Test {
         WriteFile(folder / "Assets/Res/UI/LoginPanel.prefab",
                   R"({"name":"LoginPanel","children":[{"name":"Title"}]})");
         WriteFile(folder / "Assets/Res/UI/icon.png", zeb::test::MakePng(2, 2));
+        WriteFile(folder / "Assets/Res/UI/torn.png", "\x89PNG but cut short");
         WriteFile(folder / "Assets/Res/Config/a.txt", "config a");
         WriteFile(folder / "Assets/Lua/Main.lua", "print('main')");
         WriteFile(folder / "Assets/Res/Scenes/Battle.scene", R"({"roots":[{"name":"Arena"}]})");
@@ -117,6 +120,30 @@ TEST_F(ResourceManagerTest, AFailedLoadLogsCallsNothingAndRecordsNothing) {
     ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return console.Count("Asset加载失败:UI/none.png") > 0; }));
     EXPECT_FALSE(called);
     EXPECT_EQ(res->AssetsDic().count("UI/none.png"), 0u);
+}
+
+// An image whose bytes do not decode is still loaded: the script gets a
+// texture (or a sprite of one) marked as broken, which draws magenta, and
+// the load is recorded like any other.
+TEST_F(ResourceManagerTest, AnImageThatDoesNotDecodeReachesTheScriptMarkedBroken) {
+    engine::Texture2D* texture = nullptr;
+    engine::Sprite* sprite = nullptr;
+    res->LoadTextureAsync("login", "UI/torn.png", [&](engine::Object* asset, const std::string&) {
+        texture = dynamic_cast<engine::Texture2D*>(asset);
+    });
+    res->LoadSpriteAsync("login", "UI/torn.png", [&](engine::Object* asset, const std::string&) {
+        sprite = dynamic_cast<engine::Sprite*>(asset);
+    });
+    ASSERT_TRUE(ContentSandbox::FramesUntil([&] { return texture && sprite; }));
+    for (engine::Texture2D* t : {texture, sprite->texture()}) {
+        EXPECT_TRUE(t->decodeFailed());
+        EXPECT_NE(t->decodeError().find("not a PNG or JPEG"), std::string::npos) << t->decodeError();
+        EXPECT_EQ(t->width(), 32);
+        EXPECT_EQ(t->GetPixel32(5, 5), (engine::Color32{255, 0, 255, 255}));
+    }
+    EXPECT_EQ(sprite->rect().width, 32);
+    EXPECT_EQ(console.Count("Asset加载失败"), 0u);
+    EXPECT_EQ(Records("UI/torn.png"), (Recs{{"login", 2}}));
 }
 
 TEST_F(ResourceManagerTest, SynchronousTextLoadsUseTheirKeys) {

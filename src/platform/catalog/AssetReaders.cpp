@@ -29,7 +29,16 @@ std::optional<DecodedAsset> One(std::unique_ptr<Object> object) {
 std::optional<DecodedAsset> Image(AssetKind kind, const std::string& name, std::string_view bytes,
                                   std::string* error) {
     auto texture = std::make_unique<Texture2D>(0, 0, name);
-    if (!texture->LoadImage(bytes, error)) return std::nullopt;
+    if (!texture->LoadImage(bytes, error)) {
+        // Bytes that are no image still give the asset, marked as broken, as
+        // engines import one: a magenta box of kBrokenImageSize pixels that
+        // the renderer draws (saying why once), and the game goes on.
+        texture = std::make_unique<Texture2D>(kBrokenImageSize, kBrokenImageSize, name);
+        texture->SetPixels32(std::vector<Color32>(std::size_t(kBrokenImageSize) * kBrokenImageSize,
+                                                  Color32{255, 0, 255, 255}));
+        texture->LoadImage(bytes);
+        if (error) error->clear();
+    }
     DecodedAsset out;
     if (kind == AssetKind::Sprite) {
         Rect rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};

@@ -25,7 +25,12 @@ struct DecodedAsset {
     std::vector<AssetReference> references;
 };
 
-// Nothing, with the reason in *error, when the bytes are not that kind.
+// The side of the magenta stand-in for an image that does not decode.
+constexpr int kBrokenImageSize = 32;
+
+// Nothing, with the reason in *error, when the bytes are not that kind;
+// except textures and sprites, which load as a broken image
+// (Texture2D::decodeFailed(), kBrokenImageSize square, magenta).
 std::optional<DecodedAsset> DecodeAsset(AssetKind kind, std::string_view key, std::string bytes,
                                         std::string* error);
 

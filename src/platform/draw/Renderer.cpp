@@ -125,9 +125,51 @@ FT_Library FreeType() {
     return library;
 }
 
+// What a component is to the renderer, by its dynamic type, found once per
+// type: dynamic_cast compares type names, and a frame asks thousands of times.
+template <class... Known>
+class TypeKinds {
+  public:
+    template <class T>
+    bool Is(Component* c) {
+        return (KindsOf(c) & (1u << Index<T>())) != 0;
+    }
+    template <class T>
+    T* As(Component* c) {
+        return Is<T>(c) ? static_cast<T*>(c) : nullptr;
+    }
+
+  private:
+    template <class T>
+    static constexpr unsigned Index() {
+        unsigned i = 0, at = sizeof...(Known);
+        ((std::is_same_v<T, Known> ? (at = i, ++i) : ++i), ...);
+        return at;
+    }
+    unsigned KindsOf(Component* c) {
+        const std::type_info* type = &typeid(*c);
+        // A chain of As<...>() asks about one component several times in a row.
+        if (type == lastType_) return lastKinds_;
+        lastType_ = type;
+        for (const auto& [t, kinds] : known_)
+            if (t == type) return lastKinds_ = kinds;
+        unsigned kinds = 0, i = 0;
+        ((kinds |= dynamic_cast<Known*>(c) ? 1u << i : 0u, ++i), ...);
+        known_.emplace_back(type, kinds);
+        return lastKinds_ = kinds;
+    }
+    std::vector<std::pair<const std::type_info*, unsigned>> known_;
+    const std::type_info* lastType_ = nullptr;
+    unsigned lastKinds_ = 0;
+};
+
 }  // namespace
 
 struct Renderer::State {
+    TypeKinds<Camera, SpriteRenderer, LineRenderer, ParticleSystem, ParticleSystemRenderer, MeshRenderer,
+              Graphic, Text, Image, RawImage, RectMask2D, CanvasGroup, Canvas, InputField, IMeshModifier>
+        kinds;
+    std::vector<UIVertex> mesh;  // the graphic being drawn, kept for its room
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     int width = 0, height = 0;
@@ -190,12 +232,22 @@ struct Renderer::State {
     // Why a texture cannot be drawn, for the warning.
     static std::string Fault(const Texture* texture) {
         auto* t = dynamic_cast<const Texture2D*>(texture);
-        return "texture \"" + texture->name() +
-               (t && t->decodeFailed() ? "\" failed to decode" : "\" has no pixels");
+        if (t && t->decodeFailed())
+            return "texture \"" + texture->name() + "\" failed to decode" +
+                   (t->decodeError().empty() ? "" : ": " + t->decodeError());
+        return "texture \"" + texture->name() + "\" has no pixels";
     }
 
     // The tinted surface of a texture, or null when it has no pixels to show.
     cairo_surface_t* SurfaceOf(Texture* texture, Color tint) {
+        std::uint64_t key = (std::uint64_t(std::uint32_t(texture->GetInstanceID())) << 32) |
+                            (std::uint32_t(Byte(tint.r)) << 24) | (std::uint32_t(Byte(tint.g)) << 16) |
+                            (std::uint32_t(Byte(tint.b)) << 8) | Byte(tint.a);
+        // The same texture unchanged since (a failed decode changes it too): no cast.
+        if (auto it = textures.find(key); it != textures.end() &&
+                                          static_cast<Texture*>(it->second.texture.get()) == texture &&
+                                          it->second.version == it->second.texture->updateCount())
+            return it->second.surface;
         auto* t = dynamic_cast<Texture2D*>(texture);
         if (!t || t->decodeFailed() || t->width() < 1 || t->height() < 1 ||
             t->GetPixels32().size() != static_cast<std::size_t>(t->width()) * t->height())
@@ -204,13 +256,7 @@ struct Renderer::State {
             for (auto& [k, e] : textures) cairo_surface_destroy(e.surface);
             textures.clear();
         }
-        std::uint64_t key = (std::uint64_t(std::uint32_t(t->GetInstanceID())) << 32) |
-                            (std::uint32_t(Byte(tint.r)) << 24) | (std::uint32_t(Byte(tint.g)) << 16) |
-                            (std::uint32_t(Byte(tint.b)) << 8) | Byte(tint.a);
-        auto it = textures.find(key);
-        if (it != textures.end()) {
-            if (it->second.texture.get() == t && it->second.version == t->updateCount())
-                return it->second.surface;
+        if (auto it = textures.find(key); it != textures.end()) {
             cairo_surface_destroy(it->second.surface);
             textures.erase(it);
         }
@@ -386,6 +432,8 @@ struct Renderer::State {
     Matrix4x4 canvasToScreen{1};                      // world to pixels for the canvas being drawn
     std::unordered_map<const Graphic*, Color> tints;  // of selectables' target graphics, this frame
     void DrawTiled(Image* image, const Matrix4x4& m, Color tint);
+    // The whole frame into cr (layout: run the canvases' pass first).
+    void Draw(bool layout);
     // Glyph runs of each text, by its instance.
     struct TextKey {
         std::string text;
@@ -433,7 +481,7 @@ void Renderer::State::GatherScene() {
             Component* comp = c.get();
             // Most components are transforms: skip them without a cast.
             if (typeid(*comp).name() == transformName || comp->IsDestroyRequested()) continue;
-            if (auto* cam = dynamic_cast<Camera*>(comp)) {
+            if (auto* cam = kinds.As<Camera>(comp)) {
                 if (!cam->enabled()) continue;
                 if (!first) first = cam;
                 if (!camera && go->CompareTag("MainCamera")) camera = cam;
@@ -478,7 +526,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
         for (const auto& c : go->components()) {
             Component* comp = c.get();
             if (comp->IsDestroyRequested()) continue;
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
+            if (auto* sr = kinds.As<SpriteRenderer>(comp)) {
                 if (!sr->enabled || !sr->sprite) continue;
                 Sprite* sp = sr->sprite.get();
                 Rect r = sp->rect();
@@ -506,7 +554,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
                 items.push_back(
                     {sr->sortingLayer, sr->sortingOrder, ll->z, seq++, Kind::Sprite, int(sprites.size())});
                 sprites.push_back(q);
-            } else if (auto* line = dynamic_cast<LineRenderer*>(comp)) {
+            } else if (auto* line = kinds.As<LineRenderer>(comp)) {
                 if (!line->enabled || line->positionCount() < 2) continue;
                 Matrix4x4 m = line->useWorldSpace ? Matrix4x4(1) : tr->localToWorldMatrix();
                 float dist = 0;
@@ -515,7 +563,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
                 float widthPx = 0.5f * (line->startWidth + line->endWidth) / cam->UnitsPerPixel(dist, screen);
                 items.push_back({0, 0, dist, seq++, Kind::Line, int(strokes.size())});
                 strokes.push_back({begin, count, line->startColor, line->endColor, std::max(widthPx, 1.0f)});
-            } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+            } else if (auto* ps = kinds.As<ParticleSystem>(comp)) {
                 if (ps->particleCount() == 0) continue;
                 float dist = 0;
                 // With a renderer of its own: squares of each particle's size and colour.
@@ -544,9 +592,9 @@ void Renderer::State::DrawScene(const Camera* cam) {
                     }
                 items.push_back({0, 0, dist, seq++, Kind::Particles, int(strokes.size())});
                 strokes.push_back({begin, points.size() - begin, Color(1, 1, 1, 1), Color(1, 1, 1, 1), 3});
-            } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+            } else if (auto* mr = kinds.As<MeshRenderer>(comp)) {
                 // A particle renderer is drawn with its system.
-                if (!mr->enabled || dynamic_cast<ParticleSystemRenderer*>(mr)) continue;
+                if (!mr->enabled || kinds.As<ParticleSystemRenderer>(mr)) continue;
                 cam->WillRenderObject(*go);  // may move the object (a quad that follows the camera)
                 auto* mf = go->GetComponent<MeshFilter>();
                 if (!mf || !mf->mesh || mf->mesh->vertices.empty()) continue;
@@ -649,6 +697,9 @@ void Renderer::State::DrawParticleSprites(const ParticleRun& run) {
     const ParticleQuad* q = particleQuads.data() + run.begin;
     if (!run.texture) {
         for (std::size_t i = 0; i < run.count; ++i) {
+            float h = q[i].side / 2;
+            Vector2 c = q[i].center;
+            if (c.x + h < 0 || c.y + h < 0 || c.x - h > width || c.y - h > height) continue;
             SetColor(q[i].color);
             cairo_rectangle(cr, q[i].center.x - q[i].side / 2, q[i].center.y - q[i].side / 2, q[i].side,
                             q[i].side);
@@ -656,23 +707,44 @@ void Renderer::State::DrawParticleSprites(const ParticleRun& run) {
         }
         return;
     }
+    // Upright squares: one pattern per tinted surface, moved to each
+    // particle (scaled from the texture's pixels), and a box fill.
     const float tw = run.texture->width(), th = run.texture->height();
+    cairo_pattern_t* pattern = nullptr;
+    cairo_surface_t* current = nullptr;
     for (std::size_t i = 0; i < run.count; ++i) {
-        float h = q[i].side / 2;
-        Vector2 c = q[i].center;
-        // y runs down on screen here: the texture's top row at the top.
-        std::vector<Vector2> poly{c + Vector2(-h, h), c + Vector2(h, h), c + Vector2(h, -h),
-                                  c + Vector2(-h, -h)};
+        const float side = q[i].side, h = side / 2;
+        const Vector2 c = q[i].center;
+        // Off the screen (rain waiting above it): nothing to draw, no call.
+        if (!(side > 0) || c.x + h < 0 || c.y + h < 0 || c.x - h > width || c.y - h > height) continue;
         cairo_surface_t* s = SurfaceOf(run.texture, q[i].color);
         if (!s) {
             ReportOnce("particle " + Fault(run.texture));
             SetColor(kMissing);
-            FillPolygon(poly);
+            cairo_rectangle(cr, c.x - h, c.y - h, side, side);
+            cairo_fill(cr);
+            current = nullptr;
             continue;
         }
-        FillTextured(s, poly, {poly[0], poly[1], poly[3]}, {Vector2(0, th), Vector2(tw, th), Vector2(0, 0)},
-                     run.texture->filterMode());
+        if (s != current) {
+            if (pattern) cairo_pattern_destroy(pattern);
+            pattern = cairo_pattern_create_for_surface(s);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(pattern, run.texture->filterMode() == FilterMode::Point
+                                                  ? CAIRO_FILTER_NEAREST
+                                                  : CAIRO_FILTER_BILINEAR);
+            cairo_set_source(cr, pattern);
+            current = s;
+        }
+        // y runs down on screen here: the texture's top row at the top.
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, tw / side, th / side);
+        cairo_matrix_translate(&m, -(c.x - h), -(c.y - h));
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_rectangle(cr, c.x - h, c.y - h, side, side);
+        cairo_fill(cr);
     }
+    if (pattern) cairo_pattern_destroy(pattern);
 }
 
 void Renderer::State::DrawDebugShapes(const Camera* cam) {
@@ -765,29 +837,32 @@ void Renderer::State::DrawNode(GameObject* go, GameObject* root, float parentAlp
     bool clipped = false;
     float own = 1;
     bool ignoreParents = false;
+    InputField* field = nullptr;
     for (const auto& c : go->components()) {
         Component* comp = c.get();
         const char* type = typeid(*comp).name();
         if (type == rectTransformName || type == transformName || comp->IsDestroyRequested()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+        if (auto* g = kinds.As<Graphic>(comp)) {
             if (g->enabled()) graphics.push_back(g);
-        } else if (auto* m = dynamic_cast<RectMask2D*>(comp)) {
+        } else if (auto* m = kinds.As<RectMask2D>(comp)) {
             if (!m->enabled()) continue;
             if (!clipped) cairo_save(cr);
             clipped = true;
             Rect r = m->ScreenRect();
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
             cairo_clip(cr);
-        } else if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+        } else if (auto* group = kinds.As<CanvasGroup>(comp)) {
             if (!group->enabled()) continue;
             own *= group->alpha();
             ignoreParents = ignoreParents || group->ignoreParentGroups;
-        } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
+        } else if (auto* canvas = kinds.As<Canvas>(comp)) {
             // A nested canvas that sorts on its own draws in its own pass.
             if (go != root && canvas->enabled() && canvas->SortsOnItsOwn()) {
                 if (clipped) cairo_restore(cr);
                 return;
             }
+        } else if (auto* f = kinds.As<InputField>(comp)) {
+            if (!field) field = f;
         }
     }
     // Groups multiply down the tree; one that ignores its parents starts afresh.
@@ -797,7 +872,6 @@ void Renderer::State::DrawNode(GameObject* go, GameObject* root, float parentAlp
         mine.swap(graphics);
         for (Graphic* g : mine) DrawGraphic(g, alpha);
         // A focused input field's selection goes under its label, the caret over it.
-        InputField* field = go->GetComponent<InputField>();
         Text* label = field && field->isFocused() ? field->textComponent.get() : nullptr;
         auto fillIn = [&](Rect r, Color c) {
             Matrix4x4 m = canvasToScreen * label->rectTransform()->localToWorldMatrix();
@@ -817,25 +891,34 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
     RectTransform* rt = g->rectTransform();
     if (!rt) return;
     Matrix4x4 m = canvasToScreen * rt->localToWorldMatrix();
-    if (auto* text = dynamic_cast<Text*>(g)) return DrawText(text, m, alpha);
+    if (auto* text = kinds.As<Text>(g)) return DrawText(text, m, alpha);
 
     Texture* texture = nullptr;
     FilterMode filter = FilterMode::Bilinear;
-    if (auto* image = dynamic_cast<Image*>(g); image && image->sprite) {
+    if (auto* image = kinds.As<Image>(g); image && image->sprite) {
         texture = image->sprite->texture();
         if (!texture) ReportOnce("image \"" + g->gameObject()->name() + "\" has a sprite without a texture");
-    } else if (auto* raw = dynamic_cast<RawImage*>(g); raw && raw->texture) {
+    } else if (auto* raw = kinds.As<RawImage>(g); raw && raw->texture) {
         texture = raw->texture.get();
     }
     if (texture) filter = texture->filterMode();
     // A selectable's state tints its target graphic, over its own colour.
     Color tint{1, 1, 1, 1};
     if (auto it = tints.find(g); it != tints.end()) tint = it->second;
-    if (auto* image = dynamic_cast<Image*>(g);
+    if (auto* image = kinds.As<Image>(g);
         image && image->type == Image::Type::Tiled && image->sprite && texture)
         return DrawTiled(image, m, Times(tint, Color(1, 1, 1, alpha)));
     bool wantsTexture = texture != nullptr;
-    std::vector<UIVertex> mesh = g->GetMesh();
+    // GetMesh() as it is without modifiers (most graphics): no copy, no cross-casts.
+    bool modified = false;
+    for (const auto& c : g->gameObject()->components())
+        modified = modified || kinds.Is<IMeshModifier>(c.get());
+    if (modified) {
+        mesh = g->GetMesh();
+    } else {
+        mesh.clear();
+        g->PopulateMesh(mesh);
+    }
     const float tw = texture ? texture->width() : 1, th = texture ? texture->height() : 1;
     auto srcOf = [&](const UIVertex& v) { return Vector2(v.uv0.x * tw, (1 - v.uv0.y) * th); };
     auto draw = [&](const std::vector<Vector2>& poly, const UIVertex* a, const UIVertex* b,
@@ -874,42 +957,47 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
 }
 
 void Renderer::State::DrawTiled(Image* image, const Matrix4x4& m, Color tint) {
-    // The sprite repeated at its own size from the lower left corner (a
-    // canvas unit per reference pixel), the last row and column cut.
+    // The parts the toolkit tiles the rectangle into (one without borders),
+    // each repeating its part of the sprite from its lower left corner, so
+    // what is drawn is what the alpha hit test reads.
     Sprite* sp = image->sprite.get();
     Texture2D* tex = sp->texture();
-    Rect r = image->rectTransform()->rect();
-    Rect sr = sp->rect();
-    Canvas* canvas = image->canvas();
-    float ref = canvas ? canvas->referencePixelsPerUnit : 100;
-    float ppu = sp->pixelsPerUnit() > 0 ? sp->pixelsPerUnit() : 100;
-    float tileW = sr.width * ref / ppu, tileH = sr.height * ref / ppu;
-    std::vector<Vector2> poly{Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
-                              Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})};
-    cairo_surface_t* s = SurfaceOf(tex, Times(image->color, tint));
-    if (!s || !(tileW >= 1) || !(tileH >= 1) || sr.width < 1 || sr.height < 1) {
-        if (!s) ReportOnce(Fault(tex));
-        SetColor(s ? Times(image->color, tint) : kMissing);
-        FillPolygon(poly);
+    auto quad = [&](const Rect& r) {
+        return std::vector<Vector2>{Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMax(), r.yMin(), 0}),
+                                    Xy(m, {r.xMax(), r.yMax(), 0}), Xy(m, {r.xMin(), r.yMax(), 0})};
+    };
+    const Color colour = Times(image->color, tint);
+    cairo_surface_t* s = SurfaceOf(tex, colour);
+    std::vector<Image::TilePart> parts = image->TiledParts();
+    if (!s) {
+        ReportOnce(Fault(tex));
+        SetColor(kMissing);
+        for (const auto& part : parts) FillPolygon(quad(part.area));
         return;
     }
-    // The sprite's own part of the texture as a surface of its own, to repeat.
-    cairo_surface_t* part =
-        cairo_surface_create_for_rectangle(s, sr.x, tex->height() - sr.yMax(), sr.width, sr.height);
-    auto map = MapTriangle({Xy(m, {r.xMin(), r.yMin(), 0}), Xy(m, {r.xMin() + tileW, r.yMin(), 0}),
-                            Xy(m, {r.xMin(), r.yMin() + tileH, 0})},
-                           {Vector2(0, sr.height), Vector2(sr.width, sr.height), Vector2(0, 0)});
-    if (map) {
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(part);
-        cairo_pattern_set_matrix(p, &*map);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(
-            p, tex->filterMode() == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-        cairo_set_source(cr, p);
-        FillPolygon(poly);
-        cairo_pattern_destroy(p);
+    for (const auto& part : parts) {
+        const Rect& a = part.area;
+        const Rect& src = part.source;
+        // The part's pixels as a surface of their own, to repeat (rows from the top).
+        cairo_surface_t* piece =
+            cairo_surface_create_for_rectangle(s, src.x, tex->height() - src.yMax(), src.width, src.height);
+        auto map = MapTriangle({Xy(m, {a.xMin(), a.yMin(), 0}), Xy(m, {a.xMin() + part.tile.x, a.yMin(), 0}),
+                                Xy(m, {a.xMin(), a.yMin() + part.tile.y, 0})},
+                               {Vector2(0, src.height), Vector2(src.width, src.height), Vector2(0, 0)});
+        if (map) {
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(piece);
+            cairo_pattern_set_matrix(p, &*map);
+            // A part shown once pads its edge instead of blending in the far side.
+            const bool once = part.tile.x >= a.width && part.tile.y >= a.height;
+            cairo_pattern_set_extend(p, once ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(
+                p, tex->filterMode() == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+            cairo_set_source(cr, p);
+            FillPolygon(quad(a));
+            cairo_pattern_destroy(p);
+        }
+        cairo_surface_destroy(piece);
     }
-    cairo_surface_destroy(part);
 }
 
 void Renderer::State::DrawText(Text* text, const Matrix4x4& m, float alpha) {
@@ -1008,34 +1096,47 @@ bool Renderer::Render(Layout layout) {
 
 bool Renderer::Render(int width, int height, Layout layout) {
     if (!s_->Resize(width, height)) return false;
-    cairo_t* cr = s_->cr;
+    s_->Draw(layout == Layout::Run);
+    cairo_surface_flush(s_->surface);
+    return true;
+}
+
+cairo_surface_t* Renderer::Record(int width, int height, Layout layout) {
+    if (!s_->Resize(width, height)) return nullptr;
+    cairo_rectangle_t extents{0, 0, double(width), double(height)};
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* own = s_->cr;
+    s_->cr = cairo_create(recording);
+    s_->Draw(layout == Layout::Run);
+    cairo_destroy(s_->cr);
+    s_->cr = own;
+    return recording;
+}
+
+void Renderer::State::Draw(bool layout) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    s_->GatherScene();
-    Camera* cam = s_->camera;
-    Color bg = cam && (cam->clearFlags == CameraClearFlags::SolidColor ||
-                       cam->clearFlags == CameraClearFlags::Skybox)
-                   ? cam->backgroundColor
+    GatherScene();
+    Color bg = camera && (camera->clearFlags == CameraClearFlags::SolidColor ||
+                          camera->clearFlags == CameraClearFlags::Skybox)
+                   ? camera->backgroundColor
                    : Color{0, 0, 0, 1};
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (cam) s_->DrawScene(cam);
+    if (camera) DrawScene(camera);
     // The canvases in screen coordinates: origin at the bottom left, y up.
     cairo_save(cr);
     cairo_translate(cr, 0, height);
     cairo_scale(cr, 1, -1);
-    s_->DrawCanvases(layout == Layout::Run);
+    DrawCanvases(layout);
     cairo_restore(cr);
     // A debug view is over everything, or panels would hide what it shows.
-    if (cam && DebugDraw::enabled()) s_->DrawDebugShapes(cam);
+    if (camera && DebugDraw::enabled()) DrawDebugShapes(camera);
     cairo_restore(cr);
     // Texts not drawn for a while are gone or hidden: their runs go.
-    if (++s_->frame % 64 == 0)
-        std::erase_if(s_->texts, [&](const auto& e) { return e.second.frame + 64 < s_->frame; });
-    cairo_surface_flush(s_->surface);
-    return true;
+    if (++frame % 64 == 0) std::erase_if(texts, [&](const auto& e) { return e.second.frame + 64 < frame; });
 }
 
 int Renderer::width() const {

@@ -12,6 +12,8 @@
 
 #include "platform/render/Texture.h"
 
+struct _cairo_surface;  // cairo_surface_t
+
 namespace engine {
 
 class Renderer {
@@ -31,6 +33,11 @@ class Renderer {
     // False (the image cleared) for a size outside 1..16384.
     bool Render(int width, int height, Layout layout = Layout::Run);
     bool Render(Layout layout = Layout::Run);
+    // The same frame as the drawing calls it makes, into a cairo recording
+    // surface of that size instead of the image (the caller destroys it), or
+    // null for a size Render refuses. Replayed, it is cairo's own time for
+    // the frame without the scene walk: render_bench's floor.
+    _cairo_surface* Record(int width, int height, Layout layout = Layout::Run);
 
     int width() const;
     int height() const;

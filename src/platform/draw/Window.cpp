@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/draw/Renderer.h"
@@ -37,7 +38,26 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         if (error) *error = what + ": " + SDL_GetError();
         return nullptr;
     };
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display for a window");
+    // Nothing to show a window on: say so plainly, before SDL probes its
+    // drivers (and prints their complaints).
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        if (error) *error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+    // Only an X display named: try X alone (no other driver's complaints),
+    // and name the display when it does not answer.
+    if (!set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return fail(std::string("cannot open the display \"") + std::getenv("DISPLAY") +
+                        "\" named by DISPLAY");
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail("no display for a window");
+    }
     // SDL falls back to drivers that show nothing (offscreen, dummy): a
     // window nobody can see is no window.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

@@ -134,8 +134,11 @@ bool Texture2D::Reinitialize(int width, int height) {
 
 bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     DecodedImage image;
-    if (!DecodeImage(bytes, image, error)) {
+    std::string why;
+    if (!DecodeImage(bytes, image, &why)) {
         decodeFailed_ = true;
+        decodeError_ = why;
+        if (error) *error = std::move(why);
         ++updateCount_;  // what it shows changed
         return false;
     }

@@ -85,6 +85,7 @@ class Texture2D : public Texture {
     void Apply() {
         ++updateCount_;
         decodeFailed_ = false;
+        decodeError_.clear();
     }
     int updateCount() const { return updateCount_; }
 
@@ -108,6 +109,8 @@ class Texture2D : public Texture {
     // it as a magenta box) until it loads or applies pixels again.
     bool LoadImage(std::string_view bytes, std::string* error = nullptr);
     bool decodeFailed() const { return decodeFailed_; }
+    // Why the last LoadImage failed, while decodeFailed().
+    const std::string& decodeError() const { return decodeError_; }
     std::vector<std::uint8_t> EncodeToPNG() const;
 
   private:
@@ -120,6 +123,7 @@ class Texture2D : public Texture {
     bool readable_ = true;
     std::vector<std::uint8_t> blocks_;  // block formats only
     bool decodeFailed_ = false;
+    std::string decodeError_;
 };
 
 enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, ARGBFloat = 11, R8 = 16 };

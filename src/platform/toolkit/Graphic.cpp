@@ -231,13 +231,6 @@ float SliceAxis(float local, float min, float size, float spriteMin, float sprit
     return spriteMin + b0 + (middle > 0 ? (d - b0 * k) / middle * spriteMiddle : 0);
 }
 
-// One axis of tiles the sprite's size, repeated from the lower left.
-float TileAxis(float local, float min, float spriteMin, float spriteSize) {
-    if (!(spriteSize > 0)) return spriteMin;
-    float d = std::fmod(local - min, spriteSize);
-    if (d < 0) d += spriteSize;
-    return spriteMin + d;
-}
 }  // namespace
 
 std::optional<Vector2> Image::SpritePixelAt(Vector2 local) const {
@@ -248,10 +241,57 @@ std::optional<Vector2> Image::SpritePixelAt(Vector2 local) const {
     if (type == Type::Sliced && b != Vector4(0))
         return Vector2(SliceAxis(local.x, r.x, r.width, sr.x, sr.width, b.x, b.z),
                        SliceAxis(local.y, r.y, r.height, sr.y, sr.height, b.y, b.w));
-    if (type == Type::Tiled)
-        return Vector2(TileAxis(local.x, r.x, sr.x, sr.width), TileAxis(local.y, r.y, sr.y, sr.height));
+    if (type == Type::Tiled) {
+        // The part under the point (the far side of the rectangle counts as inside).
+        for (const TilePart& p : TiledParts()) {
+            if (local.x < p.area.xMin() || local.x > p.area.xMax() || local.y < p.area.yMin() ||
+                local.y > p.area.yMax())
+                continue;
+            auto axis = [](float d, float tile, float from, float size) {
+                float t = std::fmod(d, tile);
+                if (t < 0) t += tile;
+                return from + t / tile * size;
+            };
+            return Vector2(axis(local.x - p.area.x, p.tile.x, p.source.x, p.source.width),
+                           axis(local.y - p.area.y, p.tile.y, p.source.y, p.source.height));
+        }
+        return std::nullopt;  // the centre left out
+    }
     const Vector2 t((local.x - r.x) / std::max(r.width, 1e-6f), (local.y - r.y) / std::max(r.height, 1e-6f));
     return Vector2(sr.x + t.x * sr.width, sr.y + t.y * sr.height);
+}
+
+std::vector<Image::TilePart> Image::TiledParts() const {
+    std::vector<TilePart> parts;
+    if (!sprite || !rectTransform()) return parts;
+    const Rect r = rectTransform()->rect();
+    const Rect sr = sprite->rect();
+    const Canvas* c = canvas();
+    const float ref = c && c->referencePixelsPerUnit > 0 ? c->referencePixelsPerUnit : 100;
+    const float ppu = sprite->pixelsPerUnit() > 0 ? sprite->pixelsPerUnit() : 100;
+    const float unit = ref / ppu;  // canvas units per sprite pixel
+    if (!(unit > 0) || !std::isfinite(unit) || !(r.width > 0) || !(r.height > 0)) return parts;
+    const Vector4 b = sprite->border();  // left, bottom, right, top
+    const float w = r.width, h = r.height;
+    const float kx = (b.x + b.z) * unit > w ? w / ((b.x + b.z) * unit) : 1.0f;
+    const float ky = (b.y + b.w) * unit > h ? h / ((b.y + b.w) * unit) : 1.0f;
+    const float xs[4] = {r.xMin(), r.xMin() + b.x * unit * kx, r.xMax() - b.z * unit * kx, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + b.y * unit * ky, r.yMax() - b.w * unit * ky, r.yMax()};
+    const float us[4] = {sr.xMin(), sr.xMin() + b.x, sr.xMax() - b.z, sr.xMax()};
+    const float vs[4] = {sr.yMin(), sr.yMin() + b.y, sr.yMax() - b.w, sr.yMax()};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            if (x == 1 && y == 1 && !fillCenter && b != Vector4(0)) continue;
+            const Rect area{xs[x], ys[y], xs[x + 1] - xs[x], ys[y + 1] - ys[y]};
+            const Rect source{us[x], vs[y], us[x + 1] - us[x], vs[y + 1] - vs[y]};
+            if (!(area.width > 0) || !(area.height > 0) || !(source.width > 0) || !(source.height > 0))
+                continue;
+            // Borders are shown once; the middle row and column repeat at the sprite's scale.
+            parts.push_back({area, source,
+                             Vector2(x == 1 ? source.width * unit : area.width,
+                                     y == 1 ? source.height * unit : area.height)});
+        }
+    return parts;
 }
 
 bool Image::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const {
@@ -271,7 +311,7 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamer
     Vector2 local;
     if (!ScreenPointToLocalPointInRectangle(*rt, screenPoint, eventCamera, local)) return false;
     const std::optional<Vector2> px = SpritePixelAt(local);
-    if (!px) return true;
+    if (!px) return false;  // a part of a tiled image that draws nothing
     // Within the sprite's own rectangle: an edge pixel answers for the edge.
     const Rect sr = sprite->rect();
     const int x = std::clamp(static_cast<int>(std::floor(px->x)), static_cast<int>(sr.x),

@@ -114,6 +114,20 @@ class Image : public Graphic, public ICanvasRaycastFilter {
     // The sprite pixel (texture coordinates, in pixels) drawn at a local
     // point of the rectangle, or none without a sprite.
     std::optional<Vector2> SpritePixelAt(Vector2 local) const;
+
+    // A tiled image as it is drawn: each part of the rectangle repeats a part
+    // of the sprite (texture pixels) at tile's size (canvas units) from the
+    // part's lower left corner, cut at its far sides. A sprite pixel is
+    // referencePixelsPerUnit / pixelsPerUnit canvas units. Without borders one
+    // part; with borders the corners once, the edges repeated along their
+    // length and the centre both ways (left out without fillCenter); borders
+    // wider than the rectangle shrink in proportion, as sliced ones do.
+    struct TilePart {
+        Rect area;
+        Rect source;
+        Vector2 tile;
+    };
+    std::vector<TilePart> TiledParts() const;
     float preferredWidth() const override;
     float preferredHeight() const override;
 

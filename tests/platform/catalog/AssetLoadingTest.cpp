@@ -149,6 +149,10 @@ TEST_F(AssetLoading, EveryKindBecomesItsEngineObject) {
     auto sprite = LoadNow("Assets/Res/UI/icon.png", AssetKind::Sprite)->ResultAs<Sprite>();
     ASSERT_TRUE(sprite && sprite->texture());
     EXPECT_EQ(sprite->rect(), (Rect{0, 0, 4, 2}));
+    // Bytes that are no image load as a broken texture, which draws magenta.
+    auto broken = LoadNow("Assets/Res/Config/a.txt", AssetKind::Texture)->ResultAs<Texture2D>();
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->decodeFailed());
 
     auto clip = LoadNow("Assets/Res/Audio/beep.wav", AssetKind::Audio)->ResultAs<AudioClip>();
     ASSERT_TRUE(clip);
@@ -302,7 +306,6 @@ TEST_F(AssetLoading, BadKeysAndBadBytesFailWithTheReason) {
         {"Assets/Res/UI/missing.png", AssetKind::Texture,
          "Content key \"Assets/Res/UI/missing.png\" is not in the catalog"},
         {"Assets/../../etc/passwd", AssetKind::Text, "not a valid content key"},
-        {"Assets/Res/Config/a.txt", AssetKind::Texture, "not a PNG or JPEG"},
         {"Assets/Res/Config/a.txt", AssetKind::Prefab, "not a JSON object"},
         {"Assets/Res/UI/icon.png", AssetKind::Audio, "not a RIFF/WAVE"},
         {"Assets/Res/Anim/Broken.controller", AssetKind::AnimatorController,

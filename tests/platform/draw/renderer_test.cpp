@@ -284,6 +284,62 @@ TEST_F(RendererTest, TiledImagesRepeatTheSpriteAtItsOwnSize) {
     EXPECT_EQ(drawn.y1, 124);
 }
 
+// What a tiled image draws and what its alpha hit test catches, pixel by
+// pixel: an 8 x 8 sprite at 50 pixels a unit (2 canvas units a pixel) with a
+// 2-pixel opaque green frame around a clear middle crossed by one red row
+// and column, over a blue image that takes whatever passes.
+TEST_F(RendererTest, TiledImagesDrawWhereTheirAlphaHitTestCatches) {
+    MakeEventSystem();
+    Canvas* canvas = MakeCanvas();
+    Image* behind = MakeGraphic<Image>("behind", canvas->transform(), {0, 0, 640, 360});
+    behind->color = kBlue;
+    Texture2D* tex = MakeTexture(8, 8, [](int x, int y) {
+        if (x < 2 || y < 2 || x >= 6 || y >= 6) return kGreen;
+        return x == 2 || y == 2 ? kRed : Color(0, 0, 0, 0);
+    });
+    tex->set_filterMode(FilterMode::Point);
+    Sprite* sp = MakeSprite(tex, {0.5f, 0.5f}, 50);
+    sp->set_border({2, 2, 2, 2});
+    Image* tiled = MakeGraphic<Image>("tiled", canvas->transform(), {100, 100, 60, 44});
+    tiled->sprite = sp;
+    tiled->type = Image::Type::Tiled;
+    tiled->alphaHitTestMinimumThreshold = 0.5f;
+    auto hits = [&](int x, int y) {
+        auto all = EventSystem::current()->RaycastAll({x + 0.5f, y + 0.5f});
+        return !all.empty() && all[0].gameObject.get() == tiled->gameObject();
+    };
+    auto agree = [&](const char* what) {
+        int mismatches = 0;
+        for (int y = 96; y < 148; ++y)
+            for (int x = 96; x < 164; ++x)
+                if (IsBlue(At(x, y)) == hits(x, y) && ++mismatches < 5)
+                    ADD_FAILURE() << what << ": drawn and hit disagree at " << x << "," << y;
+        EXPECT_EQ(mismatches, 0) << what;
+    };
+    Render();
+    agree("with the centre");
+    // The frame is kept on all four sides, 4 units wide, not tiled.
+    for (auto [x, y] : {std::pair{100, 120}, {103, 120}, {156, 120}, {159, 120}, {130, 100}, {130, 143}})
+        EXPECT_TRUE(IsGreen(At(x, y))) << x << "," << y;
+    EXPECT_TRUE(IsBlue(At(104 + 3, 104 + 3))) << "the centre's clear middle";
+    // The centre repeats its 4 x 4 pixels every 8 units from the frame's inner corner.
+    for (int x : {104, 112, 120, 152}) EXPECT_TRUE(IsRed(At(x, 130))) << x;
+    for (int y : {104, 112, 136}) EXPECT_TRUE(IsRed(At(130, y))) << y;
+    EXPECT_TRUE(IsBlue(At(154, 130))) << "clear between the red lines";
+    tiled->fillCenter = false;
+    Render();
+    agree("without the centre");
+    EXPECT_TRUE(IsBlue(At(104, 130)));
+    EXPECT_TRUE(IsGreen(At(101, 130)));
+    // Borders wider than the rectangle shrink in proportion on both sides.
+    tiled->rectTransform()->set_sizeDelta({6, 44});
+    tiled->fillCenter = true;
+    Render();
+    agree("narrower than its borders");
+    EXPECT_TRUE(IsGreen(At(100, 120)));
+    EXPECT_TRUE(IsGreen(At(105, 120)));
+}
+
 TEST_F(RendererTest, ALabelsNewTextAndColourShowInTheNextFrame) {
     if (!Font::Default()) GTEST_SKIP() << "no system font";
     Canvas* canvas = MakeCanvas();
@@ -504,7 +560,7 @@ TEST_F(RendererTest, UndecodableTexturesAndUnreadableFontsShowMagentaSaidOnce) {
     EXPECT_EQ(box.x1, 179);
     EXPECT_EQ(box.y0, 10);
     EXPECT_EQ(box.y1, 39);
-    EXPECT_EQ(console.Count("failed to decode"), 1u);
+    EXPECT_EQ(console.Count("failed to decode: not a PNG or JPEG image"), 1u);
     EXPECT_EQ(console.Count("font \"Husk\" cannot be read"), 1u);
     // Pixels applied again are what it shows.
     broken->Apply();

@@ -196,7 +196,11 @@ TEST_F(AlphaHitTest, SlicedAndTiledFollowTheDrawing) {
     EXPECT_EQ(Top({102, 300}), behind->gameObject()) << "just inside the border: the clear middle";
     EXPECT_EQ(Top({499.5f, 499.5f}), image->gameObject());
 
-    image->type = Image::Type::Tiled;  // 4-unit tiles from the lower left
+    image->type = Image::Type::Tiled;  // the border kept, the clear middle repeated inside it
+    EXPECT_EQ(Top({100.5f, 300}), image->gameObject()) << "the left border, once";
+    EXPECT_EQ(Top({499.5f, 300}), image->gameObject()) << "the right border, once";
+    EXPECT_EQ(Top({104.5f, 106}), behind->gameObject()) << "no tile edges inside the border";
+    sprite->set_border({0, 0, 0, 0});  // now 4-unit tiles from the lower left
     EXPECT_EQ(Top({104.5f, 106}), image->gameObject()) << "a tile's left edge";
     EXPECT_EQ(Top({105.5f, 105.5f}), behind->gameObject()) << "a tile's clear middle";
 }
