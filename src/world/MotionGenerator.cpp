@@ -137,11 +137,7 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
         const float step = deltaTime - correction;
         PlaybackTime_ += step;
         TimeDrift_ -= correction;
-        if (hasSubscribers_.load(std::memory_order_acquire)) {
-            if (std::shared_ptr<const List> list = subscribers_.load()) {
-                for (const Entry& e : *list) e.fn(step);
-            }
-        }
+        PlaybackUpdateEvent.Invoke(step);
         const float fade = Clamp01(step * ErrorCorrectionSpeed);
         ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
         ExtrapolationRotationDrift_ =
@@ -189,29 +185,33 @@ void MotionGenerator::ClearKF() {
     engine::Debug::Log("清空kf:" + std::to_string(Keyframes_.size()));
 }
 
-MotionGenerator::SubscriptionId MotionGenerator::SubscribePlaybackUpdate(Subscriber subscriber) {
+PlaybackEvent::SubscriptionId PlaybackEvent::Subscribe(Subscriber subscriber) {
     const SubscriptionId id = nextId_.fetch_add(1);
-    std::shared_ptr<const List> current = subscribers_.load();
+    std::shared_ptr<const List> current = list_.load();
     for (;;) {
         auto next = std::make_shared<List>(current ? *current : List{});
         next->push_back({id, subscriber});
-        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) break;
+        if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) break;
     }
-    hasSubscribers_.store(true, std::memory_order_release);
+    ever_.store(true, std::memory_order_release);
     return id;
 }
 
-bool MotionGenerator::UnsubscribePlaybackUpdate(SubscriptionId id) {
-    std::shared_ptr<const List> current = subscribers_.load();
+bool PlaybackEvent::Unsubscribe(SubscriptionId id) {
+    std::shared_ptr<const List> current = list_.load();
     for (;;) {
         if (!current) return false;
         auto next = std::make_shared<List>(*current);
         const auto it = std::find_if(next->begin(), next->end(), [id](const Entry& e) { return e.id == id; });
         if (it == next->end()) return false;
         next->erase(it);
-        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
-            return true;
+        if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return true;
     }
+}
+
+std::size_t PlaybackEvent::Count() const {
+    const std::shared_ptr<const List> list = list_.load();
+    return list ? list->size() : 0;
 }
 
 engine::Quaternion MotionGenerator::GetRotationDifference(engine::Quaternion fromRotation,
@@ -227,12 +227,12 @@ InvocationSync::InvocationSync(std::shared_ptr<MotionGenerator> motionGenerator)
     : _motionGenerator(std::move(motionGenerator)) {
     if (_motionGenerator) {
         subscription_ =
-            _motionGenerator->SubscribePlaybackUpdate([this](float step) { OnPlaybackUpdate(step); });
+            _motionGenerator->PlaybackUpdateEvent.Subscribe([this](float step) { OnPlaybackUpdate(step); });
     }
 }
 
 InvocationSync::~InvocationSync() {
-    if (_motionGenerator) _motionGenerator->UnsubscribePlaybackUpdate(subscription_);
+    if (_motionGenerator) _motionGenerator->PlaybackUpdateEvent.Unsubscribe(subscription_);
 }
 
 void InvocationSync::AddAction(std::function<void()> action) {

@@ -14,7 +14,43 @@
 
 namespace Glidepath {
 
-class MotionGenerator {
+// Subscribers told a float. Safe to add to and remove from any thread: the
+// list is replaced whole by compare-and-swap, and Invoke calls the list it
+// loaded.
+class PlaybackEvent {
+  public:
+    using Subscriber = std::function<void(float)>;
+    using SubscriptionId = std::uint64_t;
+
+    PlaybackEvent() = default;
+    PlaybackEvent(const PlaybackEvent&) = delete;
+    PlaybackEvent& operator=(const PlaybackEvent&) = delete;
+
+    SubscriptionId Subscribe(Subscriber subscriber);
+    // False when no subscriber has that id.
+    bool Unsubscribe(SubscriptionId id);
+    std::size_t Count() const;
+    void Invoke(float value) const {
+        if (!ever_.load(std::memory_order_acquire)) return;  // skips the shared load until first used
+        if (std::shared_ptr<const List> list = list_.load()) {
+            for (const Entry& e : *list) e.fn(value);
+        }
+    }
+
+  private:
+    struct Entry {
+        SubscriptionId id;
+        Subscriber fn;
+    };
+    using List = std::vector<Entry>;
+
+    std::atomic<std::shared_ptr<const List>> list_;
+    std::atomic<bool> ever_{false};
+    std::atomic<SubscriptionId> nextId_{1};
+};
+
+// Shared (enable_shared_from_this) so that scripts can hold its event.
+class MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
   public:
     struct Keyframe {
         float InterpolationTime = 0;  // seconds from the previous keyframe
@@ -23,9 +59,6 @@ class MotionGenerator {
         engine::Quaternion Rotation{0, 0, 0, 0};
         engine::Vector3 AngularVelocity{0, 0, 0};  // Euler degrees per second
     };
-    using Subscriber = std::function<void(float)>;
-    using SubscriptionId = std::uint64_t;
-
     MotionGenerator() = default;
     explicit MotionGenerator(float interpolationLatency) : InterpolationLatency(interpolationLatency) {}
     virtual ~MotionGenerator() = default;
@@ -36,6 +69,8 @@ class MotionGenerator {
     float ErrorCorrectionSpeed = 10.0f;
     float TimeCorrectionSpeed = 0.75f;
     bool DisableExtrapolation = false;
+    // Told the corrected step of every advance.
+    PlaybackEvent PlaybackUpdateEvent;
 
     // The overridable operations; the generator itself goes through them.
     virtual bool IsExtrapolating() const { return Keyframes_.size() == 1; }
@@ -69,12 +104,6 @@ class MotionGenerator {
     std::vector<Keyframe> Keyframes() const;
     engine::Vector3 ExtrapolationPositionDrift() const { return ExtrapolationPositionDrift_; }
     engine::Quaternion ExtrapolationRotationDrift() const { return ExtrapolationRotationDrift_; }
-
-    // Told the corrected step of every advance. Safe from any thread: the
-    // list is replaced whole by compare-and-swap, and an advance calls the
-    // list it loaded.
-    SubscriptionId SubscribePlaybackUpdate(Subscriber subscriber);
-    bool UnsubscribePlaybackUpdate(SubscriptionId id);
 
     static engine::Quaternion GetRotationDifference(engine::Quaternion fromRotation,
                                                     engine::Quaternion toRotation);
@@ -122,12 +151,6 @@ class MotionGenerator {
     // with the same angle (several per frame) do not rebuild it.
     engine::Quaternion EulerRotation(engine::Vector3 degrees) const;
 
-    struct Entry {
-        SubscriptionId id;
-        Subscriber fn;
-    };
-    using List = std::vector<Entry>;
-
     float PlaybackTime_ = 0;
     float TimeDrift_ = 0;
     KeyframeRing Keyframes_;
@@ -135,9 +158,6 @@ class MotionGenerator {
     mutable engine::Quaternion cachedEulerRotation_{1, 0, 0, 0};
     engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
     engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
-    std::atomic<std::shared_ptr<const List>> subscribers_;
-    std::atomic<bool> hasSubscribers_{false};  // ever subscribed: skips the shared load until then
-    std::atomic<SubscriptionId> nextId_{1};
 };
 
 // Runs actions in step with a generator's playback clock: each waits one
@@ -161,7 +181,7 @@ class InvocationSync {
     void OnPlaybackUpdate(float step);
 
     std::shared_ptr<MotionGenerator> _motionGenerator;
-    MotionGenerator::SubscriptionId subscription_ = 0;
+    PlaybackEvent::SubscriptionId subscription_ = 0;
     std::vector<ActionInfo> _actionList;
 };
 

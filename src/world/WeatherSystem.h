@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lua/LuaFunction.h"
 #include "platform/core/Component.h"
 #include "platform/core/Curves.h"
 #include "platform/core/GameObject.h"
@@ -116,6 +117,10 @@ class ZebWeatherSystem : public engine::Behaviour {
     void TransitionWeather(int id, float length, float passed, engine::ParticleSystem* particle = nullptr);
     void ChangeWeatherInstantly(int id, engine::ParticleSystem* particle = nullptr);
     LightInfo* GetLightInfo(int id) const;
+    // Calls a script function with one number while its state is open.
+    static void LuaCall(const engine::lua::LuaFunction& func, double param1) {
+        if (func.IsCallable()) func.Call(param1);
+    }
     bool IsTransition() const { return static_cast<bool>(transitionLightInfo); }
     // The per-frame step with the given frame time (Update passes deltaTime).
     void Tick(float dt);
