@@ -1,7 +1,9 @@
 #include "world/MotionGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Transform.h"
@@ -10,39 +12,90 @@ namespace Glidepath {
 
 namespace {
 
+constexpr float kHalfRadiansPerDegree = 3.14159265358979323846f / 360.0f;
+
 float Clamp01(float t) {
     return t < 0 ? 0 : (t > 1 ? 1 : t);
 }
 
-// The normalized blend the shorter way round.
-engine::Quaternion Nlerp(engine::Quaternion a, engine::Quaternion b, float t) {
-    if (glm::dot(a, b) < 0) b = -b;
-    engine::Quaternion q(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                         a.z + (b.z - a.z) * t);
-    const float len = glm::length(q);
-    return len > 0 ? q / len : engine::Quaternion(1, 0, 0, 0);
+bool IsIdentity(const engine::Quaternion& q) {
+    return q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0;
+}
+
+// The normalized blend toward identity, the shorter way round.
+engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
+    const float w = a.w < 0 ? -1.0f : 1.0f;
+    engine::Quaternion q(a.w + (w - a.w) * t, a.x - a.x * t, a.y - a.y * t, a.z - a.z * t);
+    const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(len > 0)) return engine::Quaternion(1, 0, 0, 0);
+    const float inv = 1.0f / len;
+    return engine::Quaternion(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
+}
+
+// Off the hot paths: reads of an empty buffer.
+[[gnu::cold, gnu::noinline]] void Warn(const char* text) {
+    engine::Debug::LogWarning(text);
 }
 
 }  // namespace
 
-engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
-    if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access position in an empty buffer. Zero vector returned.");
+[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::Turn(const Keyframe& k0, float t) const {
+    const engine::Vector3& w = k0.AngularVelocity;
+    if (w != turnRate_) {
+        turnRate_ = w;
+        halfRadiansPerSecond_ = w * kHalfRadiansPerDegree;
+    } else if (t == turnTime_) {
+        return turn_;
+    }
+    turnTime_ = t;
+    const engine::Vector3 h = halfRadiansPerSecond_ * t;
+    // As QuaternionFromEuler: Y * X * Z, an axis without turn an identity
+    // factor; the single-axis turn needs no product at all.
+    engine::Quaternion q(1, 0, 0, 0);
+    if (h.y != 0) q = engine::Quaternion(std::cos(h.y), 0, std::sin(h.y), 0);
+    if (h.x != 0) q = q * engine::Quaternion(std::cos(h.x), std::sin(h.x), 0, 0);
+    if (h.z != 0) q = q * engine::Quaternion(std::cos(h.z), 0, 0, std::sin(h.z));
+    turn_ = q;
+    return q;
+}
+
+[[gnu::always_inline]] inline engine::Vector3 MotionGenerator::PositionRaw() const {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to access position in an empty buffer. Zero vector returned.");
         return {0, 0, 0};
     }
     const Keyframe& k0 = Keyframes_.front();
-    if (DisableExtrapolation && IsExtrapolating()) return k0.Position;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.Position;
     return k0.Position + k0.Velocity * PlaybackTime_;
 }
 
-engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
-    if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access rotation in an empty buffer. Zero rotation returned.");
+[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::RotationRaw() const {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to access rotation in an empty buffer. Zero rotation returned.");
         return {1, 0, 0, 0};
     }
     const Keyframe& k0 = Keyframes_.front();
-    if (DisableExtrapolation && IsExtrapolating()) return k0.Rotation;
-    return k0.Rotation * EulerRotation(k0.AngularVelocity * PlaybackTime_);
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.Rotation;
+    const engine::Quaternion turn = Turn(k0, PlaybackTime_);
+    return IsIdentity(turn) ? k0.Rotation : k0.Rotation * turn;
+}
+
+engine::Vector3 MotionGenerator::Position() const {
+    return (plain_ ? PositionRaw() : PositionNoErrorCorrection()) + ExtrapolationPositionDrift_;
+}
+
+engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
+    return PositionRaw();
+}
+
+engine::Quaternion MotionGenerator::Rotation() const {
+    const engine::Quaternion raw = plain_ ? RotationRaw() : RotationNoErrorCorrection();
+    // A product with identity changes nothing: skipped.
+    return IsIdentity(ExtrapolationRotationDrift_) ? raw : raw * ExtrapolationRotationDrift_;
+}
+
+engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
+    return RotationRaw();
 }
 
 engine::Vector3 MotionGenerator::Velocity() const {
@@ -94,6 +147,7 @@ void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 posit
 void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3 position,
                                         std::optional<engine::Vector3> velocity, engine::Quaternion rotation,
                                         std::optional<engine::Vector3> angularVelocity) {
+    plain_ = typeid(*this) == typeid(MotionGenerator);
     const bool first = !HasKeyframes();
     if (first) interpolationTime = std::max(InterpolationLatency, 0.01f);
 
@@ -128,8 +182,8 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
 }
 
 void MotionGenerator::UpdatePlayback(float deltaTime) {
-    if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to update playback in an empty buffer.");
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to update playback in an empty buffer.");
         return;
     }
     if (deltaTime > 0) {
@@ -140,8 +194,8 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
         PlaybackUpdateEvent.Invoke(step);
         const float fade = Clamp01(step * ErrorCorrectionSpeed);
         ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
-        ExtrapolationRotationDrift_ =
-            Nlerp(ExtrapolationRotationDrift_, engine::Quaternion(1, 0, 0, 0), fade);
+        if (!IsIdentity(ExtrapolationRotationDrift_))  // else already there
+            ExtrapolationRotationDrift_ = FadeToIdentity(ExtrapolationRotationDrift_, fade);
     }
     while (Keyframes_.size() > 1 && PlaybackTime_ >= Keyframes_[1].InterpolationTime) {
         if (Keyframes_[1].InterpolationTime == 0) {
@@ -155,13 +209,14 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
 
 void MotionGenerator::KeyframeRing::push_back(const Keyframe& k) {
     if (size_ == capacity_) {
-        auto grown = std::make_unique<Keyframe[]>(capacity_ * 2);
+        auto grown = std::make_unique<Keyframe[]>(std::size_t{capacity_} * 2);
         for (std::size_t i = 0; i < size_; ++i) grown[i] = (*this)[i];
         heap_ = std::move(grown);
+        data_ = heap_.get();
         capacity_ *= 2;
         head_ = 0;
     }
-    data()[(head_ + size_) & (capacity_ - 1)] = k;
+    data_[(head_ + size_) & (capacity_ - 1)] = k;
     ++size_;
 }
 
@@ -170,14 +225,6 @@ std::vector<MotionGenerator::Keyframe> MotionGenerator::Keyframes() const {
     out.reserve(Keyframes_.size());
     for (std::size_t i = 0; i < Keyframes_.size(); ++i) out.push_back(Keyframes_[i]);
     return out;
-}
-
-engine::Quaternion MotionGenerator::EulerRotation(engine::Vector3 degrees) const {
-    if (degrees != cachedEuler_) {
-        cachedEulerRotation_ = engine::QuaternionFromEuler(degrees);
-        cachedEuler_ = degrees;
-    }
-    return cachedEulerRotation_;
 }
 
 void MotionGenerator::ClearKF() {

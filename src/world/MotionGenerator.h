@@ -73,15 +73,13 @@ class MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
     PlaybackEvent PlaybackUpdateEvent;
 
     // The overridable operations; the generator itself goes through them.
+    // While none is overridden (the object is a plain MotionGenerator) the
+    // hot paths call their own versions directly, which is the same thing.
     virtual bool IsExtrapolating() const { return Keyframes_.size() == 1; }
-    virtual engine::Vector3 Position() const {
-        return PositionNoErrorCorrection() + ExtrapolationPositionDrift_;
-    }
+    virtual engine::Vector3 Position() const;
     virtual engine::Vector3 PositionNoErrorCorrection() const;
     virtual engine::Vector3 Velocity() const;
-    virtual engine::Quaternion Rotation() const {
-        return RotationNoErrorCorrection() * ExtrapolationRotationDrift_;
-    }
+    virtual engine::Quaternion Rotation() const;
     virtual engine::Quaternion RotationNoErrorCorrection() const;
     virtual engine::Vector3 AngularVelocity() const;
     virtual bool HasKeyframes() const { return !Keyframes_.empty(); }
@@ -123,10 +121,10 @@ class MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
 
         std::size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
-        Keyframe& operator[](std::size_t i) { return data()[(head_ + i) & (capacity_ - 1)]; }
-        const Keyframe& operator[](std::size_t i) const { return data()[(head_ + i) & (capacity_ - 1)]; }
-        Keyframe& front() { return (*this)[0]; }
-        const Keyframe& front() const { return (*this)[0]; }
+        Keyframe& operator[](std::size_t i) { return data_[(head_ + i) & (capacity_ - 1)]; }
+        const Keyframe& operator[](std::size_t i) const { return data_[(head_ + i) & (capacity_ - 1)]; }
+        Keyframe& front() { return data_[head_]; }
+        const Keyframe& front() const { return data_[head_]; }
         const Keyframe& back() const { return (*this)[size_ - 1]; }
         void push_back(const Keyframe& k);
         void pop_front() {
@@ -137,27 +135,39 @@ class MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
 
       private:
         static constexpr std::size_t kInline = 4;
-        Keyframe* data() { return heap_ ? heap_.get() : inline_; }
-        const Keyframe* data() const { return heap_ ? heap_.get() : inline_; }
-
-        Keyframe inline_[kInline];
+        // The counters first, beside the generator's clock; the keyframes
+        // after them.
+        Keyframe* data_ = inline_;  // inline_ or the heap block
+        std::uint32_t capacity_ = kInline;
+        std::uint32_t head_ = 0;
+        std::uint32_t size_ = 0;
         std::unique_ptr<Keyframe[]> heap_;
-        std::size_t capacity_ = kInline;
-        std::size_t head_ = 0;
-        std::size_t size_ = 0;
+        Keyframe inline_[kInline];
     };
 
-    // QuaternionFromEuler of the last angle asked for, kept so that reads
-    // with the same angle (several per frame) do not rebuild it.
-    engine::Quaternion EulerRotation(engine::Vector3 degrees) const;
+    // HasKeyframes and IsExtrapolating, called directly for a plain generator.
+    bool OwnHas() const { return plain_ ? !Keyframes_.empty() : HasKeyframes(); }
+    bool OwnExtrapolating() const { return plain_ ? Keyframes_.size() == 1 : IsExtrapolating(); }
+    // The bodies of PositionNoErrorCorrection and RotationNoErrorCorrection,
+    // inlined into Position and Rotation.
+    engine::Vector3 PositionRaw() const;
+    engine::Quaternion RotationRaw() const;
+    // The rotation of the Euler angles K0.AngularVelocity * t, kept for reads
+    // at the same time.
+    engine::Quaternion Turn(const Keyframe& k0, float t) const;
 
     float PlaybackTime_ = 0;
     float TimeDrift_ = 0;
-    KeyframeRing Keyframes_;
-    mutable engine::Vector3 cachedEuler_{0, 0, 0};
-    mutable engine::Quaternion cachedEulerRotation_{1, 0, 0, 0};
+    bool plain_ = false;  // the dynamic type is MotionGenerator: nothing overridden
     engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
     engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
+    // Turn's cache: the angular velocity it was made for, that in half
+    // radians per second, the time and the rotation.
+    mutable engine::Vector3 turnRate_{0, 0, 0};
+    mutable engine::Vector3 halfRadiansPerSecond_{0, 0, 0};
+    mutable float turnTime_ = 0;
+    mutable engine::Quaternion turn_{1, 0, 0, 0};
+    KeyframeRing Keyframes_;
 };
 
 // Runs actions in step with a generator's playback clock: each waits one
