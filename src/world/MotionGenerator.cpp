@@ -32,6 +32,18 @@ engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
     return engine::Quaternion(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
 }
 
+// The rotation of the Euler angles w * t (degrees), as QuaternionFromEuler:
+// Y * X * Z, an axis without turn an identity factor; a turn about one axis
+// needs no product.
+[[gnu::always_inline]] inline engine::Quaternion Turn(engine::Vector3 w, float t) {
+    const engine::Vector3 h = w * (t * kHalfRadiansPerDegree);
+    engine::Quaternion q(1, 0, 0, 0);
+    if (h.y != 0) q = engine::Quaternion(std::cos(h.y), 0, std::sin(h.y), 0);
+    if (h.x != 0) q = q * engine::Quaternion(std::cos(h.x), std::sin(h.x), 0, 0);
+    if (h.z != 0) q = q * engine::Quaternion(std::cos(h.z), 0, 0, std::sin(h.z));
+    return q;
+}
+
 // Off the hot paths: reads of an empty buffer.
 [[gnu::cold, gnu::noinline]] void Warn(const char* text) {
     engine::Debug::LogWarning(text);
@@ -39,34 +51,14 @@ engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
 
 }  // namespace
 
-[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::Turn(const Keyframe& k0, float t) const {
-    const engine::Vector3& w = k0.AngularVelocity;
-    if (w != turnRate_) {
-        turnRate_ = w;
-        halfRadiansPerSecond_ = w * kHalfRadiansPerDegree;
-    } else if (t == turnTime_) {
-        return turn_;
-    }
-    turnTime_ = t;
-    const engine::Vector3 h = halfRadiansPerSecond_ * t;
-    // As QuaternionFromEuler: Y * X * Z, an axis without turn an identity
-    // factor; the single-axis turn needs no product at all.
-    engine::Quaternion q(1, 0, 0, 0);
-    if (h.y != 0) q = engine::Quaternion(std::cos(h.y), 0, std::sin(h.y), 0);
-    if (h.x != 0) q = q * engine::Quaternion(std::cos(h.x), std::sin(h.x), 0, 0);
-    if (h.z != 0) q = q * engine::Quaternion(std::cos(h.z), 0, 0, std::sin(h.z));
-    turn_ = q;
-    return q;
-}
-
 [[gnu::always_inline]] inline engine::Vector3 MotionGenerator::PositionRaw() const {
     if (!OwnHas()) [[unlikely]] {
         Warn("Trying to access position in an empty buffer. Zero vector returned.");
         return {0, 0, 0};
     }
-    const Keyframe& k0 = Keyframes_.front();
-    if (DisableExtrapolation && OwnExtrapolating()) return k0.Position;
-    return k0.Position + k0.Velocity * PlaybackTime_;
+    const Segment& k0 = segment_;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.position;
+    return k0.position + k0.velocity * PlaybackTime_;
 }
 
 [[gnu::always_inline]] inline engine::Quaternion MotionGenerator::RotationRaw() const {
@@ -74,10 +66,9 @@ engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
         Warn("Trying to access rotation in an empty buffer. Zero rotation returned.");
         return {1, 0, 0, 0};
     }
-    const Keyframe& k0 = Keyframes_.front();
-    if (DisableExtrapolation && OwnExtrapolating()) return k0.Rotation;
-    const engine::Quaternion turn = Turn(k0, PlaybackTime_);
-    return IsIdentity(turn) ? k0.Rotation : k0.Rotation * turn;
+    const Segment& k0 = segment_;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.rotation;
+    return k0.rotation * Turn(k0.angularVelocity, PlaybackTime_);
 }
 
 engine::Vector3 MotionGenerator::Position() const {
@@ -155,7 +146,10 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
     for (std::size_t i = 1; i < Keyframes_.size(); ++i) buffered += Keyframes_[i].InterpolationTime;
     TimeDrift_ = InterpolationLatency - buffered;
 
-    if (first) Keyframes_.push_back({0, position, {0, 0, 0}, rotation, {0, 0, 0}});
+    if (first) {
+        Keyframes_.push_back({0, position, {0, 0, 0}, rotation, {0, 0, 0}});
+        Refresh();
+    }
 
     const engine::Vector3 shownPosition = Position();
     const engine::Quaternion shownRotation = Rotation();
@@ -174,6 +168,7 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
     Keyframe& previous = Keyframes_[Keyframes_.size() - 2];
     previous.Velocity = v;
     previous.AngularVelocity = w;
+    Refresh();
 
     UpdatePlayback(0);
 
@@ -197,14 +192,24 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
         if (!IsIdentity(ExtrapolationRotationDrift_))  // else already there
             ExtrapolationRotationDrift_ = FadeToIdentity(ExtrapolationRotationDrift_, fade);
     }
-    while (Keyframes_.size() > 1 && PlaybackTime_ >= Keyframes_[1].InterpolationTime) {
-        if (Keyframes_[1].InterpolationTime == 0) {
+    while (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) {
+        if (segment_.nextTime == 0) {
             ExtrapolationPositionDrift_ = {0, 0, 0};
             ExtrapolationRotationDrift_ = {1, 0, 0, 0};
         }
-        PlaybackTime_ -= Keyframes_[1].InterpolationTime;
+        PlaybackTime_ -= segment_.nextTime;
         Keyframes_.pop_front();
+        Refresh();
     }
+}
+
+void MotionGenerator::Refresh() {
+    const std::size_t n = Keyframes_.size();
+    buffered_ = static_cast<std::uint8_t>(std::min<std::size_t>(n, 2));
+    if (n == 0) return;
+    const Keyframe& k0 = Keyframes_.front();
+    segment_ = {k0.Position, k0.Velocity, k0.Rotation, k0.AngularVelocity,
+                n > 1 ? Keyframes_[1].InterpolationTime : 0.0f};
 }
 
 void MotionGenerator::KeyframeRing::push_back(const Keyframe& k) {
@@ -229,6 +234,7 @@ std::vector<MotionGenerator::Keyframe> MotionGenerator::Keyframes() const {
 
 void MotionGenerator::ClearKF() {
     Keyframes_.clear();
+    Refresh();
     engine::Debug::Log("清空kf:" + std::to_string(Keyframes_.size()));
 }
 

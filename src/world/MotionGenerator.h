@@ -44,13 +44,14 @@ class PlaybackEvent {
     };
     using List = std::vector<Entry>;
 
+    std::atomic<bool> ever_{false};  // first: read every advance
     std::atomic<std::shared_ptr<const List>> list_;
-    std::atomic<bool> ever_{false};
     std::atomic<SubscriptionId> nextId_{1};
 };
 
 // Shared (enable_shared_from_this) so that scripts can hold its event.
-class MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
+// Aligned to cache lines: a frame reads only the first three.
+class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
   public:
     struct Keyframe {
         float InterpolationTime = 0;  // seconds from the previous keyframe
@@ -145,28 +146,33 @@ class MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
         Keyframe inline_[kInline];
     };
 
+    // Element 0 as playback reads it and element 1's time, kept beside the
+    // clock (Refresh after any change to either).
+    struct Segment {
+        engine::Vector3 position{0, 0, 0};
+        engine::Vector3 velocity{0, 0, 0};
+        engine::Quaternion rotation{1, 0, 0, 0};
+        engine::Vector3 angularVelocity{0, 0, 0};
+        float nextTime = 0;  // element 1's InterpolationTime, when there is one
+    };
+    void Refresh();
+
     // HasKeyframes and IsExtrapolating, called directly for a plain generator.
-    bool OwnHas() const { return plain_ ? !Keyframes_.empty() : HasKeyframes(); }
-    bool OwnExtrapolating() const { return plain_ ? Keyframes_.size() == 1 : IsExtrapolating(); }
+    bool OwnHas() const { return plain_ ? buffered_ != 0 : HasKeyframes(); }
+    bool OwnExtrapolating() const { return plain_ ? buffered_ == 1 : IsExtrapolating(); }
     // The bodies of PositionNoErrorCorrection and RotationNoErrorCorrection,
     // inlined into Position and Rotation.
     engine::Vector3 PositionRaw() const;
     engine::Quaternion RotationRaw() const;
-    // The rotation of the Euler angles K0.AngularVelocity * t, kept for reads
-    // at the same time.
-    engine::Quaternion Turn(const Keyframe& k0, float t) const;
 
+    // What a frame reads, together.
     float PlaybackTime_ = 0;
     float TimeDrift_ = 0;
-    bool plain_ = false;  // the dynamic type is MotionGenerator: nothing overridden
+    bool plain_ = false;          // the dynamic type is MotionGenerator: nothing overridden
+    std::uint8_t buffered_ = 0;   // keyframes in the buffer, counted up to 2
     engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
     engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
-    // Turn's cache: the angular velocity it was made for, that in half
-    // radians per second, the time and the rotation.
-    mutable engine::Vector3 turnRate_{0, 0, 0};
-    mutable engine::Vector3 halfRadiansPerSecond_{0, 0, 0};
-    mutable float turnTime_ = 0;
-    mutable engine::Quaternion turn_{1, 0, 0, 0};
+    Segment segment_;
     KeyframeRing Keyframes_;
 };
 
