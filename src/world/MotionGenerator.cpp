@@ -68,6 +68,19 @@ engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
     }
     const Segment& k0 = segment_;
     if (DisableExtrapolation && OwnExtrapolating()) return k0.rotation;
+    switch (k0.turn) {
+        case Segment::Turn::None:
+            return k0.rotation;
+        case Segment::Turn::OneAxis: {
+            const float h = k0.halfRadiansPerSecond * PlaybackTime_;
+            const float c = std::cos(h);
+            const float s = std::sin(h);
+            return {k0.rotation.w * c + k0.turned.w * s, k0.rotation.x * c + k0.turned.x * s,
+                    k0.rotation.y * c + k0.turned.y * s, k0.rotation.z * c + k0.turned.z * s};
+        }
+        case Segment::Turn::Euler:
+            break;
+    }
     return k0.rotation * Turn(k0.angularVelocity, PlaybackTime_);
 }
 
@@ -82,7 +95,7 @@ engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
 engine::Quaternion MotionGenerator::Rotation() const {
     const engine::Quaternion raw = plain_ ? RotationRaw() : RotationNoErrorCorrection();
     // A product with identity changes nothing: skipped.
-    return IsIdentity(ExtrapolationRotationDrift_) ? raw : raw * ExtrapolationRotationDrift_;
+    return rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
 }
 
 engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
@@ -174,6 +187,7 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
 
     ExtrapolationPositionDrift_ = shownPosition - PositionNoErrorCorrection();
     ExtrapolationRotationDrift_ = GetRotationDifference(RotationNoErrorCorrection(), shownRotation);
+    rotationDrift_ = !IsIdentity(ExtrapolationRotationDrift_);
 }
 
 void MotionGenerator::UpdatePlayback(float deltaTime) {
@@ -189,13 +203,18 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
         PlaybackUpdateEvent.Invoke(step);
         const float fade = Clamp01(step * ErrorCorrectionSpeed);
         ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
-        if (!IsIdentity(ExtrapolationRotationDrift_))  // else already there
+        if (rotationDrift_)  // else already there
             ExtrapolationRotationDrift_ = FadeToIdentity(ExtrapolationRotationDrift_, fade);
     }
+    if (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) Advance();
+}
+
+[[gnu::noinline]] void MotionGenerator::Advance() {
     while (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) {
         if (segment_.nextTime == 0) {
             ExtrapolationPositionDrift_ = {0, 0, 0};
             ExtrapolationRotationDrift_ = {1, 0, 0, 0};
+            rotationDrift_ = false;
         }
         PlaybackTime_ -= segment_.nextTime;
         Keyframes_.pop_front();
@@ -208,8 +227,20 @@ void MotionGenerator::Refresh() {
     buffered_ = static_cast<std::uint8_t>(std::min<std::size_t>(n, 2));
     if (n == 0) return;
     const Keyframe& k0 = Keyframes_.front();
-    segment_ = {k0.Position, k0.Velocity, k0.Rotation, k0.AngularVelocity,
-                n > 1 ? Keyframes_[1].InterpolationTime : 0.0f};
+    Segment& g = segment_;
+    g.position = k0.Position;
+    g.velocity = k0.Velocity;
+    g.rotation = k0.Rotation;
+    g.angularVelocity = k0.AngularVelocity;
+    g.nextTime = n > 1 ? Keyframes_[1].InterpolationTime : 0.0f;
+    const engine::Vector3 w = k0.AngularVelocity;
+    const int axes = (w.x != 0) + (w.y != 0) + (w.z != 0);
+    g.turn = axes == 0 ? Segment::Turn::None : axes == 1 ? Segment::Turn::OneAxis : Segment::Turn::Euler;
+    if (axes == 1) {
+        const engine::Quaternion axis(0, w.x != 0 ? 1.0f : 0.0f, w.y != 0 ? 1.0f : 0.0f, w.z != 0 ? 1.0f : 0.0f);
+        g.turned = k0.Rotation * axis;
+        g.halfRadiansPerSecond = (w.x + w.y + w.z) * kHalfRadiansPerDegree;  // the one that is not 0
+    }
 }
 
 void MotionGenerator::KeyframeRing::push_back(const Keyframe& k) {
@@ -259,6 +290,12 @@ bool PlaybackEvent::Unsubscribe(SubscriptionId id) {
         if (it == next->end()) return false;
         next->erase(it);
         if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return true;
+    }
+}
+
+void PlaybackEvent::Call(float value) const {
+    if (std::shared_ptr<const List> list = list_.load()) {
+        for (const Entry& e : *list) e.fn(value);
     }
 }
 

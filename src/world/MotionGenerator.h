@@ -31,13 +31,13 @@ class PlaybackEvent {
     bool Unsubscribe(SubscriptionId id);
     std::size_t Count() const;
     void Invoke(float value) const {
-        if (!ever_.load(std::memory_order_acquire)) return;  // skips the shared load until first used
-        if (std::shared_ptr<const List> list = list_.load()) {
-            for (const Entry& e : *list) e.fn(value);
-        }
+        // Skips the shared load until first used.
+        if (ever_.load(std::memory_order_acquire)) Call(value);
     }
 
   private:
+    void Call(float value) const;
+
     struct Entry {
         SubscriptionId id;
         Subscriber fn;
@@ -147,15 +147,23 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     };
 
     // Element 0 as playback reads it and element 1's time, kept beside the
-    // clock (Refresh after any change to either).
+    // clock (Refresh after any change to either). A turn about one axis is
+    // rotation × (cos h, sin h × axis) = cos h × rotation + sin h × turned,
+    // with turned = rotation × axis made here once.
     struct Segment {
+        enum class Turn : std::uint8_t { None, OneAxis, Euler };
         engine::Vector3 position{0, 0, 0};
         engine::Vector3 velocity{0, 0, 0};
         engine::Quaternion rotation{1, 0, 0, 0};
+        engine::Quaternion turned{0, 0, 0, 0};  // OneAxis: rotation × the axis
         engine::Vector3 angularVelocity{0, 0, 0};
-        float nextTime = 0;  // element 1's InterpolationTime, when there is one
+        float halfRadiansPerSecond = 0;  // OneAxis: half the turn rate about its axis
+        float nextTime = 0;              // element 1's InterpolationTime, when there is one
+        Turn turn = Turn::None;
     };
     void Refresh();
+    // Drops the keyframes the clock has passed.
+    void Advance();
 
     // HasKeyframes and IsExtrapolating, called directly for a plain generator.
     bool OwnHas() const { return plain_ ? buffered_ != 0 : HasKeyframes(); }
@@ -170,6 +178,7 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     float TimeDrift_ = 0;
     bool plain_ = false;          // the dynamic type is MotionGenerator: nothing overridden
     std::uint8_t buffered_ = 0;   // keyframes in the buffer, counted up to 2
+    bool rotationDrift_ = false;  // ExtrapolationRotationDrift_ may differ from identity
     engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
     engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
     Segment segment_;

@@ -287,38 +287,43 @@ float RotationGap(Quaternion a, Quaternion b) {
 
 }  // namespace
 
-// Turning about every axis at once, irregular sample gaps, a dry spell that
-// extrapolates, a burst that makes the clock run fast, a zero-time sample:
-// pose, clock and drift follow the plain rules within float rounding.
+// Turning about every axis at once, about one, or not at all; irregular
+// sample gaps, a dry spell that extrapolates, a burst that makes the clock
+// run fast, a zero-time sample: pose, clock and drift follow the plain rules
+// within float rounding.
 TEST(MotionGeneratorTest, PlaybackFollowsThePlainRulesFrameByFrame) {
-    MotionGenerator g;
-    PlainPlayback ref;
-    const float gaps[] = {0.1f, 0.05f, 0.13f, 0.0f, 0.08f, 0.1f, 0.1f, 0.02f};
-    int frame = 0;
-    float worst = 0, worstPos = 0;
-    for (int sample = 0; sample < 60; ++sample) {
-        const float s = static_cast<float>(sample);
-        const float gap = gaps[sample % 8];
-        const Vector3 p(s * 0.3f, std::sin(s) * 2.0f, s * -0.1f);
-        const Quaternion r = engine::QuaternionFromEuler(Vector3(s * 7.0f, s * 23.0f, s * -11.0f));
-        g.AddKeyframe(gap, p, r);
-        ref.Add(gap, p, r);
-        // 6 frames per sample, a longer dry spell every 20 samples.
-        const int frames = sample % 20 == 19 ? 40 : 6;
-        for (int f = 0; f < frames; ++f, ++frame) {
-            const float dt = (frame % 3 == 0) ? 1.0f / 30.0f : 1.0f / 60.0f;
-            g.UpdatePlayback(dt);
-            ref.Update(dt);
-            ASSERT_EQ(g.Keyframes().size(), ref.kf.size()) << "frame " << frame;
-            ASSERT_NEAR(g.PlaybackTime(), ref.t, 1e-5f) << "frame " << frame;
-            ASSERT_NEAR(g.TimeDrift(), ref.drift, 1e-5f) << "frame " << frame;
-            worstPos = std::max(worstPos, glm::length(g.Position() - ref.Position()) /
-                                              std::max(1.0f, glm::length(ref.Position())));
-            worst = std::max(worst, RotationGap(g.Rotation(), ref.Rotation()));
-            worst = std::max(worst, RotationGap(g.RotationNoErrorCorrection(), ref.RotationRaw()));
-            worst = std::max(worst, RotationGap(g.ExtrapolationRotationDrift(), ref.rotDrift));
+    const Vector3 turnsPerSample[] = {{7, 23, -11}, {0, 23, 0}, {-5, 0, 0}, {0, 0, 40}, {0, 0, 0}};
+    for (const Vector3& turn : turnsPerSample) {
+        MotionGenerator g;
+        PlainPlayback ref;
+        const float gaps[] = {0.1f, 0.05f, 0.13f, 0.0f, 0.08f, 0.1f, 0.1f, 0.02f};
+        int frame = 0;
+        float worst = 0, worstPos = 0;
+        for (int sample = 0; sample < 60; ++sample) {
+            const float s = static_cast<float>(sample);
+            const float gap = gaps[sample % 8];
+            const Vector3 p(s * 0.3f, std::sin(s) * 2.0f, s * -0.1f);
+            const Quaternion r = engine::QuaternionFromEuler(turn * s);
+            g.AddKeyframe(gap, p, r);
+            ref.Add(gap, p, r);
+            // 6 frames per sample, a longer dry spell every 20 samples, and
+            // bursts: samples 2, 3 and 4 of every 5 arrive in one frame.
+            const int frames = sample % 20 == 19 ? 40 : (sample % 5 == 2 || sample % 5 == 3 ? 0 : 6);
+            for (int f = 0; f < frames; ++f, ++frame) {
+                const float dt = (frame % 3 == 0) ? 1.0f / 30.0f : 1.0f / 60.0f;
+                g.UpdatePlayback(dt);
+                ref.Update(dt);
+                ASSERT_EQ(g.Keyframes().size(), ref.kf.size()) << "frame " << frame;
+                ASSERT_NEAR(g.PlaybackTime(), ref.t, 1e-5f) << "frame " << frame;
+                ASSERT_NEAR(g.TimeDrift(), ref.drift, 1e-5f) << "frame " << frame;
+                worstPos = std::max(worstPos, glm::length(g.Position() - ref.Position()) /
+                                                  std::max(1.0f, glm::length(ref.Position())));
+                worst = std::max(worst, RotationGap(g.Rotation(), ref.Rotation()));
+                worst = std::max(worst, RotationGap(g.RotationNoErrorCorrection(), ref.RotationRaw()));
+                worst = std::max(worst, RotationGap(g.ExtrapolationRotationDrift(), ref.rotDrift));
+            }
         }
+        EXPECT_LT(worstPos, 1e-5f) << "turn " << turn.x << "," << turn.y << "," << turn.z;
+        EXPECT_LT(worst, 2e-5f) << "turn " << turn.x << "," << turn.y << "," << turn.z;
     }
-    EXPECT_LT(worstPos, 1e-5f);
-    EXPECT_LT(worst, 2e-5f);
 }
