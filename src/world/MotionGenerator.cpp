@@ -237,7 +237,8 @@ void MotionGenerator::Refresh() {
     const int axes = (w.x != 0) + (w.y != 0) + (w.z != 0);
     g.turn = axes == 0 ? Segment::Turn::None : axes == 1 ? Segment::Turn::OneAxis : Segment::Turn::Euler;
     if (axes == 1) {
-        const engine::Quaternion axis(0, w.x != 0 ? 1.0f : 0.0f, w.y != 0 ? 1.0f : 0.0f, w.z != 0 ? 1.0f : 0.0f);
+        const engine::Quaternion axis(0, w.x != 0 ? 1.0f : 0.0f, w.y != 0 ? 1.0f : 0.0f,
+                                      w.z != 0 ? 1.0f : 0.0f);
         g.turned = k0.Rotation * axis;
         g.halfRadiansPerSecond = (w.x + w.y + w.z) * kHalfRadiansPerDegree;  // the one that is not 0
     }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/lua/LuaFunction.h"
 #include "platform/core/Component.h"
 #include "platform/core/Curves.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/lua/LuaFunction.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"

@@ -119,7 +119,8 @@ TEST_F(BindWorldTest, AutoProjectorAndRopeWidthFromScripts) {
     auto* shadowed = engine::GameObject::Create("tree");
     engine::lua::PushValue(lua.Raw(), shadowed->AddComponent<ZebFramework::AutoProjector>());
     lua_setglobal(lua.Raw(), "auto");
-    engine::lua::PushValue(lua.Raw(), engine::GameObject::Create("shadow")->AddComponent<engine::Projector>());
+    engine::lua::PushValue(lua.Raw(),
+                           engine::GameObject::Create("shadow")->AddComponent<engine::Projector>());
     lua_setglobal(lua.Raw(), "projector");
     Run("auto.shadowProjector = projector");
     shadowed->GetComponent<ZebFramework::AutoProjector>()->OnBecameInvisible();

@@ -246,8 +246,8 @@ struct PlainPlayback {
         const Quaternion shownR = Rotation();
         MotionGenerator::Keyframe& last = kf.back();
         const Vector3 v = time > 0 ? (p - last.Position) / time : Vector3(0);
-        const Vector3 w = time > 0 ? MotionGenerator::FormatEulerRotation180(engine::EulerFromQuaternion(
-                                         glm::inverse(last.Rotation) * r)) /
+        const Vector3 w = time > 0 ? MotionGenerator::FormatEulerRotation180(
+                                         engine::EulerFromQuaternion(glm::inverse(last.Rotation) * r)) /
                                          time
                                    : Vector3(0);
         last.Velocity = v;
