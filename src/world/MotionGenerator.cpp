@@ -73,8 +73,8 @@ engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
             return k0.rotation;
         case Segment::Turn::OneAxis: {
             const float h = k0.halfRadiansPerSecond * PlaybackTime_;
-            const float c = std::cos(h);
-            const float s = std::sin(h);
+            float s, c;
+            ::sincosf(h, &s, &c);
             return {k0.rotation.w * c + k0.turned.w * s, k0.rotation.x * c + k0.turned.x * s,
                     k0.rotation.y * c + k0.turned.y * s, k0.rotation.z * c + k0.turned.z * s};
         }
