@@ -4,6 +4,9 @@
 // the two reads) and, on the generator run, cost_vs_lerp (generator time /
 // lerp-only time; goal <= 3). Samples arrive as from the network; adding
 // them is timed apart (ns_per_add), since the lerp loop has no counterpart.
+// BM_CallFloor makes the same three virtual calls on objects that do next to
+// nothing (floor_vs_lerp): what the calls themselves cost, since engine
+// vectors, not trivially copyable, come back through memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -98,7 +101,54 @@ void BM_MotionGenerator(benchmark::State& state) {
     if (g_lerpNsPerItem > 0) state.counters["cost_vs_lerp"] = perItem / g_lerpNsPerItem;
 }
 
+// As big as a generator, three virtual operations that do next to nothing.
+class alignas(64) CallFloor {
+  public:
+    virtual ~CallFloor() = default;
+    virtual void UpdatePlayback(float dt);
+    virtual Vector3 Position() const;
+    virtual Quaternion Rotation() const;
+
+  private:
+    float t_ = 0;
+    Vector3 p_{0, 0, 0};
+    Quaternion r_{1, 0, 0, 0};
+    char rest_[sizeof(MotionGenerator) - 48] = {};
+};
+
+[[gnu::noinline]] void CallFloor::UpdatePlayback(float dt) {
+    t_ += dt;
+}
+[[gnu::noinline]] Vector3 CallFloor::Position() const {
+    return p_ + Vector3(t_, 0, 0);
+}
+[[gnu::noinline]] Quaternion CallFloor::Rotation() const {
+    return r_;
+}
+
+void BM_CallFloor(benchmark::State& state) {
+    std::vector<std::unique_ptr<CallFloor>> objects;
+    for (int i = 0; i < kGenerators; ++i) objects.push_back(std::make_unique<CallFloor>());
+    Vector3 sink(0);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (auto& op : objects) {
+            CallFloor& o = *op;
+            o.UpdatePlayback(kFrame);
+            sink += o.Position();
+            sink.x += o.Rotation().y;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double perItem = ns / static_cast<double>(state.iterations()) / kGenerators;
+    state.counters["ns_per_generator"] = perItem;
+    if (g_lerpNsPerItem > 0) state.counters["floor_vs_lerp"] = perItem / g_lerpNsPerItem;
+}
+
 BENCHMARK(BM_LerpOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MotionGenerator)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -115,6 +115,8 @@ void LineComponent::Update() {
 void LineComponent::Draw() {
     engine::LineRenderer* line = m_Line.get();
     if (!line) return;
+    // A width set after set-up (from a script) shows from the next frame on.
+    line->startWidth = line->endWidth = m_LineWidth;
     for (std::size_t i = 0; i < m_LineParticles.size(); ++i) {
         line->SetPosition(static_cast<int>(i), m_LineParticles[i].curPos);
     }

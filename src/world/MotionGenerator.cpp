@@ -1,7 +1,9 @@
 #include "world/MotionGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Transform.h"
@@ -10,39 +12,94 @@ namespace Glidepath {
 
 namespace {
 
+constexpr float kHalfRadiansPerDegree = 3.14159265358979323846f / 360.0f;
+
 float Clamp01(float t) {
     return t < 0 ? 0 : (t > 1 ? 1 : t);
 }
 
-// The normalized blend the shorter way round.
-engine::Quaternion Nlerp(engine::Quaternion a, engine::Quaternion b, float t) {
-    if (glm::dot(a, b) < 0) b = -b;
-    engine::Quaternion q(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                         a.z + (b.z - a.z) * t);
-    const float len = glm::length(q);
-    return len > 0 ? q / len : engine::Quaternion(1, 0, 0, 0);
+bool IsIdentity(const engine::Quaternion& q) {
+    return q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0;
+}
+
+// The normalized blend toward identity, the shorter way round.
+engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
+    const float w = a.w < 0 ? -1.0f : 1.0f;
+    engine::Quaternion q(a.w + (w - a.w) * t, a.x - a.x * t, a.y - a.y * t, a.z - a.z * t);
+    const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(len > 0)) return engine::Quaternion(1, 0, 0, 0);
+    const float inv = 1.0f / len;
+    return engine::Quaternion(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
+}
+
+// The rotation of the Euler angles w * t (degrees), as QuaternionFromEuler:
+// Y * X * Z, an axis without turn an identity factor; a turn about one axis
+// needs no product.
+[[gnu::always_inline]] inline engine::Quaternion Turn(engine::Vector3 w, float t) {
+    const engine::Vector3 h = w * (t * kHalfRadiansPerDegree);
+    engine::Quaternion q(1, 0, 0, 0);
+    if (h.y != 0) q = engine::Quaternion(std::cos(h.y), 0, std::sin(h.y), 0);
+    if (h.x != 0) q = q * engine::Quaternion(std::cos(h.x), std::sin(h.x), 0, 0);
+    if (h.z != 0) q = q * engine::Quaternion(std::cos(h.z), 0, 0, std::sin(h.z));
+    return q;
+}
+
+// Off the hot paths: reads of an empty buffer.
+[[gnu::cold, gnu::noinline]] void Warn(const char* text) {
+    engine::Debug::LogWarning(text);
 }
 
 }  // namespace
 
-engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
-    if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access position in an empty buffer. Zero vector returned.");
+[[gnu::always_inline]] inline engine::Vector3 MotionGenerator::PositionRaw() const {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to access position in an empty buffer. Zero vector returned.");
         return {0, 0, 0};
     }
-    const Keyframe& k0 = Keyframes_.front();
-    if (DisableExtrapolation && IsExtrapolating()) return k0.Position;
-    return k0.Position + k0.Velocity * PlaybackTime_;
+    const Segment& k0 = segment_;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.position;
+    return k0.position + k0.velocity * PlaybackTime_;
+}
+
+[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::RotationRaw() const {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to access rotation in an empty buffer. Zero rotation returned.");
+        return {1, 0, 0, 0};
+    }
+    const Segment& k0 = segment_;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.rotation;
+    switch (k0.turn) {
+        case Segment::Turn::None:
+            return k0.rotation;
+        case Segment::Turn::OneAxis: {
+            const float h = k0.halfRadiansPerSecond * PlaybackTime_;
+            float s, c;
+            ::sincosf(h, &s, &c);
+            return {k0.rotation.w * c + k0.turned.w * s, k0.rotation.x * c + k0.turned.x * s,
+                    k0.rotation.y * c + k0.turned.y * s, k0.rotation.z * c + k0.turned.z * s};
+        }
+        case Segment::Turn::Euler:
+            break;
+    }
+    return k0.rotation * Turn(k0.angularVelocity, PlaybackTime_);
+}
+
+engine::Vector3 MotionGenerator::Position() const {
+    return (plain_ ? PositionRaw() : PositionNoErrorCorrection()) + ExtrapolationPositionDrift_;
+}
+
+engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
+    return PositionRaw();
+}
+
+engine::Quaternion MotionGenerator::Rotation() const {
+    const engine::Quaternion raw = plain_ ? RotationRaw() : RotationNoErrorCorrection();
+    // A product with identity changes nothing: skipped.
+    return rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
 }
 
 engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
-    if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to access rotation in an empty buffer. Zero rotation returned.");
-        return {1, 0, 0, 0};
-    }
-    const Keyframe& k0 = Keyframes_.front();
-    if (DisableExtrapolation && IsExtrapolating()) return k0.Rotation;
-    return k0.Rotation * EulerRotation(k0.AngularVelocity * PlaybackTime_);
+    return RotationRaw();
 }
 
 engine::Vector3 MotionGenerator::Velocity() const {
@@ -94,6 +151,7 @@ void MotionGenerator::AddKeyframe(float interpolationTime, engine::Vector3 posit
 void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3 position,
                                         std::optional<engine::Vector3> velocity, engine::Quaternion rotation,
                                         std::optional<engine::Vector3> angularVelocity) {
+    plain_ = typeid(*this) == typeid(MotionGenerator);
     const bool first = !HasKeyframes();
     if (first) interpolationTime = std::max(InterpolationLatency, 0.01f);
 
@@ -101,7 +159,10 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
     for (std::size_t i = 1; i < Keyframes_.size(); ++i) buffered += Keyframes_[i].InterpolationTime;
     TimeDrift_ = InterpolationLatency - buffered;
 
-    if (first) Keyframes_.push_back({0, position, {0, 0, 0}, rotation, {0, 0, 0}});
+    if (first) {
+        Keyframes_.push_back({0, position, {0, 0, 0}, rotation, {0, 0, 0}});
+        Refresh();
+    }
 
     const engine::Vector3 shownPosition = Position();
     const engine::Quaternion shownRotation = Rotation();
@@ -120,16 +181,18 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
     Keyframe& previous = Keyframes_[Keyframes_.size() - 2];
     previous.Velocity = v;
     previous.AngularVelocity = w;
+    Refresh();
 
     UpdatePlayback(0);
 
     ExtrapolationPositionDrift_ = shownPosition - PositionNoErrorCorrection();
     ExtrapolationRotationDrift_ = GetRotationDifference(RotationNoErrorCorrection(), shownRotation);
+    rotationDrift_ = !IsIdentity(ExtrapolationRotationDrift_);
 }
 
 void MotionGenerator::UpdatePlayback(float deltaTime) {
-    if (!HasKeyframes()) {
-        engine::Debug::LogWarning("Trying to update playback in an empty buffer.");
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to update playback in an empty buffer.");
         return;
     }
     if (deltaTime > 0) {
@@ -137,35 +200,60 @@ void MotionGenerator::UpdatePlayback(float deltaTime) {
         const float step = deltaTime - correction;
         PlaybackTime_ += step;
         TimeDrift_ -= correction;
-        if (hasSubscribers_.load(std::memory_order_acquire)) {
-            if (std::shared_ptr<const List> list = subscribers_.load()) {
-                for (const Entry& e : *list) e.fn(step);
-            }
-        }
+        PlaybackUpdateEvent.Invoke(step);
         const float fade = Clamp01(step * ErrorCorrectionSpeed);
         ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
-        ExtrapolationRotationDrift_ =
-            Nlerp(ExtrapolationRotationDrift_, engine::Quaternion(1, 0, 0, 0), fade);
+        if (rotationDrift_)  // else already there
+            ExtrapolationRotationDrift_ = FadeToIdentity(ExtrapolationRotationDrift_, fade);
     }
-    while (Keyframes_.size() > 1 && PlaybackTime_ >= Keyframes_[1].InterpolationTime) {
-        if (Keyframes_[1].InterpolationTime == 0) {
+    if (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) Advance();
+}
+
+[[gnu::noinline]] void MotionGenerator::Advance() {
+    while (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) {
+        if (segment_.nextTime == 0) {
             ExtrapolationPositionDrift_ = {0, 0, 0};
             ExtrapolationRotationDrift_ = {1, 0, 0, 0};
+            rotationDrift_ = false;
         }
-        PlaybackTime_ -= Keyframes_[1].InterpolationTime;
+        PlaybackTime_ -= segment_.nextTime;
         Keyframes_.pop_front();
+        Refresh();
+    }
+}
+
+void MotionGenerator::Refresh() {
+    const std::size_t n = Keyframes_.size();
+    buffered_ = static_cast<std::uint8_t>(std::min<std::size_t>(n, 2));
+    if (n == 0) return;
+    const Keyframe& k0 = Keyframes_.front();
+    Segment& g = segment_;
+    g.position = k0.Position;
+    g.velocity = k0.Velocity;
+    g.rotation = k0.Rotation;
+    g.angularVelocity = k0.AngularVelocity;
+    g.nextTime = n > 1 ? Keyframes_[1].InterpolationTime : 0.0f;
+    const engine::Vector3 w = k0.AngularVelocity;
+    const int axes = (w.x != 0) + (w.y != 0) + (w.z != 0);
+    g.turn = axes == 0 ? Segment::Turn::None : axes == 1 ? Segment::Turn::OneAxis : Segment::Turn::Euler;
+    if (axes == 1) {
+        const engine::Quaternion axis(0, w.x != 0 ? 1.0f : 0.0f, w.y != 0 ? 1.0f : 0.0f,
+                                      w.z != 0 ? 1.0f : 0.0f);
+        g.turned = k0.Rotation * axis;
+        g.halfRadiansPerSecond = (w.x + w.y + w.z) * kHalfRadiansPerDegree;  // the one that is not 0
     }
 }
 
 void MotionGenerator::KeyframeRing::push_back(const Keyframe& k) {
     if (size_ == capacity_) {
-        auto grown = std::make_unique<Keyframe[]>(capacity_ * 2);
+        auto grown = std::make_unique<Keyframe[]>(std::size_t{capacity_} * 2);
         for (std::size_t i = 0; i < size_; ++i) grown[i] = (*this)[i];
         heap_ = std::move(grown);
+        data_ = heap_.get();
         capacity_ *= 2;
         head_ = 0;
     }
-    data()[(head_ + size_) & (capacity_ - 1)] = k;
+    data_[(head_ + size_) & (capacity_ - 1)] = k;
     ++size_;
 }
 
@@ -176,42 +264,45 @@ std::vector<MotionGenerator::Keyframe> MotionGenerator::Keyframes() const {
     return out;
 }
 
-engine::Quaternion MotionGenerator::EulerRotation(engine::Vector3 degrees) const {
-    if (degrees != cachedEuler_) {
-        cachedEulerRotation_ = engine::QuaternionFromEuler(degrees);
-        cachedEuler_ = degrees;
-    }
-    return cachedEulerRotation_;
-}
-
 void MotionGenerator::ClearKF() {
     Keyframes_.clear();
+    Refresh();
     engine::Debug::Log("清空kf:" + std::to_string(Keyframes_.size()));
 }
 
-MotionGenerator::SubscriptionId MotionGenerator::SubscribePlaybackUpdate(Subscriber subscriber) {
+PlaybackEvent::SubscriptionId PlaybackEvent::Subscribe(Subscriber subscriber) {
     const SubscriptionId id = nextId_.fetch_add(1);
-    std::shared_ptr<const List> current = subscribers_.load();
+    std::shared_ptr<const List> current = list_.load();
     for (;;) {
         auto next = std::make_shared<List>(current ? *current : List{});
         next->push_back({id, subscriber});
-        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) break;
+        if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) break;
     }
-    hasSubscribers_.store(true, std::memory_order_release);
+    ever_.store(true, std::memory_order_release);
     return id;
 }
 
-bool MotionGenerator::UnsubscribePlaybackUpdate(SubscriptionId id) {
-    std::shared_ptr<const List> current = subscribers_.load();
+bool PlaybackEvent::Unsubscribe(SubscriptionId id) {
+    std::shared_ptr<const List> current = list_.load();
     for (;;) {
         if (!current) return false;
         auto next = std::make_shared<List>(*current);
         const auto it = std::find_if(next->begin(), next->end(), [id](const Entry& e) { return e.id == id; });
         if (it == next->end()) return false;
         next->erase(it);
-        if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
-            return true;
+        if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return true;
     }
+}
+
+void PlaybackEvent::Call(float value) const {
+    if (std::shared_ptr<const List> list = list_.load()) {
+        for (const Entry& e : *list) e.fn(value);
+    }
+}
+
+std::size_t PlaybackEvent::Count() const {
+    const std::shared_ptr<const List> list = list_.load();
+    return list ? list->size() : 0;
 }
 
 engine::Quaternion MotionGenerator::GetRotationDifference(engine::Quaternion fromRotation,
@@ -227,12 +318,12 @@ InvocationSync::InvocationSync(std::shared_ptr<MotionGenerator> motionGenerator)
     : _motionGenerator(std::move(motionGenerator)) {
     if (_motionGenerator) {
         subscription_ =
-            _motionGenerator->SubscribePlaybackUpdate([this](float step) { OnPlaybackUpdate(step); });
+            _motionGenerator->PlaybackUpdateEvent.Subscribe([this](float step) { OnPlaybackUpdate(step); });
     }
 }
 
 InvocationSync::~InvocationSync() {
-    if (_motionGenerator) _motionGenerator->UnsubscribePlaybackUpdate(subscription_);
+    if (_motionGenerator) _motionGenerator->PlaybackUpdateEvent.Unsubscribe(subscription_);
 }
 
 void InvocationSync::AddAction(std::function<void()> action) {

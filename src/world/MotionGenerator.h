@@ -14,7 +14,44 @@
 
 namespace Glidepath {
 
-class MotionGenerator {
+// Subscribers told a float. Safe to add to and remove from any thread: the
+// list is replaced whole by compare-and-swap, and Invoke calls the list it
+// loaded.
+class PlaybackEvent {
+  public:
+    using Subscriber = std::function<void(float)>;
+    using SubscriptionId = std::uint64_t;
+
+    PlaybackEvent() = default;
+    PlaybackEvent(const PlaybackEvent&) = delete;
+    PlaybackEvent& operator=(const PlaybackEvent&) = delete;
+
+    SubscriptionId Subscribe(Subscriber subscriber);
+    // False when no subscriber has that id.
+    bool Unsubscribe(SubscriptionId id);
+    std::size_t Count() const;
+    void Invoke(float value) const {
+        // Skips the shared load until first used.
+        if (ever_.load(std::memory_order_acquire)) Call(value);
+    }
+
+  private:
+    void Call(float value) const;
+
+    struct Entry {
+        SubscriptionId id;
+        Subscriber fn;
+    };
+    using List = std::vector<Entry>;
+
+    std::atomic<bool> ever_{false};  // first: read every advance
+    std::atomic<std::shared_ptr<const List>> list_;
+    std::atomic<SubscriptionId> nextId_{1};
+};
+
+// Shared (enable_shared_from_this) so that scripts can hold its event.
+// Aligned to cache lines: a frame reads only the first three.
+class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGenerator> {
   public:
     struct Keyframe {
         float InterpolationTime = 0;  // seconds from the previous keyframe
@@ -23,9 +60,6 @@ class MotionGenerator {
         engine::Quaternion Rotation{0, 0, 0, 0};
         engine::Vector3 AngularVelocity{0, 0, 0};  // Euler degrees per second
     };
-    using Subscriber = std::function<void(float)>;
-    using SubscriptionId = std::uint64_t;
-
     MotionGenerator() = default;
     explicit MotionGenerator(float interpolationLatency) : InterpolationLatency(interpolationLatency) {}
     virtual ~MotionGenerator() = default;
@@ -36,17 +70,17 @@ class MotionGenerator {
     float ErrorCorrectionSpeed = 10.0f;
     float TimeCorrectionSpeed = 0.75f;
     bool DisableExtrapolation = false;
+    // Told the corrected step of every advance.
+    PlaybackEvent PlaybackUpdateEvent;
 
     // The overridable operations; the generator itself goes through them.
+    // While none is overridden (the object is a plain MotionGenerator) the
+    // hot paths call their own versions directly, which is the same thing.
     virtual bool IsExtrapolating() const { return Keyframes_.size() == 1; }
-    virtual engine::Vector3 Position() const {
-        return PositionNoErrorCorrection() + ExtrapolationPositionDrift_;
-    }
+    virtual engine::Vector3 Position() const;
     virtual engine::Vector3 PositionNoErrorCorrection() const;
     virtual engine::Vector3 Velocity() const;
-    virtual engine::Quaternion Rotation() const {
-        return RotationNoErrorCorrection() * ExtrapolationRotationDrift_;
-    }
+    virtual engine::Quaternion Rotation() const;
     virtual engine::Quaternion RotationNoErrorCorrection() const;
     virtual engine::Vector3 AngularVelocity() const;
     virtual bool HasKeyframes() const { return !Keyframes_.empty(); }
@@ -70,12 +104,6 @@ class MotionGenerator {
     engine::Vector3 ExtrapolationPositionDrift() const { return ExtrapolationPositionDrift_; }
     engine::Quaternion ExtrapolationRotationDrift() const { return ExtrapolationRotationDrift_; }
 
-    // Told the corrected step of every advance. Safe from any thread: the
-    // list is replaced whole by compare-and-swap, and an advance calls the
-    // list it loaded.
-    SubscriptionId SubscribePlaybackUpdate(Subscriber subscriber);
-    bool UnsubscribePlaybackUpdate(SubscriptionId id);
-
     static engine::Quaternion GetRotationDifference(engine::Quaternion fromRotation,
                                                     engine::Quaternion toRotation);
     static engine::Vector3 FormatEulerRotation180(engine::Vector3 eulerRotation);
@@ -94,10 +122,10 @@ class MotionGenerator {
 
         std::size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
-        Keyframe& operator[](std::size_t i) { return data()[(head_ + i) & (capacity_ - 1)]; }
-        const Keyframe& operator[](std::size_t i) const { return data()[(head_ + i) & (capacity_ - 1)]; }
-        Keyframe& front() { return (*this)[0]; }
-        const Keyframe& front() const { return (*this)[0]; }
+        Keyframe& operator[](std::size_t i) { return data_[(head_ + i) & (capacity_ - 1)]; }
+        const Keyframe& operator[](std::size_t i) const { return data_[(head_ + i) & (capacity_ - 1)]; }
+        Keyframe& front() { return data_[head_]; }
+        const Keyframe& front() const { return data_[head_]; }
         const Keyframe& back() const { return (*this)[size_ - 1]; }
         void push_back(const Keyframe& k);
         void pop_front() {
@@ -108,36 +136,53 @@ class MotionGenerator {
 
       private:
         static constexpr std::size_t kInline = 4;
-        Keyframe* data() { return heap_ ? heap_.get() : inline_; }
-        const Keyframe* data() const { return heap_ ? heap_.get() : inline_; }
-
-        Keyframe inline_[kInline];
+        // The counters first, beside the generator's clock; the keyframes
+        // after them.
+        Keyframe* data_ = inline_;  // inline_ or the heap block
+        std::uint32_t capacity_ = kInline;
+        std::uint32_t head_ = 0;
+        std::uint32_t size_ = 0;
         std::unique_ptr<Keyframe[]> heap_;
-        std::size_t capacity_ = kInline;
-        std::size_t head_ = 0;
-        std::size_t size_ = 0;
+        Keyframe inline_[kInline];
     };
 
-    // QuaternionFromEuler of the last angle asked for, kept so that reads
-    // with the same angle (several per frame) do not rebuild it.
-    engine::Quaternion EulerRotation(engine::Vector3 degrees) const;
-
-    struct Entry {
-        SubscriptionId id;
-        Subscriber fn;
+    // Element 0 as playback reads it and element 1's time, kept beside the
+    // clock (Refresh after any change to either). A turn about one axis is
+    // rotation × (cos h, sin h × axis) = cos h × rotation + sin h × turned,
+    // with turned = rotation × axis made here once.
+    struct Segment {
+        enum class Turn : std::uint8_t { None, OneAxis, Euler };
+        engine::Vector3 position{0, 0, 0};
+        engine::Vector3 velocity{0, 0, 0};
+        engine::Quaternion rotation{1, 0, 0, 0};
+        engine::Quaternion turned{0, 0, 0, 0};  // OneAxis: rotation × the axis
+        engine::Vector3 angularVelocity{0, 0, 0};
+        float halfRadiansPerSecond = 0;  // OneAxis: half the turn rate about its axis
+        float nextTime = 0;              // element 1's InterpolationTime, when there is one
+        Turn turn = Turn::None;
     };
-    using List = std::vector<Entry>;
+    void Refresh();
+    // Drops the keyframes the clock has passed.
+    void Advance();
 
+    // HasKeyframes and IsExtrapolating, called directly for a plain generator.
+    bool OwnHas() const { return plain_ ? buffered_ != 0 : HasKeyframes(); }
+    bool OwnExtrapolating() const { return plain_ ? buffered_ == 1 : IsExtrapolating(); }
+    // The bodies of PositionNoErrorCorrection and RotationNoErrorCorrection,
+    // inlined into Position and Rotation.
+    engine::Vector3 PositionRaw() const;
+    engine::Quaternion RotationRaw() const;
+
+    // What a frame reads, together.
     float PlaybackTime_ = 0;
     float TimeDrift_ = 0;
-    KeyframeRing Keyframes_;
-    mutable engine::Vector3 cachedEuler_{0, 0, 0};
-    mutable engine::Quaternion cachedEulerRotation_{1, 0, 0, 0};
+    bool plain_ = false;          // the dynamic type is MotionGenerator: nothing overridden
+    std::uint8_t buffered_ = 0;   // keyframes in the buffer, counted up to 2
+    bool rotationDrift_ = false;  // ExtrapolationRotationDrift_ may differ from identity
     engine::Vector3 ExtrapolationPositionDrift_{0, 0, 0};
     engine::Quaternion ExtrapolationRotationDrift_{1, 0, 0, 0};
-    std::atomic<std::shared_ptr<const List>> subscribers_;
-    std::atomic<bool> hasSubscribers_{false};  // ever subscribed: skips the shared load until then
-    std::atomic<SubscriptionId> nextId_{1};
+    Segment segment_;
+    KeyframeRing Keyframes_;
 };
 
 // Runs actions in step with a generator's playback clock: each waits one
@@ -161,7 +206,7 @@ class InvocationSync {
     void OnPlaybackUpdate(float step);
 
     std::shared_ptr<MotionGenerator> _motionGenerator;
-    MotionGenerator::SubscriptionId subscription_ = 0;
+    PlaybackEvent::SubscriptionId subscription_ = 0;
     std::vector<ActionInfo> _actionList;
 };
 

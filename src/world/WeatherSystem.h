@@ -14,6 +14,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/lua/LuaFunction.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
@@ -116,6 +117,10 @@ class ZebWeatherSystem : public engine::Behaviour {
     void TransitionWeather(int id, float length, float passed, engine::ParticleSystem* particle = nullptr);
     void ChangeWeatherInstantly(int id, engine::ParticleSystem* particle = nullptr);
     LightInfo* GetLightInfo(int id) const;
+    // Calls a script function with one number while its state is open.
+    static void LuaCall(const engine::lua::LuaFunction& func, double param1) {
+        if (func.IsCallable()) func.Call(param1);
+    }
     bool IsTransition() const { return static_cast<bool>(transitionLightInfo); }
     // The per-frame step with the given frame time (Update passes deltaTime).
     void Tick(float dt);

@@ -52,6 +52,15 @@ struct SharedFields<ZebFramework::BoxCaster> {
 };
 
 template <>
+struct SharedFields<ZebFramework::AutoProjector> {
+    template <class V>
+    static void Visit(V&& visit) {
+        visit("shadowProjector", &ZebFramework::AutoProjector::shadowProjector,
+              "On while the renderer is seen by any camera");
+    }
+};
+
+template <>
 struct SharedFields<ZebFramework::Billboard> {
     template <class V>
     static void Visit(V&& visit) {

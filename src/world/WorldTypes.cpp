@@ -30,7 +30,7 @@ void RegisterWorldTypes() {
         .Base<engine::Behaviour>()
         .Field("delayTime", &ActiveDelayer::delayTime);
     r.Register<BoxCaster>("BoxCaster", "ZebFramework").Base<engine::Behaviour>().Fields();
-    r.Register<AutoProjector>("AutoProjector", "ZebFramework").Base<engine::Behaviour>();
+    r.Register<AutoProjector>("AutoProjector", "ZebFramework").Base<engine::Behaviour>().Fields();
     r.Register<Billboard>("Billboard", "ZebFramework").Base<engine::Behaviour>().Fields();
     r.Register<MotionDebugger>("MotionDebugger")
         .Base<engine::Behaviour>()

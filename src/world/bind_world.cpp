@@ -16,15 +16,48 @@
 #include "world/WorldData.h"
 #include "world/WorldFields.h"
 
+// A Lua table handed in to be filled: emptied, then given the results.
+namespace ZebFramework {
+struct FilledTable {
+    lua_State* L = nullptr;
+    int index = 0;
+};
+}  // namespace ZebFramework
+
+template <>
+struct engine::lua::Stack<ZebFramework::FilledTable> {
+    static ZebFramework::FilledTable Check(lua_State* L, int idx) {
+        if (!lua_istable(L, idx)) throw ArgError("a table to fill is needed");
+        return {L, idx < 0 ? lua_gettop(L) + idx + 1 : idx};
+    }
+    static bool Is(lua_State* L, int idx) { return lua_istable(L, idx); }
+    static std::string Name() { return "table"; }
+};
+
 namespace ZebFramework {
 
 namespace {
 
+template <class T>
+void Fill(const FilledTable& table, const std::vector<T>& values) {
+    lua_State* L = table.L;
+    for (int i = static_cast<int>(lua_objlen(L, table.index)); i > 0; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, table.index, i);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        engine::lua::Stack<T>::Push(L, values[i]);
+        lua_rawseti(L, table.index, static_cast<int>(i + 1));
+    }
+}
+
+using engine::lua::ArgError;
 using engine::lua::Binder;
 using engine::lua::LuaFunction;
 using engine::lua::Overloads;
 using engine::lua::Sig;
 using Glidepath::MotionGenerator;
+using Glidepath::PlaybackEvent;
 using Keyframe = MotionGenerator::Keyframe;
 
 void BindMotion(Binder& b) {
@@ -35,6 +68,22 @@ void BindMotion(Binder& b) {
         .Field("Velocity", &Keyframe::Velocity, "Velocity from this keyframe on, in units per second")
         .Field("Rotation", &Keyframe::Rotation, "Rotation at this keyframe")
         .Field("AngularVelocity", &Keyframe::AngularVelocity, "Euler degrees per second");
+    b.Class<PlaybackEvent>("Glidepath", "PlaybackEvent",
+                           "A generator's PlaybackUpdateEvent: functions told each corrected step")
+        .Method(
+            "AddListener",
+            [](PlaybackEvent& e, LuaFunction fn) {
+                if (!fn.IsSet()) throw ArgError("argument 1: a function is needed");
+                return static_cast<double>(e.Subscribe([fn](float step) { fn.Call(step); }));
+            },
+            "(function(step)) -> id for RemoveListener")
+        .Method(
+            "RemoveListener",
+            [](PlaybackEvent& e, double id) {
+                return e.Unsubscribe(static_cast<PlaybackEvent::SubscriptionId>(id));
+            },
+            "(id) -> whether it was subscribed")
+        .Method("GetListenerCount", [](const PlaybackEvent& e) { return static_cast<int>(e.Count()); });
     using G = MotionGenerator;
     b.Class<G>("Glidepath", "MotionGenerator",
                "Smooth pose from irregular keyframes, played one latency behind the newest")
@@ -49,16 +98,15 @@ void BindMotion(Binder& b) {
             "angularVelocity)")
         .Method("UpdatePlayback", &G::UpdatePlayback, "Once per frame with the frame time")
         .Method("ClearKF", &G::ClearKF, "Empties the buffer; the clock and offsets stay")
-        .Method(
-            "AddPlaybackUpdateEvent",
-            [](G& g, LuaFunction fn) {
-                return static_cast<double>(g.SubscribePlaybackUpdate([fn](float step) { fn.Call(step); }));
+        .Property(
+            "PlaybackUpdateEvent",
+            [](G& g) {
+                std::shared_ptr<G> self = g.weak_from_this().lock();
+                if (!self) throw ArgError("self: a generator made by New is needed");
+                // Shares the generator's life, as a field object does.
+                return std::shared_ptr<PlaybackEvent>(self, &g.PlaybackUpdateEvent);
             },
-            "(function(step)) -> id: told the corrected step of every advance")
-        .Method(
-            "RemovePlaybackUpdateEvent",
-            [](G& g, double id) { return g.UnsubscribePlaybackUpdate(static_cast<G::SubscriptionId>(id)); },
-            "(id) -> whether it was subscribed")
+            "Told the corrected step of every advance: AddListener(fn) -> id, RemoveListener(id)")
         .Field("InterpolationLatency", &G::InterpolationLatency,
                "Seconds kept between the playback point and the newest keyframe (default 0.13)")
         .Field("ErrorCorrectionSpeed", &G::ErrorCorrectionSpeed,
@@ -122,7 +170,8 @@ void BindScene(Binder& b) {
         .Field("baseScale", &Billboard::baseScale, "Scale at the base distance")
         .Field("canvasGroup", &Billboard::canvasGroup, "Group that receives the distance fade");
     b.Class<AutoProjector, engine::Behaviour>("ZebFramework", "AutoProjector",
-                                              "Its projector is on while its renderer is seen");
+                                              "Its projector is on while its renderer is seen")
+        .Fields();
     b.OnDemand(
         "ZebFramework", "BoxCaster",
         [](Binder& binder) {
@@ -165,12 +214,18 @@ void BindLayout(Binder& b) {
                            {"Road", Cell::Type::Road}},
                           "The shape of a room piece")
         .Field("type", &Cell::type, "Room, ILShaped, TShaped, Hall, Seal or Road")
+        .Field("joints", &Cell::joints, "Read as a new table; assign a table to change them")
         .Method(
             "AddJoint", [](Cell& c, std::shared_ptr<Joint> j) { c.joints.push_back(std::move(j)); },
             "Appends a joint to joints")
-        .Property(
-            "JointCount", [](const Cell& c) { return static_cast<int>(c.joints.size()); },
-            "Number of joints of the piece")
+        .Method(
+            "GetAvailableJoints",
+            [](const Cell& c, FilledTable results) {
+                std::vector<std::shared_ptr<Joint>> available;
+                c.GetAvailableJoints(available);
+                Fill(results, available);
+            },
+            "(results): empties the table and appends the unused joints in order")
         .Method("GetAvailableJointsCount", &Cell::GetAvailableJointsCount, "Number of unused joints")
         .Method("GetJoint", &Cell::GetJoint, "The first joint of that type, or nil")
         .Method("HasJoint", &Cell::HasJoint, "(jointType): whether the piece has such a joint")
@@ -226,9 +281,7 @@ void BindWeather(Binder& b) {
                        std::string displayName) {
                         std::vector<W::HourCallback> callbacks;
                         for (LuaFunction& fn : funcs)
-                            callbacks.emplace_back([fn](double hour) {
-                                if (fn.IsCallable()) fn.Call(hour);
-                            });
+                            callbacks.emplace_back([fn](double hour) { W::LuaCall(fn, hour); });
                         w.SetLuaBehaviourFunc(names, callbacks, std::move(displayName));
                     },
                     "(names, functions, displayName): \"HourlyUpdate\" is called with each new hour")

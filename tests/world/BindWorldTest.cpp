@@ -1,19 +1,24 @@
 // The world components' script surface, driven by Lua.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "WorldTest.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/engine/BindEngine.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Projector.h"
 #include "platform/render/Shader.h"
 #include "platform/system/FileRead.h"
 #include "platform/system/Screen.h"
 #include "platform/toolkit/Canvas.h"
+#include "world/LineComponent.h"
 #include "world/SceneUtilities.h"
 #include "world/WeatherSystem.h"
 #include "world/WorldData.h"
@@ -48,19 +53,33 @@ class BindWorldTest : public worldtest::WorldTest {
 TEST_F(BindWorldTest, ScriptsPlayKeyframesAndHearEachStep) {
     Run(R"(
         g = Glidepath.MotionGenerator.New(0.1)
-        steps = 0
-        id = g:AddPlaybackUpdateEvent(function(step) steps = steps + 1 end)
+        steps, last = 0, 0
+        id = g.PlaybackUpdateEvent:AddListener(function(step) steps = steps + 1; last = step end)
         g:AddKeyframe(0, Vector3.New(0, 0, 0), Quaternion.identity)
         g:UpdatePlayback(0.1)
         g:AddKeyframe(0.1, Vector3.New(1, 0, 0), Quaternion.identity)
         g:UpdatePlayback(0.05)
         x = g.Position.x
-        removed = g:RemovePlaybackUpdateEvent(id)
+        event = g.PlaybackUpdateEvent
+        count = event:GetListenerCount()
+        removed = event:RemoveListener(id)
+        again = event:RemoveListener(id)
         g:UpdatePlayback(0.05)
+        ok, err = pcall(function() g.PlaybackUpdateEvent:AddListener(nil) end)
+        held = Glidepath.MotionGenerator.New().PlaybackUpdateEvent
+        held:AddListener(function() end)
+        collectgarbage()
+        left = held:GetListenerCount()  -- the event keeps its generator
     )");
     EXPECT_NEAR(Eval<double>("x"), 0.5, 1e-5);
     EXPECT_EQ(Eval<int>("steps"), 2);
+    EXPECT_NEAR(Eval<double>("last"), 0.05, 1e-6) << "told the corrected step";
+    EXPECT_EQ(Eval<int>("count"), 1);
     EXPECT_TRUE(Eval<bool>("removed"));
+    EXPECT_FALSE(Eval<bool>("again"));
+    EXPECT_FALSE(Eval<bool>("ok"));
+    EXPECT_NE(Eval<std::string>("err").find("a function is needed"), std::string::npos);
+    EXPECT_EQ(Eval<int>("left"), 1);
     EXPECT_DOUBLE_EQ(Eval<double>("Glidepath.MotionGenerator.FormatEulerAngle180(270)"), -90.0);
     EXPECT_TRUE(Eval<bool>("g.CurrentKeyframe.InterpolationTime >= 0"));
 }
@@ -77,6 +96,52 @@ TEST_F(BindWorldTest, JointsAndCellsFromScripts) {
     EXPECT_TRUE(Eval<bool>("cell:IsJointAvailable(ZebFramework.Joint.Type.Left)"));
     EXPECT_FALSE(Eval<bool>("cell:HasJoint(ZebFramework.Joint.Type.Up)"));
     EXPECT_EQ(Eval<int>("cell:GetAvailableJointsCount()"), 1);
+    Run(R"(
+        up = ZebFramework.Joint.New()
+        up.type = ZebFramework.Joint.Type.Up
+        up.isUsed = true
+        right = ZebFramework.Joint.New()
+        right.type = ZebFramework.Joint.Type.Right
+        cell.joints = {j, up, right}
+        stale = {'a', 'b', 'c', 'd'}
+        cell:GetAvailableJoints(stale)
+        ok, err = pcall(function() cell:GetAvailableJoints(3) end)
+    )");
+    EXPECT_EQ(Eval<int>("#cell.joints"), 3);
+    EXPECT_TRUE(Eval<bool>("cell.joints[2] == up")) << "the same joint, not a copy";
+    EXPECT_EQ(Eval<int>("#stale"), 2) << "emptied, then the unused joints";
+    EXPECT_TRUE(Eval<bool>("stale[1] == j and stale[2] == right and stale[3] == nil"));
+    EXPECT_FALSE(Eval<bool>("ok"));
+    EXPECT_NE(Eval<std::string>("err").find("a table to fill is needed"), std::string::npos);
+}
+
+TEST_F(BindWorldTest, AutoProjectorAndRopeWidthFromScripts) {
+    auto* shadowed = engine::GameObject::Create("tree");
+    engine::lua::PushValue(lua.Raw(), shadowed->AddComponent<ZebFramework::AutoProjector>());
+    lua_setglobal(lua.Raw(), "auto");
+    engine::lua::PushValue(lua.Raw(),
+                           engine::GameObject::Create("shadow")->AddComponent<engine::Projector>());
+    lua_setglobal(lua.Raw(), "projector");
+    Run("auto.shadowProjector = projector");
+    shadowed->GetComponent<ZebFramework::AutoProjector>()->OnBecameInvisible();
+    EXPECT_TRUE(Eval<bool>("auto.shadowProjector == projector"));
+    EXPECT_FALSE(Eval<bool>("projector.enabled"));
+
+    auto* end = engine::GameObject::Create("end");
+    end->transform()->set_position(engine::Vector3(1, 0, 0));
+    auto* rope = engine::GameObject::Create("rope")->AddComponent<ZebFramework::LineComponent>();
+    rope->m_EndPoint = end->transform();
+    engine::lua::PushValue(lua.Raw(), rope);
+    lua_setglobal(lua.Raw(), "rope");
+    Run("rope.m_LineWidth = 0.05");
+    Frames(1);  // set up with that width
+    auto* line = rope->gameObject()->GetComponent<engine::LineRenderer>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->startWidth, 0.05f);
+    Run("rope.m_LineWidth = 0.2");
+    Frames(1);
+    EXPECT_FLOAT_EQ(line->startWidth, 0.2f) << "a later width reaches the renderer";
+    EXPECT_FLOAT_EQ(line->endWidth, 0.2f);
 }
 
 TEST_F(BindWorldTest, BillboardFromScripts) {
@@ -149,6 +214,10 @@ TEST_F(BindWorldTest, ScriptsDriveTheWeatherAndHearTheHours) {
     EXPECT_NEAR(Eval<double>("Shader.GetGlobalVector('_ZebCustomVector1').x"), 0.5, 1e-6);
     EXPECT_EQ(Eval<int>("CloudShadow == nil and 1 or 0"), 0);
     engine::Shader::ClearGlobals();
+    // Native only: scripts reach the weather through the operations above.
+    const std::vector<std::string> live = lua.binder().LiveMembers("ZebFramework.ZebWeatherSystem");
+    for (const char* member : {"GetLightInfo", "LuaCall", "ZebParamChanged"})
+        EXPECT_EQ(std::count(live.begin(), live.end(), member), 0) << member;
 }
 
 }  // namespace

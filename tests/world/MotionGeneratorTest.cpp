@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -191,14 +193,14 @@ TEST(MotionGeneratorTest, SubscriptionFromManyThreadsWhilePlaying) {
     MotionGenerator g;
     g.AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
     std::atomic<int> calls{0};
-    const auto keep = g.SubscribePlaybackUpdate([&](float) { calls.fetch_add(1); });
+    const auto keep = g.PlaybackUpdateEvent.Subscribe([&](float) { calls.fetch_add(1); });
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 500; ++i) {
-                const auto id = g.SubscribePlaybackUpdate([](float) {});
-                EXPECT_TRUE(g.UnsubscribePlaybackUpdate(id));
+                const auto id = g.PlaybackUpdateEvent.Subscribe([](float) {});
+                EXPECT_TRUE(g.PlaybackUpdateEvent.Unsubscribe(id));
             }
         });
     }
@@ -211,8 +213,117 @@ TEST(MotionGeneratorTest, SubscriptionFromManyThreadsWhilePlaying) {
     const int before = calls.load();
     g.UpdatePlayback(0.001f);
     EXPECT_EQ(calls.load(), before + 1) << "only the kept subscriber is left";
-    EXPECT_TRUE(g.UnsubscribePlaybackUpdate(keep));
-    EXPECT_FALSE(g.UnsubscribePlaybackUpdate(keep));
+    EXPECT_TRUE(g.PlaybackUpdateEvent.Unsubscribe(keep));
+    EXPECT_FALSE(g.PlaybackUpdateEvent.Unsubscribe(keep));
 }
 
 }  // namespace
+
+namespace {
+
+// The playback rules written out plainly, keyframes in a vector: the
+// generator's fast path is checked against it frame by frame.
+struct PlainPlayback {
+    std::vector<MotionGenerator::Keyframe> kf;
+    float latency = 0.13f, t = 0, drift = 0;
+    Vector3 posDrift{0, 0, 0};
+    Quaternion rotDrift{1, 0, 0, 0};
+
+    Vector3 PositionRaw() const { return kf[0].Position + kf[0].Velocity * t; }
+    Quaternion RotationRaw() const {
+        return kf[0].Rotation * engine::QuaternionFromEuler(kf[0].AngularVelocity * t);
+    }
+    Vector3 Position() const { return PositionRaw() + posDrift; }
+    Quaternion Rotation() const { return RotationRaw() * rotDrift; }
+    void Add(float time, Vector3 p, Quaternion r) {
+        const bool first = kf.empty();
+        if (first) time = std::max(latency, 0.01f);
+        float buffered = time - t;
+        for (std::size_t i = 1; i < kf.size(); ++i) buffered += kf[i].InterpolationTime;
+        drift = latency - buffered;
+        if (first) kf.push_back({0, p, {0, 0, 0}, r, {0, 0, 0}});
+        const Vector3 shownP = Position();
+        const Quaternion shownR = Rotation();
+        MotionGenerator::Keyframe& last = kf.back();
+        const Vector3 v = time > 0 ? (p - last.Position) / time : Vector3(0);
+        const Vector3 w = time > 0 ? MotionGenerator::FormatEulerRotation180(
+                                         engine::EulerFromQuaternion(glm::inverse(last.Rotation) * r)) /
+                                         time
+                                   : Vector3(0);
+        last.Velocity = v;
+        last.AngularVelocity = w;
+        kf.push_back({time, p, v, r, w});
+        Update(0);
+        posDrift = shownP - PositionRaw();
+        rotDrift = glm::inverse(RotationRaw()) * shownR;
+    }
+    void Update(float dt) {
+        if (dt > 0) {
+            const float c = drift * std::clamp(0.75f * dt, 0.0f, 1.0f);
+            const float d = dt - c;
+            t += d;
+            drift -= c;
+            const float fade = std::clamp(d * 10.0f, 0.0f, 1.0f);
+            posDrift -= posDrift * fade;
+            Quaternion to(1, 0, 0, 0);
+            if (glm::dot(rotDrift, to) < 0) to = -to;
+            rotDrift = glm::normalize(rotDrift + (to - rotDrift) * fade);
+        }
+        while (kf.size() > 1 && t >= kf[1].InterpolationTime) {
+            if (kf[1].InterpolationTime == 0) {
+                posDrift = Vector3(0);
+                rotDrift = Quaternion(1, 0, 0, 0);
+            }
+            t -= kf[1].InterpolationTime;
+            kf.erase(kf.begin());
+        }
+    }
+};
+
+// Same rotation either sign.
+float RotationGap(Quaternion a, Quaternion b) {
+    return std::min(glm::length(a - b), glm::length(a + b));
+}
+
+}  // namespace
+
+// Turning about every axis at once, about one, or not at all; irregular
+// sample gaps, a dry spell that extrapolates, a burst that makes the clock
+// run fast, a zero-time sample: pose, clock and drift follow the plain rules
+// within float rounding.
+TEST(MotionGeneratorTest, PlaybackFollowsThePlainRulesFrameByFrame) {
+    const Vector3 turnsPerSample[] = {{7, 23, -11}, {0, 23, 0}, {-5, 0, 0}, {0, 0, 40}, {0, 0, 0}};
+    for (const Vector3& turn : turnsPerSample) {
+        MotionGenerator g;
+        PlainPlayback ref;
+        const float gaps[] = {0.1f, 0.05f, 0.13f, 0.0f, 0.08f, 0.1f, 0.1f, 0.02f};
+        int frame = 0;
+        float worst = 0, worstPos = 0;
+        for (int sample = 0; sample < 60; ++sample) {
+            const float s = static_cast<float>(sample);
+            const float gap = gaps[sample % 8];
+            const Vector3 p(s * 0.3f, std::sin(s) * 2.0f, s * -0.1f);
+            const Quaternion r = engine::QuaternionFromEuler(turn * s);
+            g.AddKeyframe(gap, p, r);
+            ref.Add(gap, p, r);
+            // 6 frames per sample, a longer dry spell every 20 samples, and
+            // bursts: samples 2, 3 and 4 of every 5 arrive in one frame.
+            const int frames = sample % 20 == 19 ? 40 : (sample % 5 == 2 || sample % 5 == 3 ? 0 : 6);
+            for (int f = 0; f < frames; ++f, ++frame) {
+                const float dt = (frame % 3 == 0) ? 1.0f / 30.0f : 1.0f / 60.0f;
+                g.UpdatePlayback(dt);
+                ref.Update(dt);
+                ASSERT_EQ(g.Keyframes().size(), ref.kf.size()) << "frame " << frame;
+                ASSERT_NEAR(g.PlaybackTime(), ref.t, 1e-5f) << "frame " << frame;
+                ASSERT_NEAR(g.TimeDrift(), ref.drift, 1e-5f) << "frame " << frame;
+                worstPos = std::max(worstPos, glm::length(g.Position() - ref.Position()) /
+                                                  std::max(1.0f, glm::length(ref.Position())));
+                worst = std::max(worst, RotationGap(g.Rotation(), ref.Rotation()));
+                worst = std::max(worst, RotationGap(g.RotationNoErrorCorrection(), ref.RotationRaw()));
+                worst = std::max(worst, RotationGap(g.ExtrapolationRotationDrift(), ref.rotDrift));
+            }
+        }
+        EXPECT_LT(worstPos, 1e-5f) << "turn " << turn.x << "," << turn.y << "," << turn.z;
+        EXPECT_LT(worst, 2e-5f) << "turn " << turn.x << "," << turn.y << "," << turn.z;
+    }
+}

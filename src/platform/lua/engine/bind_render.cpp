@@ -10,6 +10,7 @@
 #include "platform/render/Lighting.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/Projector.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
@@ -107,6 +108,9 @@ void BindLighting(Binder& b) {
                "The material it draws with, shared with other renderers")
         .Property(
             "material", [](MeshRenderer& r) { return r.material(); }, "Its own copy, made on first use");
+    b.Class<Projector, Component>("", "Projector", "A projected shadow or decal: on or off, and its material")
+        .Field("enabled", &Projector::enabled)
+        .Field("material", &Projector::material);
 }
 
 void BindParticles(Binder& b) {
