@@ -83,7 +83,9 @@ void BindMotion(Binder& b) {
                 return e.Unsubscribe(static_cast<PlaybackEvent::SubscriptionId>(id));
             },
             "(id) -> whether it was subscribed")
-        .Method("GetListenerCount", [](const PlaybackEvent& e) { return static_cast<int>(e.Count()); });
+        .Method(
+            "GetListenerCount", [](const PlaybackEvent& e) { return static_cast<int>(e.Count()); },
+            "Number of listeners subscribed");
     using G = MotionGenerator;
     b.Class<G>("Glidepath", "MotionGenerator",
                "Smooth pose from irregular keyframes, played one latency behind the newest")

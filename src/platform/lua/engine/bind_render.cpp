@@ -109,8 +109,8 @@ void BindLighting(Binder& b) {
         .Property(
             "material", [](MeshRenderer& r) { return r.material(); }, "Its own copy, made on first use");
     b.Class<Projector, Component>("", "Projector", "A projected shadow or decal: on or off, and its material")
-        .Field("enabled", &Projector::enabled)
-        .Field("material", &Projector::material);
+        .Field("enabled", &Projector::enabled, "Whether it projects")
+        .Field("material", &Projector::material, "The material it projects (the shadow or decal)");
 }
 
 void BindParticles(Binder& b) {
