@@ -24,6 +24,7 @@
 #include "device/NativeMessage.h"
 #include "log/Log.h"
 #include "net/NetConditioner.h"
+#include "platform/catalog/WorkQueue.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
@@ -494,6 +495,9 @@ int Run(const RunOptions& o) {
     // The log writer is such a task: let it write the log's tail.
     ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
     downloads->Uninstall();
+    // The content workers end here, before the libraries' exit handlers run:
+    // a worker outliving them keeps per-thread state that nobody frees.
+    engine::content::WorkQueue::Instance().Shutdown();
     engine::PlayerPrefs::Close();
     if (levelHook) engine::LogStream::Instance().Unsubscribe(levelHook);
     if (exitCode != 0) return exitCode;

@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     CLI::App app{"zeb-server: content hosting over HTTP and the game endpoints over TCP and KCP",
                  "zeb-server"};
     zeb::cli::AddVersionFlag(app);
+    // Before the parts: their sockets and timers must go before the context.
+    asio::io_context io;
     std::vector<std::unique_ptr<zebserver::ServerPart>> parts;
     parts.push_back(zebserver::MakeHttpContentPart());
     parts.push_back(zebserver::MakeTcpGamePart());
@@ -24,7 +26,6 @@ int main(int argc, char** argv) {
     if (auto code = zeb::cli::ParseCommandLine(app, argc, argv)) return *code;
 
     zebserver::Faults() = zebserver::FaultPlan::Parse(faults);
-    asio::io_context io;
     bool any = false;
     for (auto& p : parts) {
         if (!p->Enabled()) continue;
