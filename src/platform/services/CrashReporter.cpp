@@ -243,12 +243,20 @@ void CrashReporter::EnableExceptionHandler() {
     if (::dladdr(reinterpret_cast<void*>(&WriteNativeStack), &self)) g_exeBase = self.dli_fbase;
     ssize_t length = ::readlink("/proc/self/exe", g_exePath, sizeof g_exePath - 1);
     g_exePath[length > 0 ? length : 0] = '\0';
-    // Its own stack, so that a stack overflow can still be reported.
+    // Its own stack, so that a stack overflow can still be reported. One
+    // buffer for the process, so one thread takes it; a thread that already
+    // has an alternate stack (a sanitizer's) keeps that one, which its owner
+    // frees when the thread ends.
     static char altStack[64 * 1024];
-    stack_t alt{};
-    alt.ss_sp = altStack;
-    alt.ss_size = sizeof altStack;
-    ::sigaltstack(&alt, nullptr);
+    static std::atomic<bool> altStackTaken{false};
+    stack_t current{};
+    const bool hasOwn = ::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
+    if (!hasOwn && !altStackTaken.exchange(true)) {
+        stack_t alt{};
+        alt.ss_sp = altStack;
+        alt.ss_size = sizeof altStack;
+        ::sigaltstack(&alt, nullptr);
+    }
     struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_ONSTACK;
