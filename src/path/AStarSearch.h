@@ -89,7 +89,8 @@ class AStarSearch {
     // per-thread pool, so that a game's stream of searches neither allocates
     // nor faults in fresh memory for each one.
     struct Work {
-        std::vector<Node> nodes;
+        std::vector<Node> nodes;  // storage: the first nodeCount are the search's
+        int32_t nodeCount = 0;
         OpenQueue open;
         SearchCells cells;
     };
@@ -101,8 +102,13 @@ class AStarSearch {
     void CheckExtents() const;
     [[gnu::always_inline]] inline SearchCells::Record& RecordOf(int32_t id);
     int32_t PopOpen(SearchCells::Record*& record);
+    [[gnu::always_inline]] inline SearchState Step();
+    SearchState Run();  // steps until the search ends
     void Expand(int32_t id);
-    [[gnu::always_inline]] inline void Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z);
+    void ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell);
+    void MakeRoom();  // for the successors of one expansion
+    [[gnu::always_inline]] inline void Consider(SearchCells::Record& record, int32_t parentId, float g,
+                                                int64_t x, int64_t y, int64_t z);
     void BuildSolution(int32_t goalId);
     void FreeUnusedNodes();
     std::optional<GridPosition> MoveCursor(int32_t to);
