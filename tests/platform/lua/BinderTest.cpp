@@ -1,6 +1,6 @@
-#include <stdexcept>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include <deque>
 #include <list>
