@@ -45,7 +45,8 @@ void AStarSearch::GiveBackWork(Work&& work) {
     const size_t bytes =
         work.nodes.capacity() * sizeof(Node) + work.open.CapacityBytes() + work.cells.CapacityBytes();
     std::vector<Work>* pool = WorkPool();
-    if (!pool || pool->size() >= kPooledWorks || bytes > kPooledWorkBytes) return;  // freed with work
+    // An empty scratch (a search that never ran) would only push out a used one.
+    if (bytes == 0 || !pool || pool->size() >= kPooledWorks || bytes > kPooledWorkBytes) return;
     work.nodeCount = 0;
     work.open.Clear();
     pool->push_back(std::move(work));
@@ -57,6 +58,13 @@ AStarSearch::AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start
     allowDiagonal = AllowDiagonal;
 }
 
+AStarSearch::AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
+                         bool AllowDiagonal, std::vector<Vec3di>* solution)
+    : directSolution_(solution) {
+    SetStartAndGoalStates(std::move(map), start, goal);
+    allowDiagonal = AllowDiagonal;
+}
+
 AStarSearch::~AStarSearch() {
     GiveBackWork(std::move(work_));
 }
@@ -64,10 +72,9 @@ AStarSearch::~AStarSearch() {
 SearchState AStarSearch::FindPath(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& end,
                                   std::vector<Vec3di>& solution, bool allowDiagonals) {
     solution.clear();
-    AStarSearch search(std::move(map), start, end, allowDiagonals);
     // The cells go straight into `solution`: no chain of positions, each
     // holding the grid, to build and take apart again.
-    search.directSolution_ = &solution;
+    AStarSearch search(std::move(map), start, end, allowDiagonals, &solution);
     const SearchState state = search.Run();
     if (state != SearchState::SUCCEEDED) solution.clear();
     return state;
@@ -102,7 +109,9 @@ void AStarSearch::Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, c
     RecordOf(0) = SearchCells::Record{0.0f, 1};
     openCount_ = 1;
 
+    start_ = start;
     chain_.clear();
+    if (directSolution_) return;  // FindPath's search walks no chain
     chain_.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, start), 0.0f, h, h});
     chain_.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, goal), 0.0f, 0.0f, 0.0f});
 }
@@ -156,7 +165,7 @@ inline SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
     return work_.cells.At(n.x, n.y, n.z);
 }
 
-int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
+inline int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
     // Nodes replaced by a cheaper one for the same cell are skipped here, which
     // is where a list would have removed them.
     for (;;) {
@@ -183,13 +192,18 @@ inline void AStarSearch::Consider(SearchCells::Record& record, int32_t parentId,
 
 // An expansion makes at most 10 nodes; growing here keeps every capacity
 // test off the per-successor path.
-void AStarSearch::MakeRoom() {
+inline void AStarSearch::MakeRoom() {
     constexpr int32_t kMost = 10;
-    if (work_.nodeCount > std::numeric_limits<int32_t>::max() - kMost)
+    const int64_t need = int64_t{work_.nodeCount} + kMost;
+    if (need > static_cast<int64_t>(work_.nodes.size())) Grow(kMost);
+    work_.open.MakeRoom(static_cast<size_t>(need));
+}
+
+void AStarSearch::Grow(int32_t most) {
+    if (work_.nodeCount > std::numeric_limits<int32_t>::max() - most)
         throw std::length_error("AStarSearch made too many nodes");
-    const size_t need = static_cast<size_t>(work_.nodeCount + kMost);
-    if (work_.nodes.size() < need) work_.nodes.resize(std::max(need, 2 * work_.nodes.size()));
-    work_.open.MakeRoom(need);
+    const size_t need = static_cast<size_t>(work_.nodeCount + most);
+    work_.nodes.resize(std::max(need, 2 * work_.nodes.size()));
 }
 
 void AStarSearch::Expand(int32_t id) {
@@ -280,7 +294,7 @@ void AStarSearch::BuildSolution(int32_t goalId) {
         std::vector<Vec3di>& out = *directSolution_;
         for (int32_t i = goalId; i > 0; i = work_.nodes[i].prev)
             out.emplace_back(work_.nodes[i].x, work_.nodes[i].y, work_.nodes[i].z);
-        out.push_back(chain_.front().position.pos);  // the start, which may lie outside the grid
+        out.push_back(start_);  // the start, which may lie outside the grid
         std::reverse(out.begin(), out.end());
         return;
     }

@@ -21,8 +21,8 @@ class OpenQueue {
     bool Empty() const { return buckets_.empty(); }
 
     // Links for ids below `ids`; to be called before they are pushed.
-    void MakeRoom(size_t ids) {
-        if (next_.size() < ids) next_.resize(std::max(ids, 2 * next_.size()));
+    [[gnu::always_inline]] void MakeRoom(size_t ids) {
+        if (next_.size() < ids) Grow(ids);
     }
 
     // A link is read only once Append has written it, so a push writes none.
@@ -57,6 +57,8 @@ class OpenQueue {
     }
 
   private:
+    [[gnu::noinline]] void Grow(size_t ids) { next_.resize(std::max(ids, 2 * next_.size())); }
+
     [[gnu::noinline]] void PushAbove(float f, int32_t id) {
         const size_t n = buckets_.size();
         for (size_t k = 2; k <= std::min<size_t>(n, 4); ++k) {
