@@ -28,6 +28,11 @@ namespace {
 
 constexpr auto kTick = std::chrono::milliseconds(10);
 constexpr int kWindow = 128;  // send and receive windows, in segments
+// The least retransmission timeout: the tick, where fast mode's own floor is
+// 30 ms. The timeout formula keeps it at or above srtt + one interval, so on
+// a slow link this changes nothing; tickOnly restores fast mode's 30 ms.
+constexpr std::uint32_t kMinRtoMs = 10;
+constexpr std::uint32_t kFastModeMinRtoMs = 30;
 
 // The session's clock. A monotonic one: a wall clock set back would push
 // every retransmission timer into the future and stall the link.
@@ -107,6 +112,7 @@ void KCPClient::Connect(const std::string& host, int port) {
     // no congestion window; windows of 128 segments.
     session->SetNodelay(1, static_cast<int>(kTick.count()), 2, 1);
     session->SetWindowSize(kWindow, kWindow);
+    session->SetMinRto(tickOnly.load() ? kFastModeMinRtoMs : kMinRtoMs);
     udpClient = std::move(link);
     kcp = std::move(session);
     stopping_ = false;
@@ -205,10 +211,16 @@ void KCPClient::TimerLoop() {
             std::chrono::milliseconds wait = kTick;
             {
                 std::lock_guard lock(kcpMutex_);
+                const bool ticks = tickOnly.load();
+                kcp->SetMinRto(ticks ? kFastModeMinRtoMs : kMinRtoMs);
                 kcp->Update(now);
-                // Sleep until the next resend is due rather than to the next tick.
-                if (!tickOnly.load())
+                if (!ticks) {
+                    // Update flushes on the ticks only: a resend due between
+                    // two of them goes out now, not up to 10 ms late.
+                    if (kcp->Check(now) == now) kcp->Flush();
+                    // Sleep until the next resend is due rather than to the next tick.
                     wait = std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1));
+                }
             }
             WatchConnect(now);
             std::unique_lock lock(stopMutex_);
@@ -223,9 +235,17 @@ void KCPClient::Input(std::span<const std::uint8_t> datagram) {
     heard_ = true;  // the connected socket only takes the server's datagrams
     // Datagrams the session refuses (another conversation, garbage) leave it untouched.
     std::lock_guard lock(kcpMutex_);
+    if (tickOnly.load()) {
+        kcp->Input(datagram);
+        return;
+    }
+    // The clock first: acks are timed against the session's clock, and one
+    // left at the last tick would make the round-trip samples up to 10 ms
+    // short and spread (the timeout grows with the spread).
+    kcp->Update(NowMs());
     kcp->Input(datagram);
     // Segments applied before a refused one still want their acks.
-    if (!tickOnly.load()) FlushNow();
+    kcp->Flush();
 }
 
 void KCPClient::Update() {

@@ -1,6 +1,7 @@
 #include "path/AStarSearch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -44,14 +45,22 @@ void AStarSearch::GiveBackWork(Work&& work) {
     const size_t bytes =
         work.nodes.capacity() * sizeof(Node) + work.open.CapacityBytes() + work.cells.CapacityBytes();
     std::vector<Work>* pool = WorkPool();
-    if (!pool || pool->size() >= kPooledWorks || bytes > kPooledWorkBytes) return;  // freed with work
-    work.nodes.clear();
+    // An empty scratch (a search that never ran) would only push out a used one.
+    if (bytes == 0 || !pool || pool->size() >= kPooledWorks || bytes > kPooledWorkBytes) return;
+    work.nodeCount = 0;
     work.open.Clear();
     pool->push_back(std::move(work));
 }
 
 AStarSearch::AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
                          bool AllowDiagonal) {
+    SetStartAndGoalStates(std::move(map), start, goal);
+    allowDiagonal = AllowDiagonal;
+}
+
+AStarSearch::AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
+                         bool AllowDiagonal, std::vector<Vec3di>* solution)
+    : directSolution_(solution) {
     SetStartAndGoalStates(std::move(map), start, goal);
     allowDiagonal = AllowDiagonal;
 }
@@ -63,12 +72,10 @@ AStarSearch::~AStarSearch() {
 SearchState AStarSearch::FindPath(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& end,
                                   std::vector<Vec3di>& solution, bool allowDiagonals) {
     solution.clear();
-    AStarSearch search(std::move(map), start, end, allowDiagonals);
     // The cells go straight into `solution`: no chain of positions, each
     // holding the grid, to build and take apart again.
-    search.directSolution_ = &solution;
-    SearchState state = SearchState::SEARCHING;
-    while (state == SearchState::SEARCHING) state = search.SearchStep();
+    AStarSearch search(std::move(map), start, end, allowDiagonals, &solution);
+    const SearchState state = search.Run();
     if (state != SearchState::SUCCEEDED) solution.clear();
     return state;
 }
@@ -95,12 +102,16 @@ void AStarSearch::Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, c
     work_ = TakeWork();
     work_.cells.Reset(width_, height_, depth_);
     const float h = Pathwright::ManhattanDistance(start, goal);
-    work_.nodes.push_back(Node{start.x, start.y, start.z, -1, 0.0f});
+    MakeRoom();
+    work_.nodes[0] = Node{start.x, start.y, start.z, -1, 0.0f};
+    work_.nodeCount = 1;
     work_.open.Push(h, 0);
     RecordOf(0) = SearchCells::Record{0.0f, 1};
     openCount_ = 1;
 
+    start_ = start;
     chain_.clear();
+    if (directSolution_) return;  // FindPath's search walks no chain
     chain_.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, start), 0.0f, h, h});
     chain_.push_back(SearchNode{nullptr, nullptr, GridPosition(map_, goal), 0.0f, 0.0f, 0.0f});
 }
@@ -112,6 +123,11 @@ SearchState AStarSearch::SearchStep() {
         return searchState_ = SearchState::FAILED;
     }
     CheckExtents();
+    return Step();
+}
+
+// One expansion of a running search with a node open.
+inline SearchState AStarSearch::Step() {
     ++searchSteps_;
     SearchCells::Record* record = nullptr;
     const int32_t id = PopOpen(record);
@@ -124,6 +140,16 @@ SearchState AStarSearch::SearchStep() {
     *record = SearchCells::Record{work_.nodes[id].g, SearchCells::kClosed};  // tiles never move
     ++closedCount_;
     return searchState_;
+}
+
+SearchState AStarSearch::Run() {
+    // Nothing else runs until the search ends, so the extents are checked
+    // once and no cancel can come in between.
+    CheckExtents();
+    while (openCount_ != 0)
+        if (Step() != SearchState::SEARCHING) return searchState_;
+    FreeUnusedNodes();
+    return searchState_ = SearchState::FAILED;
 }
 
 void AStarSearch::CheckExtents() const {
@@ -139,7 +165,7 @@ inline SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
     return work_.cells.At(n.x, n.y, n.z);
 }
 
-int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
+inline int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
     // Nodes replaced by a cheaper one for the same cell are skipped here, which
     // is where a list would have removed them.
     for (;;) {
@@ -152,23 +178,37 @@ int32_t AStarSearch::PopOpen(SearchCells::Record*& record) {
     }
 }
 
-inline void AStarSearch::Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z) {
-    SearchCells::Record& record = work_.cells.At(x, y, z);
+inline void AStarSearch::Consider(SearchCells::Record& record, int32_t parentId, float g, int64_t x,
+                                  int64_t y, int64_t z) {
     if (record.node != SearchCells::kUnseen && record.g <= g) return;  // an open or closed node as cheap
     if (record.node == SearchCells::kClosed) --closedCount_;
     if (record.node <= SearchCells::kUnseen) ++openCount_;
-    if (work_.nodes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        throw std::length_error("AStarSearch made too many nodes");
-    }
-    const auto id = static_cast<int32_t>(work_.nodes.size());
+    const int32_t id = work_.nodeCount++;  // MakeRoom made room
     const Vec3di pos(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
-    work_.nodes.push_back(Node{pos.x, pos.y, pos.z, parentId, g});
+    work_.nodes[static_cast<size_t>(id)] = Node{pos.x, pos.y, pos.z, parentId, g};
     record = SearchCells::Record{g, id + 1};
     work_.open.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
 }
 
+// An expansion makes at most 10 nodes; growing here keeps every capacity
+// test off the per-successor path.
+inline void AStarSearch::MakeRoom() {
+    constexpr int32_t kMost = 10;
+    const int64_t need = int64_t{work_.nodeCount} + kMost;
+    if (need > static_cast<int64_t>(work_.nodes.size())) Grow(kMost);
+    work_.open.MakeRoom(static_cast<size_t>(need));
+}
+
+void AStarSearch::Grow(int32_t most) {
+    if (work_.nodeCount > std::numeric_limits<int32_t>::max() - most)
+        throw std::length_error("AStarSearch made too many nodes");
+    const size_t need = static_cast<size_t>(work_.nodeCount + most);
+    work_.nodes.resize(std::max(need, 2 * work_.nodes.size()));
+}
+
 void AStarSearch::Expand(int32_t id) {
-    const Node n = work_.nodes[id];  // a copy: Consider appends to work_.nodes
+    MakeRoom();
+    const Node n = work_.nodes[id];
     const Node* parent = n.prev >= 0 ? &work_.nodes[n.prev] : nullptr;
     const int64_t px = parent ? parent->x : -1, py = parent ? parent->y : -1, pz = parent ? parent->z : -1;
 
@@ -177,9 +217,16 @@ void AStarSearch::Expand(int32_t id) {
     const bool any = map_->HasCells();
     const int64_t w = any ? width_ : 0, h = any ? height_ : 0, d = any ? depth_ : 0;
     const int32_t border = map_->BorderCode();
+    const bool outside = id == 0 && startOutside_;
     // Leaving a cell costs its code; codes below zero cost nothing.
-    const int32_t code = id == 0 && startOutside_ ? border : cells[n.x + w * (n.y + h * n.z)];
+    const int32_t code = outside ? border : cells[n.x + w * (n.y + h * n.z)];
     const float g = n.g + static_cast<float>(code < 0 ? 0 : code);
+    if (!outside && work_.cells.Flat() && n.x >= 1 && n.x + 1 < w && n.y >= 1 && n.y + 1 < h) {
+        // Every x-y neighbour lies in the grid: no bounds tests, moves as
+        // offsets of one cell index. An outside start is nobody's neighbour.
+        const bool parentInside = parent && !(n.prev == 0 && startOutside_);
+        return ExpandInterior(id, n, g, parentInside ? px + w * (py + h * pz) : -1);
+    }
     const auto passable = [=](int64_t x, int64_t y, int64_t z) {
         return static_cast<uint64_t>(x) < static_cast<uint64_t>(w) &&
                static_cast<uint64_t>(y) < static_cast<uint64_t>(h) &&
@@ -188,8 +235,58 @@ void AStarSearch::Expand(int32_t id) {
     ForEachSuccessor(
         n.x, n.y, n.z, px, py, pz, allowDiagonal,
         passable, [&](int64_t x, int64_t y, int64_t z) __attribute__((always_inline)) {
-            Consider(id, g, x, y, z);
+            Consider(work_.cells.At(x, y, z), id, g, x, y, z);
         });
+}
+
+// The moves of ForEachSuccessor, in its order, from a cell that is not on
+// the grid's x-y edge. What Consider does, with the state in locals: the
+// stores into records and nodes could otherwise alias this search's members,
+// which the compiler would then read again after each successor.
+void AStarSearch::ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell) {
+    const int64_t w = width_, plane = int64_t{width_} * height_;
+    const int64_t cell = n.x + w * n.y + plane * n.z;
+    const int32_t* const here = map_->Cells().data() + cell;
+    const int32_t border = map_->BorderCode();
+    const float gx = static_cast<float>(goal_.x), gy = static_cast<float>(goal_.y),
+                gz = static_cast<float>(goal_.z);
+    SearchCells& cells = work_.cells;
+    OpenQueue& open = work_.open;
+    Node* const nodes = work_.nodes.data();  // MakeRoom made room
+    int32_t count = work_.nodeCount;
+    int64_t opened = 0, reopened = 0;
+    const auto free = [here, border](int64_t offset) { return here[offset] != border; };
+    const auto move = [&](int64_t offset, int32_t dx, int32_t dy, int32_t dz) __attribute__((always_inline)) {
+        if (here[offset] == border || cell + offset == parentCell) return;
+        SearchCells::Record& record = cells.AtIndex(cell + offset);
+        if (record.node != SearchCells::kUnseen && record.g <= g) return;  // an open or closed node as cheap
+        reopened += record.node == SearchCells::kClosed;
+        opened += record.node <= SearchCells::kUnseen;
+        const int32_t x = n.x + dx, y = n.y + dy, z = n.z + dz;
+        nodes[count] = Node{x, y, z, id, g};
+        record = SearchCells::Record{g, count + 1};
+        // ManhattanDistance's arithmetic, in its order.
+        const float h = std::fabs(static_cast<float>(x) - gx) + std::fabs(static_cast<float>(y) - gy) +
+                        std::fabs(static_cast<float>(z) - gz);
+        open.Push(g + h, count);
+        ++count;
+    };
+    if (allowDiagonal) {
+        // A diagonal needs one of its two flanking cells free.
+        if (free(-1) || free(w)) move(w - 1, -1, 1, 0);
+        if (free(1) || free(w)) move(w + 1, 1, 1, 0);
+        if (free(-1) || free(-w)) move(-w - 1, -1, -1, 0);
+        if (free(1) || free(-w)) move(1 - w, 1, -1, 0);
+    }
+    move(-1, -1, 0, 0);
+    move(-w, 0, -1, 0);
+    move(1, 1, 0, 0);
+    move(w, 0, 1, 0);
+    if (n.z + 1 < depth_) move(plane, 0, 0, 1);
+    if (n.z >= 1) move(-plane, 0, 0, -1);
+    work_.nodeCount = count;
+    openCount_ += opened;
+    closedCount_ -= reopened;
 }
 
 void AStarSearch::BuildSolution(int32_t goalId) {
@@ -197,7 +294,7 @@ void AStarSearch::BuildSolution(int32_t goalId) {
         std::vector<Vec3di>& out = *directSolution_;
         for (int32_t i = goalId; i > 0; i = work_.nodes[i].prev)
             out.emplace_back(work_.nodes[i].x, work_.nodes[i].y, work_.nodes[i].z);
-        out.push_back(chain_.front().position.pos);  // the start, which may lie outside the grid
+        out.push_back(start_);  // the start, which may lie outside the grid
         std::reverse(out.begin(), out.end());
         return;
     }

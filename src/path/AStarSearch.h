@@ -89,7 +89,8 @@ class AStarSearch {
     // per-thread pool, so that a game's stream of searches neither allocates
     // nor faults in fresh memory for each one.
     struct Work {
-        std::vector<Node> nodes;
+        std::vector<Node> nodes;  // storage: the first nodeCount are the search's
+        int32_t nodeCount = 0;
         OpenQueue open;
         SearchCells cells;
     };
@@ -97,17 +98,27 @@ class AStarSearch {
     static Work TakeWork();
     static void GiveBackWork(Work&& work);
 
+    // FindPath's search: the solution goes to `solution`, no chain is built.
+    AStarSearch(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal,
+                bool AllowDiagonal, std::vector<Vec3di>* solution);
     void Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, const Vec3di& goal);
     void CheckExtents() const;
     [[gnu::always_inline]] inline SearchCells::Record& RecordOf(int32_t id);
-    int32_t PopOpen(SearchCells::Record*& record);
+    [[gnu::always_inline]] inline int32_t PopOpen(SearchCells::Record*& record);
+    [[gnu::always_inline]] inline SearchState Step();
+    SearchState Run();  // steps until the search ends
     void Expand(int32_t id);
-    [[gnu::always_inline]] inline void Consider(int32_t parentId, float g, int64_t x, int64_t y, int64_t z);
+    void ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell);
+    [[gnu::always_inline]] inline void MakeRoom();  // for the successors of one expansion
+    [[gnu::noinline]] void Grow(int32_t most);
+    [[gnu::always_inline]] inline void Consider(SearchCells::Record& record, int32_t parentId, float g,
+                                                int64_t x, int64_t y, int64_t z);
     void BuildSolution(int32_t goalId);
     void FreeUnusedNodes();
     std::optional<GridPosition> MoveCursor(int32_t to);
 
     std::shared_ptr<const Grid3di> map_;
+    Vec3di start_;
     Vec3di goal_;
     int32_t width_ = 0, height_ = 0, depth_ = 0;  // extents at set-up
     bool startOutside_ = false;                   // then the start's state is outsideStart_

@@ -20,20 +20,21 @@ class OpenQueue {
   public:
     bool Empty() const { return buckets_.empty(); }
 
+    // Links for ids below `ids`; to be called before they are pushed.
+    [[gnu::always_inline]] void MakeRoom(size_t ids) {
+        if (next_.size() < ids) Grow(ids);
+    }
+
+    // A link is read only once Append has written it, so a push writes none.
+    // Most pushes land in the lowest bucket or just below it: those stay
+    // inline, the rest (a search further up the list) do not.
     [[gnu::always_inline]] void Push(float f, int32_t id) {
-        next_.push_back(-1);  // ids arrive in order: next_[id]
-        // Most pushes land in one of the lowest few buckets; look there before searching.
-        const size_t n = buckets_.size();
-        for (size_t k = 1; k <= std::min<size_t>(n, 4); ++k) {
-            Bucket& b = buckets_[n - k];
-            if (b.f == f) return Append(b, id);
-            if (b.f > f) return Insert(buckets_.begin() + static_cast<ptrdiff_t>(n - k + 1), f, id);
+        if (!buckets_.empty()) {
+            Bucket& lowest = buckets_.back();
+            if (lowest.f == f) return Append(lowest, id);
+            if (!(lowest.f > f)) return PushAbove(f, id);
         }
-        // Buckets are kept in descending f: the first with f at or below the new one.
-        const auto at = std::lower_bound(buckets_.begin(), buckets_.end(), f,
-                                         [](const Bucket& b, float value) { return b.f > value; });
-        if (at != buckets_.end() && at->f == f) return Append(*at, id);
-        Insert(at, f, id);
+        buckets_.push_back(Bucket{f, id, id});
     }
 
     // The first id of the lowest f. Not to be called when empty.
@@ -49,17 +50,30 @@ class OpenQueue {
     }
 
     // Empties the queue and keeps its storage for the next search.
-    void Clear() {
-        buckets_.clear();
-        next_.clear();
-    }
+    void Clear() { buckets_.clear(); }
 
     size_t CapacityBytes() const {
         return buckets_.capacity() * sizeof(Bucket) + next_.capacity() * sizeof(int32_t);
     }
 
   private:
-    struct Bucket {
+    [[gnu::noinline]] void Grow(size_t ids) { next_.resize(std::max(ids, 2 * next_.size())); }
+
+    [[gnu::noinline]] void PushAbove(float f, int32_t id) {
+        const size_t n = buckets_.size();
+        for (size_t k = 2; k <= std::min<size_t>(n, 4); ++k) {
+            Bucket& b = buckets_[n - k];
+            if (b.f == f) return Append(b, id);
+            if (b.f > f) return Insert(buckets_.begin() + static_cast<ptrdiff_t>(n - k + 1), f, id);
+        }
+        // Buckets are kept in descending f: the first with f at or below the new one.
+        const auto at = std::lower_bound(buckets_.begin(), buckets_.end(), f,
+                                         [](const Bucket& b, float value) { return b.f > value; });
+        if (at != buckets_.end() && at->f == f) return Append(*at, id);
+        Insert(at, f, id);
+    }
+
+    struct alignas(16) Bucket {  // 16 bytes: indexing needs no multiply
         float f;
         int32_t head;
         int32_t tail;

@@ -64,16 +64,22 @@ class SearchCells {
                flatStore_.capacity() * sizeof(Slot);
     }
 
+    // True while the records are one array indexed like the grid's cells.
+    bool Flat() const { return flat_ != nullptr; }
+
+    // The record of cell x + width * (y + height * z); only while Flat().
+    [[gnu::always_inline]] Record& AtIndex(int64_t cell) {
+        Slot& slot = flat_[cell];
+        if (slot.stamp != stamp_) {
+            slot.stamp = stamp_;
+            slot.record = Record{0.0f, kUnseen};
+        }
+        return slot.record;
+    }
+
     // The record of a cell inside the grid.
     [[gnu::always_inline]] Record& At(int64_t x, int64_t y, int64_t z) {
-        if (flat_) {
-            Slot& slot = flat_[x + width_ * (y + height_ * z)];
-            if (slot.stamp != stamp_) {
-                slot.stamp = stamp_;
-                slot.record = Record{0.0f, kUnseen};
-            }
-            return slot.record;
-        }
+        if (flat_) return AtIndex(x + width_ * (y + height_ * z));
         Record*& tile = tiles_[static_cast<size_t>((x >> xBits_) + tilesX_ * ((y >> yBits_) + tilesY_ * z))];
         if (!tile) tile = NewTile();
         return tile[(x & ((int64_t{1} << xBits_) - 1)) | ((y & ((int64_t{1} << yBits_) - 1)) << xBits_)];

@@ -1,8 +1,10 @@
 // The KCP game endpoint: one KCP session per client address and conversation
 // id on one UDP socket. Each message is one request; each reply (GameProtocol)
 // is one message. Sessions run in the client's fast mode and flush as soon
-// as a datagram has been handled, so acks and replies leave at once; a 10 ms
-// tick drives retransmissions and forgets idle sessions.
+// as a datagram has been handled, so acks and replies leave at once; a timer
+// set for the earliest resend due (at most 10 ms away) drives retransmissions
+// and forgets idle sessions.
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <iostream>
@@ -22,6 +24,8 @@ namespace {
 using asio::ip::udp;
 
 constexpr auto kTick = std::chrono::milliseconds(10);
+// The client's least retransmission timeout (docs/kcp-client.md).
+constexpr std::uint32_t kMinRtoMs = 10;
 // More sessions than this and new clients are turned away: spoofed sources
 // must not grow the table without bound.
 constexpr std::size_t kMaxSessions = 4096;
@@ -47,11 +51,14 @@ class KcpGameSession : public std::enable_shared_from_this<KcpGameSession> {
           game_(SharedReplyFormat(), gameHost) {
         kcp_.SetNodelay(1, static_cast<int>(kTick.count()), 2, 1);
         kcp_.SetWindowSize(128, 128);
+        kcp_.SetMinRto(kMinRtoMs);
         kcp_.Update(NowMs());
     }
 
     // False when the session refuses the datagram (nothing was applied).
     bool Input(std::span<const std::uint8_t> datagram) {
+        // The clock first, so that round-trip samples and the replies' stamps are not a tick old.
+        kcp_.Update(NowMs());
         if (kcp_.Input(datagram) < 0) return false;
         lastHeard_ = std::chrono::steady_clock::now();
         return true;
@@ -69,7 +76,13 @@ class KcpGameSession : public std::enable_shared_from_this<KcpGameSession> {
         kcp_.Flush();
     }
 
-    void Tick(std::uint32_t now) { kcp_.Update(now); }
+    // Runs what is due and returns when the session next wants a tick.
+    std::uint32_t Tick(std::uint32_t now) {
+        kcp_.Update(now);
+        // Update flushes every 10 ms only; a resend due in between goes out now.
+        if (kcp_.Check(now) == now) kcp_.Flush();
+        return kcp_.Check(now);
+    }
 
     // Idle too long, or dropped on request and everything sent was acknowledged.
     bool Finished(std::chrono::steady_clock::time_point now, std::chrono::seconds idle) const {
@@ -218,27 +231,29 @@ class KcpGamePart : public ServerPart {
         session->Serve();
     }
 
-    void ScheduleTick() {
-        ticker_->expires_after(kTick);
+    void ScheduleTick(std::chrono::milliseconds wait = kTick) {
+        ticker_->expires_after(wait);
         ticker_->async_wait([this](std::error_code ec) {
             if (ec) return;
-            Tick();
-            ScheduleTick();
+            ScheduleTick(Tick());
         });
     }
 
-    void Tick() {
+    // The wait until the earliest session wants its next tick, 1..10 ms.
+    std::chrono::milliseconds Tick() {
         std::uint32_t now = NowMs();
         auto clock = std::chrono::steady_clock::now();
+        std::uint32_t wait = static_cast<std::uint32_t>(kTick.count());
         for (auto it = sessions_.begin(); it != sessions_.end();) {
             if (it->second->Finished(clock, std::chrono::seconds(options_.idleSeconds))) {
                 it->second->Close();
                 it = sessions_.erase(it);
                 continue;
             }
-            it->second->Tick(now);
+            wait = std::min(wait, it->second->Tick(now) - now);
             ++it;
         }
+        return std::chrono::milliseconds(std::max<std::uint32_t>(wait, 1));
     }
 
     KcpOptions options_;

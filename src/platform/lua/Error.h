@@ -82,10 +82,14 @@ void PushErrorMessage(lua_State* L, std::string_view context, std::string_view m
 // exception is gone.
 // The context is read only when there is an error: a hot binding passes a
 // function that finds its name, which then costs nothing on success.
+// The crash handler's mark: the script entries (LuaState::PCall,
+// LuaFunction) mark their thread for the whole call, so a native call on
+// that thread finds it marked and writes nothing; one from a coroutine marks
+// its own thread for its duration.
 template <class Context = std::string_view, class Body>
 int Protect(lua_State* L, const Context& context, Body&& body) {
-    {
-        detail::RunningScope running(L);
+    bool failed = false;
+    const auto guarded = [&]() -> int {
         try {
             return body();
         } catch (const std::exception& e) {
@@ -93,9 +97,18 @@ int Protect(lua_State* L, const Context& context, Body&& body) {
                 PushErrorMessage(L, std::string_view(context()), e.what());
             else
                 PushErrorMessage(L, std::string_view(context), e.what());
+            failed = true;
+            return 0;
         }
+    };
+    int n;
+    if (detail::t_runningThread == L) {
+        n = guarded();
+    } else {
+        detail::RunningScope running(L);
+        n = guarded();
     }
-    return lua_error(L);
+    return failed ? lua_error(L) : n;
 }
 
 // The error object at idx as text (tostring rules, __tostring honoured).

@@ -140,12 +140,21 @@ using Stored = decltype(ArgStack<A>::Check(nullptr, 0));
 
 std::string ArgumentLabel(int number, const char* label);
 
-template <class A>
-[[gnu::always_inline]] inline Stored<A> ReadArg(lua_State* L, int idx, int number, const char* label) {
+// A label, or a function that finds it: read only when an argument is bad.
+template <class Label>
+const char* LabelText(const Label& label) {
+    if constexpr (std::is_invocable_v<const Label&>)
+        return label();
+    else
+        return label;
+}
+
+template <class A, class Label = const char*>
+[[gnu::always_inline]] inline Stored<A> ReadArg(lua_State* L, int idx, int number, const Label& label) {
     try {
         return ArgStack<A>::Check(L, idx);
     } catch (ArgError& e) {
-        e.Prepend(ArgumentLabel(number, label));
+        e.Prepend(ArgumentLabel(number, LabelText(label)));
         throw;
     }
 }
@@ -175,9 +184,9 @@ constexpr int MinArity() {
     return n;
 }
 
-template <class R, class... A, class Callee, std::size_t... I>
+template <class R, class... A, class Label, class Callee, std::size_t... I>
 [[gnu::always_inline]] inline int CallWithArgs(lua_State* L, [[maybe_unused]] int first,
-                                               [[maybe_unused]] const char* label, Callee&& callee,
+                                               [[maybe_unused]] const Label& label, Callee&& callee,
                                                std::index_sequence<I...>) {
     // Braced initialisation reads the arguments left to right, so the first
     // bad one is the one reported.
@@ -191,8 +200,9 @@ template <class R, class... A, class Callee, std::size_t... I>
     }
 }
 
-template <class R, class... A, class Callee>
-int CallWith(lua_State* L, int first, const char* label, TypeList<A...>, Callee&& callee) {
+template <class R, class... A, class Label, class Callee>
+[[gnu::always_inline]] inline int CallWith(lua_State* L, int first, const Label& label, TypeList<A...>,
+                                           Callee&& callee) {
     return CallWithArgs<R, A...>(L, first, label, std::forward<Callee>(callee),
                                  std::index_sequence_for<A...>{});
 }
@@ -262,16 +272,25 @@ int MemberThunk(lua_State* L);
 // The lua_CFunction of a member with one candidate of final class C: no
 // dispatch, no virtual call, no lookup. Upvalue 2 is the candidate itself;
 // the member (upvalue 1) is read only for an error's context.
+// A candidate whose callable holds no state (a lambda without captures)
+// needs no object at all: not even the upvalue is read unless the call fails.
 template <class C>
 int DirectThunk(lua_State* L) {
-    const auto* candidate = static_cast<const C*>(lua_touserdata(L, lua_upvalueindex(2)));
     const auto name = [L]() -> const std::string& {
         return static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)))->fullName;
     };
-    return Protect(L, name, [L, candidate] {
-        StackGuard guard(L);
-        return guard.Returns(candidate->C::Invoke(L));
-    });
+    if constexpr (requires { C::InvokeStateless(L); }) {
+        return Protect(L, name, [L] {
+            StackGuard guard(L);
+            return guard.Returns(C::InvokeStateless(L));
+        });
+    } else {
+        const auto* candidate = static_cast<const C*>(lua_touserdata(L, lua_upvalueindex(2)));
+        return Protect(L, name, [L, candidate] {
+            StackGuard guard(L);
+            return guard.Returns(candidate->C::Invoke(L));
+        });
+    }
 }
 
 // How a callable meets the script's self.
@@ -305,6 +324,25 @@ class FnCandidate final : public Candidate {
                     return std::invoke(fn_, self, std::forward<decltype(a)>(a)...);
                 else
                     return std::invoke(fn_, SelfAs(self), std::forward<decltype(a)>(a)...);
+            });
+        }
+    }
+
+    // Invoke for a callable without state, made afresh: the candidate (upvalue 2
+    // of its direct thunk) is read only for the label of a bad argument.
+    [[gnu::always_inline]] static int InvokeStateless(lua_State* L) requires(
+        std::is_empty_v<F>&& std::is_default_constructible_v<F> && !kMember) {
+        const auto label = [L] {
+            return static_cast<const FnCandidate*>(lua_touserdata(L, lua_upvalueindex(2)))->label_;
+        };
+        if constexpr (!kSelf) {
+            return detail::CallWith<R>(L, 1, label, Params{}, [](auto&&... a) -> R {
+                return std::invoke(F{}, std::forward<decltype(a)>(a)...);
+            });
+        } else {
+            T& self = detail::ReadSelf<T>(L);
+            return detail::CallWith<R>(L, 2, label, Params{}, [&self](auto&&... a) -> R {
+                return std::invoke(F{}, SelfAs(self), std::forward<decltype(a)>(a)...);
             });
         }
     }

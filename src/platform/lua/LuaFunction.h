@@ -64,8 +64,14 @@ class LuaFunction {
     }
     static lua_State* OffThread(lua_State* L);
     // lua_pcall with nargs; on success leaves nresults above base.
+    // The thread is marked as running for the crash handler (see Protect).
     bool Finish(lua_State* L, int nargs, int nresults) const {
-        return lua_pcall(L, nargs, nresults, 1) == 0 || Failed(L);  // slot 1: the message handler
+        int rc;
+        {
+            detail::RunningScope running(L);
+            rc = lua_pcall(L, nargs, nresults, 1);  // slot 1: the message handler
+        }
+        return rc == 0 || Failed(L);
     }
     bool Failed(lua_State* L) const;
     void Fail(lua_State* L, int base, const char* what) const;

@@ -209,7 +209,12 @@ void LuaState::PCall(int nargs, int nresults) {
     int fn = lua_gettop(L) - nargs;
     detail::PushMessageHandler(L, *core_);
     lua_insert(L, fn);
-    if (lua_pcall(L, nargs, nresults, fn) == 0) {
+    int rc;
+    {
+        detail::RunningScope running(L);  // for the crash handler (see Protect)
+        rc = lua_pcall(L, nargs, nresults, fn);
+    }
+    if (rc == 0) {
         lua_remove(L, fn);
         return;
     }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include <deque>
 #include <list>
@@ -73,6 +74,7 @@ struct Registry {
 };
 
 struct Converter {
+    static inline lua_State* running = nullptr;  // the thread marked for the crash handler
     static std::vector<int> Doubled(const std::vector<int>& v) {
         std::vector<int> out;
         for (int x : v) out.push_back(2 * x);
@@ -147,7 +149,11 @@ void BindFixtures(Binder& b) {
         .Static("Raw", &Converter::Raw)
         .Static("Next", &Converter::Next)
         .Static("Pair", &Converter::Pair)
-        .Static("Table", &Converter::Table);
+        .Static("Table", &Converter::Table)
+        // Lambdas without captures take the thunk that reads no candidate.
+        .Static("Scaled", [](double x, int n) { return x * n; })
+        .Static("Refuses", [](int) -> int { throw std::runtime_error("refused"); })
+        .Static("MarkRunning", [] { Converter::running = engine::lua::RunningScriptThread(); });
     b.Enum<Mode>("ZebFramework", "ESocketState", {{"Closed", Mode::Off}, {"Connected", Mode::On}});
 }
 
@@ -197,6 +203,10 @@ TEST_F(BinderTest, ErrorsNameClassMemberAndArgument) {
         {"t:SetCount()", "ZebFramework.TableView.SetCount: argument 1: number expected, got no value"},
         {"t.SetCount(5)",
          "ZebFramework.TableView.SetCount: self: ZebFramework.TableView expected, got number"},
+        {"t:Twice('x')", "test:1: ZebFramework.TableView.Twice: argument 1: number expected, got string"},
+        {"t.Twice(5)", "ZebFramework.TableView.Twice: self: ZebFramework.TableView expected, got number"},
+        {"Converter.Scaled(1, {})", "test:1: Converter.Scaled: argument 2: number expected, got table"},
+        {"Converter.Refuses(1)", "test:1: Converter.Refuses: refused"},
         {"t:SetCount(1e20)", "SetCount: argument 1: 1e+20 is out of range for integer"},
         {"Converter.Doubled({1, 'two'})",
          "Converter.Doubled: argument 1: element 2: number expected, got string"},
@@ -235,6 +245,20 @@ TEST_F(BinderTest, NativeExceptionsBecomeLuaErrorsWithTheirMessage) {
     )");
     EXPECT_THAT(ErrorOf("local x = 1\nt:Fail()"),
                 HasSubstr("test:2: ZebFramework.TableView.Fail: table view failed"));
+}
+
+// The crash handler prints the traceback of the thread a native call runs
+// on: the script's own, or the coroutine's; nothing once the script is done.
+TEST_F(BinderTest, NativeCallsMarkTheirScriptThreadForTheCrashHandler) {
+    Run("Converter.MarkRunning()");
+    EXPECT_EQ(Converter::running, state.Raw());
+    Run("co = coroutine.create(function() Converter.MarkRunning() end) assert(coroutine.resume(co))");
+    lua_getglobal(state.Raw(), "co");
+    EXPECT_EQ(Converter::running, lua_tothread(state.Raw(), -1));
+    lua_pop(state.Raw(), 1);
+    EXPECT_EQ(engine::lua::RunningScriptThread(), nullptr);
+    Run("Converter.MarkRunning()");  // the coroutine's mark was taken down
+    EXPECT_EQ(Converter::running, state.Raw());
 }
 
 TEST_F(BinderTest, PropertiesAndFieldsReadAndWriteInPlace) {
