@@ -501,6 +501,9 @@ int RunBots(const BotsOptions& o) {
         bots[i].index = first + static_cast<int>(i);
         StartBot(bots[i], settings, dataRoot, o, logLevel);
     }
+    // The first frame starts each client's scripts; under load the starts of
+    // many clients take longer than a short run, so the clock starts after them.
+    for (Bot& b : bots) StepBot(b);
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const auto started = Clock::now();
