@@ -37,7 +37,6 @@
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/system/Application.h"
-#include "platform/system/PlayerPrefs.h"
 #include "startup/Boot.h"
 #include "startup/GameManager.h"
 
@@ -485,7 +484,6 @@ int RunBots(const BotsOptions& o) {
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
     fs::create_directories(dataRoot, ec);
-    engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultPath());
     ZebFramework::NetConditioner::SetDefaultSpec(ZebFramework::NetSpec::Parse(o.net));
     std::optional<int> logLevel = ParseLogLevel(o.logLevel);
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
@@ -590,7 +588,6 @@ int RunBots(const BotsOptions& o) {
     }
     if (!reportPath.empty() && !WriteReport(reportPath, report)) return 1;
     PrintSummary("", totals);
-    engine::PlayerPrefs::Close();
     if (totals.notStarted > 0)
         std::cerr << "zeb bots: " << totals.notStarted << " clients never started their scripts\n";
     return totals.Failed() && !o.tolerateErrors ? 1 : 0;
