@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,6 +96,8 @@ struct Bot {
     Histogram frameUs;
     std::atomic<std::uint64_t> frames{0};  // read by the progress line
     bool done = false;
+    bool started = false;  // its scripts started
+    std::uint64_t scriptErrors = 0;
     std::array<ZebFramework::ProtocolStats, 3> net;
 };
 
@@ -319,25 +323,19 @@ void StopBot(Bot& bot) {
     bot.context.reset();
 }
 
-// Steps the bots of each thread t (every T-th from t) at the frame rate
-// until until(t) says stop; until(t) may look at thread t's bots only.
+// Steps the bots of thread t (every T-th from t) at the frame rate until
+// until() says stop; until() looks at those bots only.
 template <class Until>
-void StepAll(std::vector<Bot>& bots, int threads, float fps, Until until) {
-    std::vector<std::thread> pool;
+void StepOwn(std::vector<Bot>& bots, int t, int threads, float fps, Until until) {
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            auto next = Clock::now();
-            while (!until(t)) {
-                for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads)
-                    StepBot(bots[i]);
-                next += period;
-                auto now = Clock::now();
-                if (next < now) next = now;  // behind: run on at once rather than catch up
-                std::this_thread::sleep_until(next);
-            }
-        });
-    for (auto& thread : pool) thread.join();
+    auto next = Clock::now();
+    while (!until()) {
+        for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) StepBot(bots[i]);
+        next += period;
+        auto now = Clock::now();
+        if (next < now) next = now;  // behind: run on at once rather than catch up
+        std::this_thread::sleep_until(next);
+    }
 }
 
 struct MergeOptions {
@@ -489,23 +487,12 @@ int RunBots(const BotsOptions& o) {
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ScriptKit::InstallFramework();
 
-    // Some script-host state (the script reader's search paths and path cache)
-    // is still one per process, so clients are stepped on one thread for now.
-    const int threads = 1;
-    if (o.threads > 1)
-        std::cerr << "zeb bots: --threads above 1 is not supported yet; stepping on one thread\n";
+    const int threads = std::max(1, o.threads);
     std::vector<Bot> bots(static_cast<std::size_t>(last - first));
-    for (std::size_t i = 0; i < bots.size(); ++i) {
-        bots[i].index = first + static_cast<int>(i);
-        StartBot(bots[i], settings, dataRoot, o, logLevel);
-    }
-    // The first frame starts each client's scripts; under load the starts of
-    // many clients take longer than a short run, so the clock starts after them.
-    for (Bot& b : bots) StepBot(b);
+    for (std::size_t i = 0; i < bots.size(); ++i) bots[i].index = first + static_cast<int>(i);
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    const auto started = Clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    const auto shown = Clock::now();
     std::atomic<bool> running{true};
     std::thread progress;
     if (terminal)
@@ -513,61 +500,101 @@ int RunBots(const BotsOptions& o) {
             while (running) {
                 std::uint64_t frames = 0;
                 for (const Bot& b : bots) frames += b.frames;  // a rough figure: read while stepped
-                std::printf("\rzeb bots: %zu clients, %.0f s, %llu frames ", bots.size(), elapsed(),
+                std::printf("\rzeb bots: %zu clients, %.0f s, %llu frames ", bots.size(),
+                            std::chrono::duration<double>(Clock::now() - shown).count(),
                             static_cast<unsigned long long>(frames));
                 std::fflush(stdout);
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
             std::printf("\r\033[K");
         });
-    StepAll(bots, threads, o.fps, [&](int t) {
-        if (o.frames <= 0) return elapsed() >= o.seconds;
-        for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads)
-            if (!bots[i].done && bots[i].frames < static_cast<std::uint64_t>(o.frames)) return false;
-        return true;
+
+    // A client lives on one thread from its start to its end: its Lua state
+    // calls scripts back only on the thread that made it. The threads meet
+    // twice: when every client has stepped its first frame (the one that
+    // starts its scripts; under load the starts of many clients take longer
+    // than a short run, so the clock starts after them), and when every
+    // client has been counted (the memory is read before any is stopped).
+    Clock::time_point started{}, runEnd{};
+    double rss = 0;
+    int phase = 0;
+    std::barrier meet(threads, [&]() noexcept {
+        if (phase++ == 0)
+            started = Clock::now();
+        else
+            rss = RssMiB();
     });
-    const double seconds = elapsed();
-    // Time is up: scripts stop starting requests; those under way may finish.
-    // Each request gets its full reply timeout from when it was sent (a login
-    // that lost its datagrams to the conditioner may still be resending), and
-    // no request sent after the stop waits past the stop's own timeout.
-    for (Bot& b : bots) {
-        engine::Context::Scope in(*b.context);
-        engine::Application::SetLaunchOption("bots-stop", "1");
-    }
+    std::mutex endMutex;
     const auto timeout =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.replyTimeout));
-    const auto drainEnd = Clock::now() + timeout;
-    std::vector<int> rounds(static_cast<std::size_t>(threads), 0);
-    StepAll(bots, threads, o.fps, [&](int t) {
-        const auto now = Clock::now();
-        if (now >= drainEnd) return true;
-        if (rounds[static_cast<std::size_t>(t)]++ % 5 != 0) return false;  // look now and then
-        std::uint64_t open = 0;
-        Clock::time_point newest{};
-        for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) {
-            Collect(bots[i]);
-            open += Unanswered(bots[i], &newest);
-        }
-        return open == 0 || now >= newest + timeout;
-    });
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            auto own = [&](auto f) {
+                for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) f(bots[i]);
+            };
+            own([&](Bot& b) {
+                StartBot(b, settings, dataRoot, o, logLevel);
+                StepBot(b);
+            });
+            meet.arrive_and_wait();
+            StepOwn(bots, t, threads, o.fps, [&] {
+                if (o.frames <= 0) return Clock::now() - started >= std::chrono::duration<double>(o.seconds);
+                bool all = true;
+                own([&](Bot& b) {
+                    all = all && (b.done || b.frames >= static_cast<std::uint64_t>(o.frames));
+                });
+                return all;
+            });
+            {
+                std::lock_guard lock(endMutex);
+                runEnd = std::max(runEnd, Clock::now());
+            }
+            // Time is up: scripts stop starting requests; those under way may
+            // finish. Each request gets its full reply timeout from when it
+            // was sent (a login that lost its datagrams to the conditioner may
+            // still be resending), and none waits past the stop's own timeout.
+            own([](Bot& b) {
+                engine::Context::Scope in(*b.context);
+                engine::Application::SetLaunchOption("bots-stop", "1");
+            });
+            const auto drainEnd = Clock::now() + timeout;
+            int rounds = 0;
+            StepOwn(bots, t, threads, o.fps, [&] {
+                const auto now = Clock::now();
+                if (now >= drainEnd) return true;
+                if (rounds++ % 5 != 0) return false;  // look now and then
+                std::uint64_t open = 0;
+                Clock::time_point newest{};
+                own([&](Bot& b) {
+                    Collect(b);
+                    open += Unanswered(b, &newest);
+                });
+                return open == 0 || now >= newest + timeout;
+            });
+            own([](Bot& b) {
+                Collect(b);
+                engine::Context::Scope in(*b.context);
+                b.started = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Started;
+                b.scriptErrors = static_cast<std::uint64_t>(b.errors->count());
+            });
+            meet.arrive_and_wait();
+            own(StopBot);
+        });
+    for (auto& thread : pool) thread.join();
     running = false;
     if (progress.joinable()) progress.join();
+    const double seconds = std::chrono::duration<double>(runEnd - started).count();
 
     Totals totals;
     totals.clients = bots.size();
     totals.threads = static_cast<std::uint64_t>(threads);
     totals.seconds = seconds;
     for (Bot& b : bots) {
-        Collect(b);
-        {
-            engine::Context::Scope in(*b.context);
-            if (ScriptKit::GameManager::startUpOutcome != ScriptKit::StartUpOutcome::Started)
-                ++totals.notStarted;
-        }
+        if (!b.started) ++totals.notStarted;
         totals.frameUs.Merge(b.frameUs);
         totals.frames += b.frames;
-        totals.scriptErrors += static_cast<std::uint64_t>(b.errors->count());
+        totals.scriptErrors += b.scriptErrors;
         for (int p = 0; p < 3; ++p) {
             auto& n = totals.net[p];
             n.requests += b.net[p].requests;
@@ -577,8 +604,7 @@ int RunBots(const BotsOptions& o) {
             n.unanswered += b.net[p].Unanswered();
         }
     }
-    totals.rssMiB = RssMiB();
-    for (Bot& b : bots) StopBot(b);
+    totals.rssMiB = rss;
     json report = ReportJson(totals);
     report["shard"] = {{"index", shard.first}, {"count", shard.second}, {"first_client", first}};
     std::string reportPath = o.report;
@@ -688,7 +714,7 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
     bots->add_option("--fps", o->fps, "Frames per second of each client")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
-    bots->add_option("--threads", o->threads, "Threads stepping the clients (one for now: see docs/bots.md)")
+    bots->add_option("--threads", o->threads, "Threads stepping the clients (default 1)")
         ->check(CLI::Range(1, 4096));
     bots->add_option("--server", o->server, "HOST:PORT of a game server (TCP)");
     bots->add_option("--kcp", o->kcp, "HOST:PORT of a game server (KCP)");

@@ -50,6 +50,8 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
                       " --data-dir " + (dir / "data").string());
     EXPECT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("zeb bots: 200 clients"), std::string::npos) << run.output;
+    // Nothing logged an error: replies reached their script functions, on the client's own thread.
+    EXPECT_EQ(run.output.find("[Error]"), std::string::npos) << run.output;
     std::ifstream in(report);
     ASSERT_TRUE(in) << run.output;
     auto r = nlohmann::json::parse(in);
@@ -90,8 +92,10 @@ TEST(BotsTest, ShardsOfARunMergeIntoTheReportOfTheWholeRun) {
     // A fixed number of frames makes the request counts the same in every run.
     std::string common = "bots 6 --frames 35 --server 127.0.0.1:" + std::to_string(tcp) +
                          " --kcp 127.0.0.1:" + std::to_string(kcp) + " --data-dir " + (dir / "data").string();
-    Outcome whole = Zeb(common + " --report " + (dir / "whole.json").string());
+    // The whole run steps its clients on two threads, the shards on one each.
+    Outcome whole = Zeb(common + " --threads 2 --report " + (dir / "whole.json").string());
     ASSERT_EQ(whole.code, 0) << whole.output;
+    EXPECT_EQ(whole.output.find("[Error]"), std::string::npos) << whole.output;
     for (const char* shard : {"0/2", "1/2"}) {
         Outcome run = Zeb(common + " --shard " + shard + " --report " + (dir / "shards").string() + "/");
         ASSERT_EQ(run.code, 0) << run.output;
