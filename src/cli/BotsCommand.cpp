@@ -2,18 +2,26 @@
 // its own context (world, Lua state, connections), stepped by a pool of
 // threads at the game's frame rate; a JSON report of frames, requests and
 // round trips (docs/bots.md).
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,7 +39,6 @@
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/system/Application.h"
-#include "platform/system/PlayerPrefs.h"
 #include "startup/Boot.h"
 #include "startup/GameManager.h"
 
@@ -50,6 +57,8 @@ struct BotsOptions {
     int count = 0;
     std::string content;
     double seconds = 10;
+    long long frames = 0;      // > 0: run this many frames per client instead of --seconds
+    double replyTimeout = 15;  // seconds a request may wait for its reply after it was sent
     float fps = 30;
     int threads = 0;
     std::string server, kcp, net;
@@ -59,6 +68,8 @@ struct BotsOptions {
     std::string logLevel = "error";
     long long seed = -1;
     bool tolerateErrors = false;
+    int slurm = 0;  // > 0: submit this many shards as a Slurm job array
+    std::vector<std::string> slurmArgs;
 };
 
 // "I/K" with 0 <= I < K; throws std::invalid_argument.
@@ -85,6 +96,8 @@ struct Bot {
     Histogram frameUs;
     std::atomic<std::uint64_t> frames{0};  // read by the progress line
     bool done = false;
+    bool started = false;  // its scripts started
+    std::uint64_t scriptErrors = 0;
     std::array<ZebFramework::ProtocolStats, 3> net;
 };
 
@@ -102,11 +115,145 @@ json HistogramJson(const Histogram& h) {
     return {{"unit", "us"}, {"growth", Histogram::kGrowth}, {"max", h.Max()}, {"buckets", buckets}};
 }
 
+// Throws std::runtime_error naming what is wrong.
+Histogram HistogramFromJson(const json& j, const std::string& name) {
+    if (!j.is_object() || !j.contains("buckets") || !j["buckets"].is_object())
+        throw std::runtime_error("histogram " + name + " has no buckets");
+    if (j.value("growth", 0.0) != Histogram::kGrowth)
+        throw std::runtime_error("histogram " + name + " has other buckets (growth " +
+                                 j.value("growth", json()).dump() + ")");
+    Histogram h;
+    for (const auto& [index, count] : j["buckets"].items()) {
+        std::size_t used = 0;
+        int i = std::stoi(index, &used);
+        if (used != index.size() || !count.is_number_unsigned())
+            throw std::runtime_error("histogram " + name + " has a bad bucket " + index);
+        h.SetBucket(i, count.get<std::uint64_t>());
+    }
+    h.SetMax(j.at("max").get<double>());
+    return h;
+}
+
 json Millis(const Histogram& h, std::initializer_list<std::pair<const char*, double>> quantiles) {
     json out = json::object();
     for (auto [name, q] : quantiles) out[name] = h.Quantile(q) / 1000.0;
     out["max"] = h.Max() / 1000.0;
     return out;
+}
+
+// What a run (or a merge of runs) counted; merging sums the counts and the
+// histograms, so percentiles always come from counts.
+struct Totals {
+    std::uint64_t clients = 0, threads = 0, frames = 0, scriptErrors = 0, notStarted = 0;
+    double seconds = 0, rssMiB = 0;
+    Histogram frameUs;
+    struct Protocol {
+        std::uint64_t requests = 0, replies = 0, errors = 0, unanswered = 0;
+        Histogram rtt;
+    };
+    std::array<Protocol, 3> net;
+
+    void Merge(const Totals& o) {
+        clients += o.clients;
+        threads += o.threads;
+        frames += o.frames;
+        scriptErrors += o.scriptErrors;
+        notStarted += o.notStarted;
+        seconds = std::max(seconds, o.seconds);  // shards run side by side
+        rssMiB += o.rssMiB;
+        frameUs.Merge(o.frameUs);
+        for (int p = 0; p < 3; ++p) {
+            net[p].requests += o.net[p].requests;
+            net[p].replies += o.net[p].replies;
+            net[p].errors += o.net[p].errors;
+            net[p].unanswered += o.net[p].unanswered;
+            net[p].rtt.Merge(o.net[p].rtt);
+        }
+    }
+    std::uint64_t Sum(std::uint64_t Protocol::*field) const {
+        std::uint64_t n = 0;
+        for (const auto& p : net) n += p.*field;
+        return n;
+    }
+    // Failed requests and those that never got their reply.
+    std::uint64_t Errors() const { return Sum(&Protocol::errors) + Sum(&Protocol::unanswered); }
+    bool Failed() const { return Errors() > 0 || scriptErrors > 0 || notStarted > 0; }
+};
+
+json ReportJson(const Totals& t) {
+    json rtt = json::object(), histograms = json::object();
+    histograms["frame_us"] = HistogramJson(t.frameUs);
+    for (int p = 0; p < 3; ++p) {
+        const auto& n = t.net[p];
+        if (n.requests == 0) continue;
+        const char* name = ZebFramework::kNetProtocolNames[p];
+        rtt[name] = Millis(n.rtt, {{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}});
+        rtt[name]["requests"] = n.requests;
+        rtt[name]["replies"] = n.replies;
+        rtt[name]["errors"] = n.errors;
+        rtt[name]["unanswered"] = n.unanswered;
+        histograms[std::string(name) + "_rtt_us"] = HistogramJson(n.rtt);
+    }
+    return {{"clients", t.clients},
+            {"threads", t.threads},
+            {"seconds", t.seconds},
+            {"frames", t.frames},
+            {"frame_ms", Millis(t.frameUs, {{"p50", 0.5}, {"p99", 0.99}})},
+            {"requests", t.Sum(&Totals::Protocol::requests)},
+            {"replies", t.Sum(&Totals::Protocol::replies)},
+            {"unanswered", t.Sum(&Totals::Protocol::unanswered)},
+            {"errors", t.Errors()},
+            {"script_errors", t.scriptErrors},
+            {"clients_not_started", t.notStarted},
+            {"rtt_ms", rtt},
+            {"rss_mib", t.rssMiB},
+            {"histograms", histograms}};
+}
+
+// The totals of a report; throws std::exception naming what is missing.
+Totals TotalsFromReport(const json& r) {
+    Totals t;
+    t.clients = r.at("clients").get<std::uint64_t>();
+    t.threads = r.at("threads").get<std::uint64_t>();
+    t.frames = r.at("frames").get<std::uint64_t>();
+    t.scriptErrors = r.at("script_errors").get<std::uint64_t>();
+    t.notStarted = r.at("clients_not_started").get<std::uint64_t>();
+    t.seconds = r.at("seconds").get<double>();
+    t.rssMiB = r.at("rss_mib").get<double>();
+    const json& h = r.at("histograms");
+    t.frameUs = HistogramFromJson(h.at("frame_us"), "frame_us");
+    for (int p = 0; p < 3; ++p) {
+        const char* name = ZebFramework::kNetProtocolNames[p];
+        if (!r.at("rtt_ms").contains(name)) continue;
+        const json& n = r["rtt_ms"][name];
+        t.net[p].requests = n.at("requests").get<std::uint64_t>();
+        t.net[p].replies = n.at("replies").get<std::uint64_t>();
+        t.net[p].errors = n.at("errors").get<std::uint64_t>();
+        t.net[p].unanswered = n.at("unanswered").get<std::uint64_t>();
+        std::string key = std::string(name) + "_rtt_us";
+        t.net[p].rtt = HistogramFromJson(h.at(key), key);
+    }
+    return t;
+}
+
+bool WriteReport(const std::string& path, const json& report) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << report.dump(2) << "\n";
+    if (out) return true;
+    std::cerr << "zeb bots: cannot write " << path << "\n";
+    return false;
+}
+
+void PrintSummary(const char* what, const Totals& t) {
+    std::printf(
+        "zeb bots%s: %llu clients, %llu threads, %.1f s, %llu frames (p99 %.2f ms), %llu requests, %llu "
+        "replies, %llu errors, %llu script errors, %.0f MiB\n",
+        what, static_cast<unsigned long long>(t.clients), static_cast<unsigned long long>(t.threads),
+        t.seconds, static_cast<unsigned long long>(t.frames), t.frameUs.Quantile(0.99) / 1000.0,
+        static_cast<unsigned long long>(t.Sum(&Totals::Protocol::requests)),
+        static_cast<unsigned long long>(t.Sum(&Totals::Protocol::replies)),
+        static_cast<unsigned long long>(t.Errors()), static_cast<unsigned long long>(t.scriptErrors),
+        t.rssMiB);
 }
 
 // Makes the bot's context and starts its content, in that context.
@@ -144,9 +291,16 @@ void StepBot(Bot& bot) {
         bot.done = true;
 }
 
-std::uint64_t Unanswered(const Bot& bot) {
+// The bot's requests still waiting for their reply, and when the newest of
+// them was sent (from its last Collect).
+std::uint64_t Unanswered(const Bot& bot, Clock::time_point* newest = nullptr) {
     std::uint64_t n = 0;
-    for (const auto& p : bot.net) n += p.Unanswered();
+    for (const auto& p : bot.net) {
+        n += p.Unanswered();
+        if (newest)
+            for (const auto& [id, times] : p.waiting)
+                if (!times.empty()) *newest = std::max(*newest, times.back());
+    }
     return n;
 }
 
@@ -169,28 +323,135 @@ void StopBot(Bot& bot) {
     bot.context.reset();
 }
 
-// Steps the bots of each thread t (every T-th from t) at the frame rate
-// until until(t) says stop; until(t) may look at thread t's bots only.
+// Steps the bots of thread t (every T-th from t) at the frame rate until
+// until() says stop; until() looks at those bots only.
 template <class Until>
-void StepAll(std::vector<Bot>& bots, int threads, float fps, Until until) {
-    std::vector<std::thread> pool;
+void StepOwn(std::vector<Bot>& bots, int t, int threads, float fps, Until until) {
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            auto next = Clock::now();
-            while (!until(t)) {
-                for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads)
-                    StepBot(bots[i]);
-                next += period;
-                auto now = Clock::now();
-                if (next < now) next = now;  // behind: run on at once rather than catch up
-                std::this_thread::sleep_until(next);
-            }
-        });
-    for (auto& thread : pool) thread.join();
+    auto next = Clock::now();
+    while (!until()) {
+        for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) StepBot(bots[i]);
+        next += period;
+        auto now = Clock::now();
+        if (next < now) next = now;  // behind: run on at once rather than catch up
+        std::this_thread::sleep_until(next);
+    }
+}
+
+struct MergeOptions {
+    std::string dir, report;
+    bool tolerateErrors = false;
+};
+int MergeReports(const MergeOptions& o);
+
+// A word for a POSIX shell, quoted so that nothing in it is interpreted.
+std::string ShellQuoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The shortest text that reads back as the same number ("30", not "30.000000").
+std::string Number(double value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// Runs argv[0] (found on PATH) with the arguments, no shell; its exit code, or -1.
+int Spawn(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (int err = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); err != 0) {
+        std::cerr << "zeb bots: cannot run " << words[0] << ": " << std::strerror(err) << "\n";
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `--slurm K`: the K shards as one Slurm job array; each task runs this
+// executable with the same options and its own --shard, writing its report
+// into the shards folder (which every node must see), and the reports are
+// merged once the array is over (sbatch --wait).
+int SubmitSlurm(const BotsOptions& o) {
+    std::error_code ec;
+    fs::path report = fs::absolute(o.report, ec);
+    const bool folder = o.report.back() == '/' || fs::is_directory(report, ec);
+    fs::path shards = folder ? report : report.parent_path() / (report.stem().string() + "-shards");
+    fs::path merged = folder ? report / "merged.json" : report;
+    fs::create_directories(shards, ec);
+    if (ec) {
+        std::cerr << "zeb bots: cannot make " << shards.string() << ": " << ec.message() << "\n";
+        return 1;
+    }
+    // Reports of an earlier run in the folder would be merged into this one.
+    for (const auto& entry : fs::directory_iterator(shards, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("shard-", 0) == 0 || name.rfind("slurm-", 0) == 0) fs::remove(entry.path(), ec);
+    }
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        std::cerr << "zeb bots: cannot find this executable\n";
+        return 1;
+    }
+    std::vector<std::string> words = {std::string(self, static_cast<std::size_t>(n)), "bots",
+                                      std::to_string(o.count)};
+    if (!o.content.empty()) words.push_back(fs::absolute(o.content, ec).string());
+    auto add = [&](const char* name, const std::string& value) {
+        words.push_back(name);
+        words.push_back(value);
+    };
+    if (o.frames > 0)
+        add("--frames", std::to_string(o.frames));
+    else
+        add("--seconds", Number(o.seconds));
+    add("--fps", Number(o.fps));
+    add("--reply-timeout", Number(o.replyTimeout));
+    if (o.threads > 0) add("--threads", std::to_string(o.threads));
+    if (!o.server.empty()) add("--server", o.server);
+    if (!o.kcp.empty()) add("--kcp", o.kcp);
+    if (!o.net.empty()) add("--net", o.net);
+    if (!o.dataDir.empty()) add("--data-dir", fs::absolute(o.dataDir, ec).string());
+    add("--log-level", o.logLevel);
+    if (o.seed >= 0) add("--seed", std::to_string(o.seed));
+    std::string script = "#!/bin/sh\n# zeb bots: one shard per task of the array\nexec";
+    for (const std::string& w : words) script += " " + ShellQuoted(w);
+    script += " --shard \"$SLURM_ARRAY_TASK_ID/" + std::to_string(o.slurm) + "\" --report " +
+              ShellQuoted(shards.string() + "/") + "\n";
+    fs::path scriptFile = shards / "bots.sh";
+    {
+        std::ofstream out(scriptFile, std::ios::binary | std::ios::trunc);
+        out << script;
+        if (!out) {
+            std::cerr << "zeb bots: cannot write " << scriptFile.string() << "\n";
+            return 1;
+        }
+    }
+    std::vector<std::string> sbatch = {"sbatch",
+                                       "--wait",
+                                       "--parsable",
+                                       "--job-name=zeb-bots",
+                                       "--array=0-" + std::to_string(o.slurm - 1),
+                                       "--output=" + (shards / "slurm-%a.log").string()};
+    sbatch.insert(sbatch.end(), o.slurmArgs.begin(), o.slurmArgs.end());
+    sbatch.push_back(scriptFile.string());
+    std::cout << "zeb bots: " << o.slurm << " shards submitted to Slurm; reports in " << shards.string()
+              << std::endl;
+    int code = Spawn(sbatch);
+    if (code < 0) return 1;
+    // A failed task leaves no report or a failing one: the merge names it.
+    if (code != 0) std::cerr << "zeb bots: the job array ended with exit code " << code << "\n";
+    return MergeReports({shards.string(), merged.string(), o.tolerateErrors});
 }
 
 int RunBots(const BotsOptions& o) {
+    if (o.slurm > 0) return SubmitSlurm(o);
     int first = 0, last = o.count;
     std::pair<int, int> shard{0, 1};
     if (!o.shard.empty()) {
@@ -221,26 +482,17 @@ int RunBots(const BotsOptions& o) {
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
     fs::create_directories(dataRoot, ec);
-    engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultPath());
     ZebFramework::NetConditioner::SetDefaultSpec(ZebFramework::NetSpec::Parse(o.net));
     std::optional<int> logLevel = ParseLogLevel(o.logLevel);
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ScriptKit::InstallFramework();
 
-    // Some script-host state (the script reader's search paths and path cache)
-    // is still one per process, so clients are stepped on one thread for now.
-    const int threads = 1;
-    if (o.threads > 1)
-        std::cerr << "zeb bots: --threads above 1 is not supported yet; stepping on one thread\n";
+    const int threads = std::max(1, o.threads);
     std::vector<Bot> bots(static_cast<std::size_t>(last - first));
-    for (std::size_t i = 0; i < bots.size(); ++i) {
-        bots[i].index = first + static_cast<int>(i);
-        StartBot(bots[i], settings, dataRoot, o, logLevel);
-    }
+    for (std::size_t i = 0; i < bots.size(); ++i) bots[i].index = first + static_cast<int>(i);
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    const auto started = Clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    const auto shown = Clock::now();
     std::atomic<bool> running{true};
     std::thread progress;
     if (terminal)
@@ -248,106 +500,204 @@ int RunBots(const BotsOptions& o) {
             while (running) {
                 std::uint64_t frames = 0;
                 for (const Bot& b : bots) frames += b.frames;  // a rough figure: read while stepped
-                std::printf("\rzeb bots: %zu clients, %.0f s, %llu frames ", bots.size(), elapsed(),
+                std::printf("\rzeb bots: %zu clients, %.0f s, %llu frames ", bots.size(),
+                            std::chrono::duration<double>(Clock::now() - shown).count(),
                             static_cast<unsigned long long>(frames));
                 std::fflush(stdout);
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
             std::printf("\r\033[K");
         });
-    StepAll(bots, threads, o.fps, [&](int) { return elapsed() >= o.seconds; });
-    const double seconds = elapsed();
-    // Time is up: scripts stop starting requests; those under way may finish.
-    for (Bot& b : bots) {
-        engine::Context::Scope in(*b.context);
-        engine::Application::SetLaunchOption("bots-stop", "1");
-    }
-    const auto drainEnd = Clock::now() + std::chrono::seconds(5);
-    std::vector<int> rounds(static_cast<std::size_t>(threads), 0);
-    StepAll(bots, threads, o.fps, [&](int t) {
-        if (Clock::now() >= drainEnd) return true;
-        if (rounds[static_cast<std::size_t>(t)]++ % 5 != 0) return false;  // look now and then
-        std::uint64_t open = 0;
-        for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) {
-            Collect(bots[i]);
-            open += Unanswered(bots[i]);
-        }
-        return open == 0;
+
+    // A client lives on one thread from its start to its end: its Lua state
+    // calls scripts back only on the thread that made it. The threads meet
+    // twice: when every client has stepped its first frame (the one that
+    // starts its scripts; under load the starts of many clients take longer
+    // than a short run, so the clock starts after them), and when every
+    // client has been counted (the memory is read before any is stopped).
+    Clock::time_point started{}, runEnd{};
+    double rss = 0;
+    int phase = 0;
+    std::barrier meet(threads, [&]() noexcept {
+        if (phase++ == 0)
+            started = Clock::now();
+        else
+            rss = RssMiB();
     });
+    std::mutex endMutex;
+    const auto timeout =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.replyTimeout));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            auto own = [&](auto f) {
+                for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) f(bots[i]);
+            };
+            own([&](Bot& b) {
+                StartBot(b, settings, dataRoot, o, logLevel);
+                StepBot(b);
+            });
+            meet.arrive_and_wait();
+            StepOwn(bots, t, threads, o.fps, [&] {
+                if (o.frames <= 0) return Clock::now() - started >= std::chrono::duration<double>(o.seconds);
+                bool all = true;
+                own([&](Bot& b) {
+                    all = all && (b.done || b.frames >= static_cast<std::uint64_t>(o.frames));
+                });
+                return all;
+            });
+            {
+                std::lock_guard lock(endMutex);
+                runEnd = std::max(runEnd, Clock::now());
+            }
+            // Time is up: scripts stop starting requests; those under way may
+            // finish. Each request gets its full reply timeout from when it
+            // was sent (a login that lost its datagrams to the conditioner may
+            // still be resending), and none waits past the stop's own timeout.
+            own([](Bot& b) {
+                engine::Context::Scope in(*b.context);
+                engine::Application::SetLaunchOption("bots-stop", "1");
+            });
+            const auto drainEnd = Clock::now() + timeout;
+            int rounds = 0;
+            StepOwn(bots, t, threads, o.fps, [&] {
+                const auto now = Clock::now();
+                if (now >= drainEnd) return true;
+                if (rounds++ % 5 != 0) return false;  // look now and then
+                std::uint64_t open = 0;
+                Clock::time_point newest{};
+                own([&](Bot& b) {
+                    Collect(b);
+                    open += Unanswered(b, &newest);
+                });
+                return open == 0 || now >= newest + timeout;
+            });
+            own([](Bot& b) {
+                Collect(b);
+                engine::Context::Scope in(*b.context);
+                b.started = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Started;
+                b.scriptErrors = static_cast<std::uint64_t>(b.errors->count());
+            });
+            meet.arrive_and_wait();
+            own(StopBot);
+        });
+    for (auto& thread : pool) thread.join();
     running = false;
     if (progress.joinable()) progress.join();
+    const double seconds = std::chrono::duration<double>(runEnd - started).count();
 
-    Histogram frameUs;
-    std::uint64_t frames = 0, requests = 0, replies = 0, errors = 0, scriptErrors = 0, unanswered = 0;
-    std::array<ZebFramework::ProtocolStats, 3> net;
-    std::uint64_t notStarted = 0;
+    Totals totals;
+    totals.clients = bots.size();
+    totals.threads = static_cast<std::uint64_t>(threads);
+    totals.seconds = seconds;
     for (Bot& b : bots) {
-        Collect(b);
-        {
-            engine::Context::Scope in(*b.context);
-            if (ScriptKit::GameManager::startUpOutcome != ScriptKit::StartUpOutcome::Started) ++notStarted;
-        }
-        frameUs.Merge(b.frameUs);
-        frames += b.frames;
-        scriptErrors += static_cast<std::uint64_t>(b.errors->count());
+        if (!b.started) ++totals.notStarted;
+        totals.frameUs.Merge(b.frameUs);
+        totals.frames += b.frames;
+        totals.scriptErrors += b.scriptErrors;
         for (int p = 0; p < 3; ++p) {
-            net[p].requests += b.net[p].requests;
-            net[p].replies += b.net[p].replies;
-            net[p].errors += b.net[p].errors;
-            net[p].rtt.Merge(b.net[p].rtt);
-            unanswered += b.net[p].Unanswered();
+            auto& n = totals.net[p];
+            n.requests += b.net[p].requests;
+            n.replies += b.net[p].replies;
+            n.errors += b.net[p].errors;
+            n.rtt.Merge(b.net[p].rtt);
+            n.unanswered += b.net[p].Unanswered();
         }
     }
-    const double rss = RssMiB();
-    for (Bot& b : bots) StopBot(b);
-    json rtt = json::object(), histograms = json::object();
-    histograms["frame_us"] = HistogramJson(frameUs);
-    for (int p = 0; p < 3; ++p) {
-        requests += net[p].requests;
-        replies += net[p].replies;
-        errors += net[p].errors;
-        if (net[p].requests == 0) continue;
-        const char* name = ZebFramework::kNetProtocolNames[p];
-        rtt[name] = Millis(net[p].rtt, {{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}});
-        rtt[name]["requests"] = net[p].requests;
-        rtt[name]["replies"] = net[p].replies;
-        rtt[name]["errors"] = net[p].errors;
-        histograms[std::string(name) + "_rtt_us"] = HistogramJson(net[p].rtt);
+    totals.rssMiB = rss;
+    json report = ReportJson(totals);
+    report["shard"] = {{"index", shard.first}, {"count", shard.second}, {"first_client", first}};
+    std::string reportPath = o.report;
+    if (!reportPath.empty() && (reportPath.back() == '/' || fs::is_directory(reportPath, ec))) {
+        fs::create_directories(reportPath, ec);
+        reportPath = (fs::path(reportPath) / ("shard-" + std::to_string(shard.first) + ".json")).string();
     }
-    errors += unanswered;
-    json report = {{"clients", bots.size()},
-                   {"threads", threads},
-                   {"seconds", seconds},
-                   {"frames", frames},
-                   {"frame_ms", Millis(frameUs, {{"p50", 0.5}, {"p99", 0.99}})},
-                   {"requests", requests},
-                   {"replies", replies},
-                   {"unanswered", unanswered},
-                   {"errors", errors},
-                   {"script_errors", scriptErrors},
-                   {"clients_not_started", notStarted},
-                   {"rtt_ms", rtt},
-                   {"rss_mib", rss},
-                   {"shard", {{"index", shard.first}, {"count", shard.second}, {"first_client", first}}},
-                   {"histograms", histograms}};
-    if (!o.report.empty()) {
-        std::ofstream out(o.report, std::ios::binary | std::ios::trunc);
-        out << report.dump(2) << "\n";
-        if (!out) {
-            std::cerr << "zeb bots: cannot write " << o.report << "\n";
-            return 1;
+    if (!reportPath.empty() && !WriteReport(reportPath, report)) return 1;
+    PrintSummary("", totals);
+    if (totals.notStarted > 0)
+        std::cerr << "zeb bots: " << totals.notStarted << " clients never started their scripts\n";
+    return totals.Failed() && !o.tolerateErrors ? 1 : 0;
+}
+
+// Merges the shard reports of a folder (every *.json but merged ones): the
+// counts and histograms are summed, shards that are missing or whose report
+// is broken are named, and the others are still reported.
+int MergeReports(const MergeOptions& o) {
+    std::error_code ec;
+    if (!fs::is_directory(o.dir, ec)) {
+        std::cerr << "zeb bots merge: no folder at " << o.dir << "\n";
+        return 2;
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(o.dir, ec))
+        if (entry.path().extension() == ".json" && entry.is_regular_file(ec)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    struct Shard {
+        fs::path file;
+        int index = 0, count = 0;
+        Totals totals;
+    };
+    std::vector<Shard> shards;
+    json broken = json::array();
+    for (const fs::path& file : files) {
+        if (!o.report.empty() && fs::equivalent(file, o.report, ec)) continue;
+        try {
+            std::ifstream in(file, std::ios::binary);
+            json r = json::parse(in);
+            if (r.contains("merged")) continue;  // an earlier merge's output
+            Shard s{file, r.at("shard").at("index").get<int>(), r.at("shard").at("count").get<int>(),
+                    TotalsFromReport(r)};
+            if (s.count < 1 || s.index < 0 || s.index >= s.count)
+                throw std::runtime_error("shard " + std::to_string(s.index) + "/" + std::to_string(s.count) +
+                                         " is out of range");
+            shards.push_back(std::move(s));
+        } catch (const std::exception& e) {
+            broken.push_back({{"file", file.filename().string()}, {"why", e.what()}});
         }
     }
-    std::printf(
-        "zeb bots: %zu clients, %d threads, %.1f s, %llu frames (p99 %.2f ms), %llu requests, %llu replies, "
-        "%llu errors, %llu script errors, %.0f MiB\n",
-        bots.size(), threads, seconds, static_cast<unsigned long long>(frames),
-        frameUs.Quantile(0.99) / 1000.0, static_cast<unsigned long long>(requests),
-        static_cast<unsigned long long>(replies), static_cast<unsigned long long>(errors),
-        static_cast<unsigned long long>(scriptErrors), rss);
-    engine::PlayerPrefs::Close();
-    if (notStarted > 0) std::cerr << "zeb bots: " << notStarted << " clients never started their scripts\n";
-    return (errors > 0 || scriptErrors > 0 || notStarted > 0) && !o.tolerateErrors ? 1 : 0;
+    // The shard count most reports agree on; the others do not belong here.
+    std::map<int, int> votes;
+    for (const Shard& s : shards) ++votes[s.count];
+    int count = 0;
+    for (auto [k, n] : votes)
+        if (count == 0 || n > votes[count]) count = k;
+    Totals totals;
+    std::map<int, std::string> seen;
+    json merged = json::array();
+    for (const Shard& s : shards) {
+        std::string name = s.file.filename().string();
+        if (s.count != count) {
+            broken.push_back({{"file", name},
+                              {"why", "shard of " + std::to_string(s.count) + ", the others are of " +
+                                          std::to_string(count)}});
+        } else if (seen.count(s.index)) {
+            broken.push_back(
+                {{"file", name},
+                 {"why", "shard " + std::to_string(s.index) + " again (first in " + seen[s.index] + ")"}});
+        } else {
+            seen[s.index] = name;
+            totals.Merge(s.totals);
+            merged.push_back(s.index);
+        }
+    }
+    json missing = json::array();
+    for (int i = 0; i < count; ++i)
+        if (!seen.count(i)) missing.push_back(i);
+    json report = ReportJson(totals);
+    report["merged"] = {{"count", count}, {"shards", merged}, {"missing", missing}, {"broken", broken}};
+    for (const json& m : missing)
+        std::cerr << "zeb bots merge: shard " << m.get<int>() << "/" << count << " has no report\n";
+    for (const json& b : broken)
+        std::cerr << "zeb bots merge: " << b["file"].get<std::string>() << ": " << b["why"].get<std::string>()
+                  << "\n";
+    if (merged.empty()) {
+        std::cerr << "zeb bots merge: no shard report in " << o.dir << "\n";
+        return 1;
+    }
+    if (!o.report.empty() && !WriteReport(o.report, report)) return 1;
+    PrintSummary(" merge", totals);
+    if (!missing.empty() || !broken.empty()) return 1;
+    return totals.Failed() && !o.tolerateErrors ? 1 : 0;
 }
 
 }  // namespace
@@ -356,7 +706,7 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
     auto o = std::make_shared<BotsOptions>();
     auto* bots =
         app.add_subcommand("bots", "Run N clients of the content in one process and report (load test)");
-    bots->add_option("count", o->count, "How many clients")->required()->check(CLI::Range(1, 1000000));
+    bots->add_option("count", o->count, "How many clients")->check(CLI::Range(1, 1000000));
     bots->add_option("content", o->content, "Content folder (default: the sample game)");
     bots->add_option("--seconds", o->seconds, "Run this long (real time), then let requests finish")
         ->capture_default_str()
@@ -364,7 +714,7 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
     bots->add_option("--fps", o->fps, "Frames per second of each client")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
-    bots->add_option("--threads", o->threads, "Threads stepping the clients (one for now: see docs/bots.md)")
+    bots->add_option("--threads", o->threads, "Threads stepping the clients (default 1)")
         ->check(CLI::Range(1, 4096));
     bots->add_option("--server", o->server, "HOST:PORT of a game server (TCP)");
     bots->add_option("--kcp", o->kcp, "HOST:PORT of a game server (KCP)");
@@ -378,8 +728,33 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
         ->check(
             [](const std::string& t) { return ParseLogLevel(t) ? "" : "debug, info, warn, error or fatal"; });
     bots->add_option("--seed", o->seed, "Seed of the clients' random sources (client i gets seed + i)");
+    bots->add_option("--frames", o->frames, "Run this many frames per client instead of --seconds")
+        ->check(CLI::Range(1LL, 1LL << 40));
+    bots->add_option("--reply-timeout", o->replyTimeout,
+                     "Seconds a request may wait for its reply once the run is over")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     bots->add_flag("--tolerate-errors", o->tolerateErrors, "Exit 0 even when a client hit an error");
-    bots->callback([o, &exitCode] { exitCode = RunBots(*o); });
+
+    bots->add_option("--slurm", o->slurm, "Submit K shards as a Slurm job array and merge their reports")
+        ->check(CLI::Range(1, 100000));
+    bots->add_option("--slurm-arg", o->slurmArgs,
+                     "An option for sbatch (repeatable), as --slurm-arg=--partition=p")
+        ->allow_extra_args(false);
+
+    auto m = std::make_shared<MergeOptions>();
+    auto* merge = bots->add_subcommand("merge", "Merge the shard reports of a folder into one report");
+    merge->add_option("dir", m->dir, "The folder of shard reports")->required();
+    merge->add_option("--report", m->report, "Write the merged JSON report here");
+    merge->add_flag("--tolerate-errors", m->tolerateErrors, "Exit 0 even when a client hit an error");
+    merge->callback([m, &exitCode] { exitCode = MergeReports(*m); });
+    bots->callback([bots, merge, o, &exitCode] {
+        if (bots->got_subcommand(merge)) return;
+        if (o->count == 0) throw CLI::RequiredError("count");
+        if (o->slurm > 0 && o->report.empty()) throw CLI::RequiresError("--slurm", "--report");
+        if (o->slurm > 0 && !o->shard.empty()) throw CLI::ExcludesError("--slurm", "--shard");
+        exitCode = RunBots(*o);
+    });
 }
 
 }  // namespace zeb::cli

@@ -11,6 +11,7 @@
 #include "core/BuildConstants.h"
 #include "core/TextFormat.h"
 #include "log/Log.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/system/Application.h"
 #include "platform/system/FileRead.h"
@@ -191,13 +192,28 @@ std::string FileUtils::Md5Path(std::string_view source, std::string_view ext) {
 // Search paths: lookups through ordered folder lists with hashed file
 // names, and the script reader's list.
 
+namespace {
+struct SearchState {
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> cache;
+};
+}  // namespace
+
+std::vector<std::string>& FileUtils::SearchPaths() {
+    return engine::Context::Lasting<SearchState>().paths;
+}
+
+std::map<std::string, std::string>& FileUtils::PathCache() {
+    return engine::Context::Lasting<SearchState>().cache;
+}
+
 std::optional<std::string> FileUtils::GetFilePath(const std::string& fileName, bool noMd5) {
-    if (auto hit = FILE_PATH_CACHE.find(fileName); hit != FILE_PATH_CACHE.end()) return hit->second;
+    if (auto hit = PathCache().find(fileName); hit != PathCache().end()) return hit->second;
     std::string name = !noMd5 && ZebConst::DataBundleMode ? Md5Path(fileName, ZebConst::Ext) : fileName;
-    for (const std::string& folder : searchPaths) {
+    for (const std::string& folder : SearchPaths()) {
         std::string candidate = (std::filesystem::path(folder) / name).string();
         if (IsFileExists(candidate)) {
-            FILE_PATH_CACHE[fileName] = candidate;
+            PathCache()[fileName] = candidate;
             return candidate;
         }
     }
@@ -215,12 +231,12 @@ std::optional<std::string> FileUtils::GetLuaFilePath(const std::string& fileName
 
 void FileUtils::AddSearchPath(const std::string& path, bool front) {
     Log::Instance().infoFormat("add search path:{0}, front:{1}", {path, front});
-    auto old = std::find(searchPaths.begin(), searchPaths.end(), path);
-    std::ptrdiff_t oldIndex = old == searchPaths.end() ? -1 : old - searchPaths.begin();
-    if (old != searchPaths.end()) searchPaths.erase(old);
-    searchPaths.insert(front ? searchPaths.begin() : searchPaths.end(), path);
-    std::ptrdiff_t newIndex = front ? 0 : static_cast<std::ptrdiff_t>(searchPaths.size()) - 1;
-    if (newIndex != oldIndex) FILE_PATH_CACHE.clear();
+    auto old = std::find(SearchPaths().begin(), SearchPaths().end(), path);
+    std::ptrdiff_t oldIndex = old == SearchPaths().end() ? -1 : old - SearchPaths().begin();
+    if (old != SearchPaths().end()) SearchPaths().erase(old);
+    SearchPaths().insert(front ? SearchPaths().begin() : SearchPaths().end(), path);
+    std::ptrdiff_t newIndex = front ? 0 : static_cast<std::ptrdiff_t>(SearchPaths().size()) - 1;
+    if (newIndex != oldIndex) PathCache().clear();
 }
 
 void FileUtils::AddLuaSearchPath(const std::string& path, bool front) {
@@ -229,7 +245,7 @@ void FileUtils::AddLuaSearchPath(const std::string& path, bool front) {
 
 void FileUtils::ClearPathCache() {
     ZebLuaFileUtils::Instance()->ClearPathCache();
-    FILE_PATH_CACHE.clear();
+    PathCache().clear();
 }
 
 }  // namespace ZebFramework

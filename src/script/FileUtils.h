@@ -43,9 +43,10 @@ class FileUtils {
     static std::string Md5Path(std::string_view source, std::string_view ext);
 
     // Search-path lookups. Plain folders,
-    // in order; hits are cached by the name asked for.
-    static inline std::vector<std::string> searchPaths;
-    static inline std::map<std::string, std::string> FILE_PATH_CACHE;
+    // in order; hits are cached by the name asked for. Both are the current
+    // client context's (platform/core/Context.h).
+    static std::vector<std::string>& SearchPaths();
+    static std::map<std::string, std::string>& PathCache();
     // The first folder holding the file (its hashed name when
     // ZebConst.DataBundleMode, unless noMd5); nothing when none does.
     static std::optional<std::string> GetFilePath(const std::string& fileName, bool noMd5 = false);

@@ -1,6 +1,7 @@
 // zeb bots against a local zeb-server: every request of every client gets
 // its own reply (also through the conditioner's loss), the report has its
-// fields, and bad shard or network specs are usage errors.
+// fields, shard reports merge into the report of one run, and bad shard or
+// network specs are usage errors.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "core/Histogram.h"
 #include "support/ServerProcess.h"
 
 namespace {
@@ -47,6 +50,8 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
                       " --data-dir " + (dir / "data").string());
     EXPECT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("zeb bots: 200 clients"), std::string::npos) << run.output;
+    // Nothing logged an error: replies reached their script functions, on the client's own thread.
+    EXPECT_EQ(run.output.find("[Error]"), std::string::npos) << run.output;
     std::ifstream in(report);
     ASSERT_TRUE(in) << run.output;
     auto r = nlohmann::json::parse(in);
@@ -66,9 +71,112 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
     fs::remove_all(dir);
 }
 
+fs::path TempDir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("zeb-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+nlohmann::json ReadJson(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in);
+}
+
+TEST(BotsTest, ShardsOfARunMergeIntoTheReportOfTheWholeRun) {
+    zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--tcp", "0", "--kcp", "0"});
+    int tcp = server.WaitReady("tcp"), kcp = server.WaitReady("kcp");
+    ASSERT_GT(tcp, 0);
+    ASSERT_GT(kcp, 0);
+    fs::path dir = TempDir("bots-merge");
+    // A fixed number of frames makes the request counts the same in every run.
+    std::string common = "bots 6 --frames 35 --server 127.0.0.1:" + std::to_string(tcp) +
+                         " --kcp 127.0.0.1:" + std::to_string(kcp) + " --data-dir " + (dir / "data").string();
+    // The whole run steps its clients on two threads, the shards on one each.
+    Outcome whole = Zeb(common + " --threads 2 --report " + (dir / "whole.json").string());
+    ASSERT_EQ(whole.code, 0) << whole.output;
+    EXPECT_EQ(whole.output.find("[Error]"), std::string::npos) << whole.output;
+    for (const char* shard : {"0/2", "1/2"}) {
+        Outcome run = Zeb(common + " --shard " + shard + " --report " + (dir / "shards").string() + "/");
+        ASSERT_EQ(run.code, 0) << run.output;
+    }
+    Outcome merge =
+        Zeb("bots merge " + (dir / "shards").string() + " --report " + (dir / "merged.json").string());
+    ASSERT_EQ(merge.code, 0) << merge.output;
+    EXPECT_NE(merge.output.find("zeb bots merge: 6 clients"), std::string::npos) << merge.output;
+    auto one = ReadJson(dir / "whole.json"), merged = ReadJson(dir / "merged.json");
+    for (const char* field : {"clients", "frames", "requests", "replies", "unanswered", "errors"})
+        EXPECT_EQ(merged[field], one[field]) << field;
+    EXPECT_EQ(merged["requests"], 6 * 2 * (1 + 3));  // a login and an echo every 10 frames, TCP and KCP
+    EXPECT_EQ(merged["merged"]["shards"], nlohmann::json::array({0, 1}));
+    EXPECT_EQ(merged["merged"]["missing"], nlohmann::json::array());
+    fs::remove_all(dir);
+}
+
+// A shard report whose frame times are the given samples (microseconds).
+nlohmann::json ShardReport(int index, int count, int clients, const std::vector<double>& samples) {
+    ZebFramework::Histogram h;
+    for (double v : samples) h.Add(v);
+    nlohmann::json buckets = nlohmann::json::object();
+    for (auto [i, n] : h.Buckets()) buckets[std::to_string(i)] = n;
+    return {{"clients", clients},
+            {"threads", 1},
+            {"seconds", 2.0},
+            {"frames", samples.size()},
+            {"script_errors", 0},
+            {"clients_not_started", 0},
+            {"rss_mib", 10.0},
+            {"rtt_ms", nlohmann::json::object()},
+            {"shard", {{"index", index}, {"count", count}}},
+            {"histograms",
+             {{"frame_us",
+               {{"unit", "us"},
+                {"growth", ZebFramework::Histogram::kGrowth},
+                {"max", h.Max()},
+                {"buckets", buckets}}}}}};
+}
+
+TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
+    fs::path dir = TempDir("bots-merge-fixture");
+    // Shard 0 is fast and busy, shard 1 slow and quiet: an average of their
+    // percentiles would put the median near 50 ms, the counts put it at 1 ms.
+    std::vector<double> fast(90, 1000.0), slow(10, 100000.0), all = fast;
+    all.insert(all.end(), slow.begin(), slow.end());
+    std::ofstream(dir / "shard-0.json") << ShardReport(0, 2, 9, fast).dump();
+    std::ofstream(dir / "shard-1.json") << ShardReport(1, 2, 1, slow).dump();
+    Outcome merge = Zeb("bots merge " + dir.string() + " --report " + (dir / "merged.json").string());
+    ASSERT_EQ(merge.code, 0) << merge.output;
+    ZebFramework::Histogram pooled;
+    for (double v : all) pooled.Add(v);
+    auto r = ReadJson(dir / "merged.json");
+    EXPECT_EQ(r["clients"], 10);
+    EXPECT_EQ(r["frames"], 100);
+    EXPECT_EQ(r["seconds"], 2.0);  // side by side, not one after the other
+    EXPECT_NEAR(r["frame_ms"]["p50"].get<double>(), 1.0, 0.01);
+    EXPECT_NEAR(r["frame_ms"]["p99"].get<double>(), 100.0, 1.0);
+    EXPECT_DOUBLE_EQ(r["frame_ms"]["p50"].get<double>(), pooled.Quantile(0.5) / 1000.0);
+
+    // A broken shard, one of another run and a missing one are named; the rest is still merged.
+    std::ofstream(dir / "shard-1.json") << "{\"clients\": 1, \"shard\"";
+    std::ofstream(dir / "shard-x.json") << ShardReport(0, 3, 5, fast).dump();
+    std::ofstream(dir / "shard-y.json") << ShardReport(0, 2, 5, fast).dump();
+    merge = Zeb("bots merge " + dir.string() + " --report " + (dir / "merged.json").string());
+    EXPECT_EQ(merge.code, 1) << merge.output;
+    for (const char* named : {"shard 1/2 has no report", "shard-1.json:", "shard-x.json: shard of 3",
+                              "shard-y.json: shard 0 again"})
+        EXPECT_NE(merge.output.find(named), std::string::npos) << named << "\n" << merge.output;
+    r = ReadJson(dir / "merged.json");
+    EXPECT_EQ(r["clients"], 9);
+    EXPECT_EQ(r["merged"]["missing"], nlohmann::json::array({1}));
+    EXPECT_EQ(r["merged"]["broken"].size(), 3u);
+
+    EXPECT_EQ(Zeb("bots merge " + (dir / "nothing").string()).code, 2);
+    fs::remove_all(dir);
+}
+
 TEST(BotsTest, BadShardsAndNetworkSpecsAreUsageErrors) {
-    for (const char* args :
-         {"bots 4 --shard 2/2", "bots 4 --shard x", "bots 4 --shard 1/0", "bots 4 --net loss=3", "bots 0"}) {
+    for (const char* args : {"bots 4 --shard 2/2", "bots 4 --shard x", "bots 4 --shard 1/0",
+                             "bots 4 --net loss=3", "bots 0", "bots", "bots merge"}) {
         SCOPED_TRACE(args);
         Outcome run = Zeb(args);
         EXPECT_EQ(run.code, 2) << run.output;

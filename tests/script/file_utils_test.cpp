@@ -105,7 +105,7 @@ TEST_F(FileUtilsTest, ScriptMembersTakeNilNamesWithoutRaising) {
     )"));
     EXPECT_EQ(console.Count("]ReadAllText Fail()", LogType::Error), 2u);
     EXPECT_EQ(console.Count("]AddSearchPath Fail()", LogType::Error), 1u);
-    EXPECT_TRUE(FileUtils::searchPaths.empty() || FileUtils::searchPaths.front() != "");
+    EXPECT_TRUE(FileUtils::SearchPaths().empty() || FileUtils::SearchPaths().front() != "");
 }
 
 TEST_F(FileUtilsTest, CreateAndRemoveFoldersAndFiles) {

@@ -2,11 +2,13 @@
 // path lookup and its cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "core/BuildConstants.h"
+#include "platform/core/Context.h"
 #include "script/FileUtils.h"
 #include "script/ScriptHostTest.h"
 
@@ -69,7 +71,7 @@ TEST_F(ScriptReader, FileLookupKeepsItsCacheOnlyWhileTheOrderStays) {
     std::string a = root + "/a", b = root + "/b";
     fs::create_directories(a);
     fs::create_directories(b);
-    FileUtils::searchPaths.clear();
+    FileUtils::SearchPaths().clear();
     FileUtils::ClearPathCache();
     FileUtils::AddSearchPath(a);
     FileUtils::AddSearchPath(b);
@@ -81,16 +83,32 @@ TEST_F(ScriptReader, FileLookupKeepsItsCacheOnlyWhileTheOrderStays) {
     EXPECT_FALSE(FileUtils::GetFilePath("absent.txt"));
 
     FileUtils::AddSearchPath(a, true);  // already first: the cache stays
-    EXPECT_EQ(FileUtils::FILE_PATH_CACHE.size(), 2u);
+    EXPECT_EQ(FileUtils::PathCache().size(), 2u);
     FileUtils::AddSearchPath(a);  // moved to the end: the cache goes
-    EXPECT_TRUE(FileUtils::FILE_PATH_CACHE.empty());
-    EXPECT_EQ(FileUtils::searchPaths, (std::vector<std::string>{b, a}));
+    EXPECT_TRUE(FileUtils::PathCache().empty());
+    EXPECT_EQ(FileUtils::SearchPaths(), (std::vector<std::string>{b, a}));
 
     FileUtils::AddLuaSearchPath("/x/?.lua");
     FileUtils::AddLuaSearchPath("/x/?.lua", true);
     EXPECT_EQ(ZebLuaFileUtils::Instance()->searchPaths, (std::vector<std::string>{"/x/?.lua"}));
-    FileUtils::searchPaths.clear();
+    FileUtils::SearchPaths().clear();
     FileUtils::ClearPathCache();
+}
+
+TEST_F(ScriptReader, EachClientContextHasItsOwnSearchPathsAndCache) {
+    zebtest::ConfigureSampleApplication("script/file_lookup_context");
+    std::string a = root + "/a";
+    fs::create_directories(a);
+    std::ofstream(a + "/plain.txt") << "x";
+    engine::Context client;
+    {
+        engine::Context::Scope in(client);
+        FileUtils::AddSearchPath(a);
+        EXPECT_EQ(FileUtils::GetFilePath("plain.txt", true), a + "/plain.txt");
+    }
+    EXPECT_TRUE(std::find(FileUtils::SearchPaths().begin(), FileUtils::SearchPaths().end(), a) ==
+                FileUtils::SearchPaths().end());
+    EXPECT_FALSE(FileUtils::PathCache().contains("plain.txt"));
 }
 
 TEST(FileNames, HashOnlyInResourceBundleMode) {

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
@@ -1181,8 +1182,7 @@ bool Renderer::WritePng(const std::string& path, std::string* error) const {
 }
 
 Renderer& Renderer::Shared() {
-    static Renderer renderer;
-    return renderer;
+    return Context::Current().Get<Renderer>();
 }
 
 bool Renderer::Capture(const std::string& path, std::string* error, Layout layout) {

@@ -51,7 +51,8 @@ class Renderer {
     // Writes the last frame as a PNG; false with *error when it cannot.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
 
-    // The renderer of the running game (snapshots, Screen.Capture, window).
+    // The renderer of the running game (snapshots, Screen.Capture, window):
+    // one per client context.
     static Renderer& Shared();
     // Renders the screen now and writes it to path.
     static bool Capture(const std::string& path, std::string* error = nullptr, Layout layout = Layout::Run);

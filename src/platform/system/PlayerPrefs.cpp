@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/system/Application.h"
 
@@ -62,9 +63,9 @@ class Store {
     sqlite3* db_ = nullptr;
 };
 
+// One per client context, opened at that client's data path on first use.
 Store& TheStore() {
-    static Store store;
-    return store;
+    return Context::Current().Get<Store>();
 }
 
 struct Statement {

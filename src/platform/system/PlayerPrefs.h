@@ -1,7 +1,8 @@
 #pragma once
 // Persistent key-value settings (strings, ints, floats) in one SQLite file
-// under the persistent data folder. Every write is its own durable
-// transaction, so a crash never loses a setting that was reported written.
+// under the persistent data folder, one per client context
+// (platform/core/Context.h). Every write is its own durable transaction, so
+// a crash never loses a setting that was reported written.
 #include <string>
 #include <string_view>
 

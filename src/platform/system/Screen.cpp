@@ -4,7 +4,21 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/core/Context.h"
+
 namespace engine {
+
+// The default context's state is made first (before any client's) and
+// copied into each client's.
+Screen::State::State() {
+    if (const State* process = Context::Default().Find<State>()) *this = *process;
+}
+
+Screen::State& Screen::S() {
+    Context& current = Context::Current();
+    if (&current != &Context::Default()) Context::Default().Get<State>();
+    return current.Get<State>();
+}
 
 const std::vector<DeviceProfile>& Screen::DeviceProfiles() {
     // The three screens the interface's safe-area rules are known by: a wide
@@ -45,13 +59,13 @@ bool Screen::SetSafeAreaInsets(const std::string& text, std::string& why) {
         }
         at = end + 1;
     }
-    if (v[0] + v[2] >= float(width_) || v[1] + v[3] >= float(height_)) {
+    if (v[0] + v[2] >= float(width()) || v[1] + v[3] >= float(height())) {
         std::ostringstream o;
-        o << "insets " << text << " leave nothing of the " << width_ << "x" << height_ << " screen";
+        o << "insets " << text << " leave nothing of the " << width() << "x" << height() << " screen";
         why = o.str();
         return false;
     }
-    SetSafeArea({v[0], v[1], float(width_) - v[0] - v[2], float(height_) - v[1] - v[3]});
+    SetSafeArea({v[0], v[1], float(width()) - v[0] - v[2], float(height()) - v[1] - v[3]});
     return true;
 }
 

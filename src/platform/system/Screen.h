@@ -19,26 +19,31 @@ struct DeviceProfile {
     Rect safeArea;
 };
 
+// One per client context (platform/core/Context.h); a client's screen starts
+// as the process's default context's.
 class Screen {
   public:
-    static int width() { return width_; }
-    static int height() { return height_; }
-    static float dpi() { return dpi_; }
+    static int width() { return S().width; }
+    static int height() { return S().height; }
+    static float dpi() { return S().dpi; }
     // The safe area defaults to the whole screen.
-    static Rect safeArea() { return hasSafeArea_ ? safeArea_ : Rect{0, 0, float(width_), float(height_)}; }
-    static int sleepTimeout() { return sleepTimeout_; }
-    static void set_sleepTimeout(int v) { sleepTimeout_ = v; }
+    static Rect safeArea() {
+        const State& s = S();
+        return s.hasSafeArea ? s.safeArea : Rect{0, 0, float(s.width), float(s.height)};
+    }
+    static int sleepTimeout() { return S().sleepTimeout; }
+    static void set_sleepTimeout(int v) { S().sleepTimeout = v; }
 
     static void SetResolution(int width, int height) {
-        width_ = width;
-        height_ = height;
+        S().width = width;
+        S().height = height;
     }
-    static void SetDpi(float dpi) { dpi_ = dpi; }
+    static void SetDpi(float dpi) { S().dpi = dpi; }
     static void SetSafeArea(Rect r) {
-        safeArea_ = r;
-        hasSafeArea_ = true;
+        S().safeArea = r;
+        S().hasSafeArea = true;
     }
-    static void ClearSafeArea() { hasSafeArea_ = false; }
+    static void ClearSafeArea() { S().hasSafeArea = false; }
     static const std::vector<DeviceProfile>& DeviceProfiles();
     // Sets the size and safe area of the profile of that name; false when
     // there is none.
@@ -51,12 +56,16 @@ class Screen {
     static bool ApplySafeAreaOption(const std::string& text, std::string& why);
 
   private:
-    static inline int width_ = 1280;
-    static inline int height_ = 720;
-    static inline float dpi_ = 320;
-    static inline Rect safeArea_{};
-    static inline bool hasSafeArea_ = false;
-    static inline int sleepTimeout_ = SleepTimeout::SystemSetting;
+    struct State {
+        State();
+        int width = 1280;
+        int height = 720;
+        float dpi = 320;
+        Rect safeArea{};
+        bool hasSafeArea = false;
+        int sleepTimeout = SleepTimeout::SystemSetting;
+    };
+    static State& S();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/Context.h"
 #include "platform/system/PlayerPrefs.h"
 
 using engine::PlayerPrefs;
@@ -47,6 +48,20 @@ TEST(PlayerPrefs, KindsKeysAndDefaults) {
     EXPECT_FALSE(PlayerPrefs::HasKey("k"));
     PlayerPrefs::SetString("quote's \"key\"", "value; DROP TABLE prefs");
     EXPECT_EQ(PlayerPrefs::GetString("quote's \"key\""), "value; DROP TABLE prefs");
+    PlayerPrefs::Close();
+}
+
+TEST(PlayerPrefs, EachClientContextHasItsOwnFile) {
+    PlayerPrefs::Open(TempDb("prefs-default.sqlite"));
+    PlayerPrefs::SetInt("who", 0);
+    {
+        engine::Context client;
+        engine::Context::Scope in(client);
+        PlayerPrefs::Open(TempDb("prefs-client.sqlite"));
+        EXPECT_FALSE(PlayerPrefs::HasKey("who"));
+        PlayerPrefs::SetInt("who", 1);
+    }  // the client's file closes with its context
+    EXPECT_EQ(PlayerPrefs::GetInt("who"), 0);
     PlayerPrefs::Close();
 }
 
