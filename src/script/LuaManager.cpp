@@ -1,6 +1,7 @@
 #include "script/LuaManager.h"
 
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -62,8 +63,15 @@ void LuaManager::CreateState() {
     lua->SetErrorReporter(ReportScriptError);
     OpenCJson();
     lua_settop(lua->Raw(), 0);
-    engine::lua::BindEngine(lua->binder());
-    if (frameworkBindings) frameworkBindings(lua->binder());
+    {
+        // Binding fills the process's type tables; the first state fills
+        // them, states made on other threads at the same time wait for it
+        // and then find every entry in place.
+        static std::mutex binding;
+        std::lock_guard lock(binding);
+        engine::lua::BindEngine(lua->binder());
+        if (frameworkBindings) frameworkBindings(lua->binder());
+    }
     // Script functions become native callbacks at the boundary (std::function
     // parameters), so the runtime needs no delegate table; script routines
     // run on Beat.Update, which the looper this host attaches drives.

@@ -58,7 +58,9 @@ const std::string& TypeInfo::CppName() const {
 namespace detail {
 
 void RememberDynamicType(const std::type_info& id, const TypeInfo* info) {
-    DynamicTypes()[id] = info;
+    // Later states bind the same types: they only read (states may run on
+    // several threads once the first has bound).
+    DynamicTypes().try_emplace(id, info);
 }
 
 const TypeInfo* FindDynamicType(const std::type_info& id) {

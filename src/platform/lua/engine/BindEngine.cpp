@@ -1,5 +1,7 @@
 #include "platform/lua/engine/BindEngine.h"
 
+#include <mutex>
+
 #include "platform/anim/Animator.h"
 #include "platform/anim/PlayableDirector.h"
 #include "platform/audio/Audio.h"
@@ -14,7 +16,6 @@ namespace engine::lua {
 
 namespace {
 // The engine's own component types, so scripts (and prefabs) can name them.
-// Registration is idempotent: a type registered before keeps its entry.
 void RegisterEngineComponentTypes() {
     auto& r = TypeRegistry::Instance();
     r.Register<AudioSource>("AudioSource").Base<Behaviour>();
@@ -37,7 +38,10 @@ void RegisterEngineComponentTypes() {
 }  // namespace
 
 void BindEngine(Binder& binder) {
-    RegisterEngineComponentTypes();
+    // The registry is the process's; states made on several threads at once
+    // (one per client) register it once, the others wait for it.
+    static std::once_flag registered;
+    std::call_once(registered, RegisterEngineComponentTypes);
     BindObjects(binder);
     BindTransform(binder);
     BindRuntime(binder);
