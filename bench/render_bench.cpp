@@ -230,26 +230,20 @@ double ReplayAgainstFloor(Renderer& renderer, Floor& floor, const Scene& scene) 
     return replayed / drawn;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
-    Scene scene(int(state.range(0)), int(state.range(1)));
-    Floor floor(scene);
-    Renderer renderer;
-    renderer.Render();  // warm the texture and glyph caches, as a running game has
-    floor.Draw(scene);
-    // A frame as the frame loop draws it (its layout pass already run), and
-    // one drawn on its own (Screen.Capture) that runs the pass first; both
-    // against the floor of the same iteration.
+// Each iteration: the floor (cairo alone), a frame as the frame loop draws it
+// (its layout pass already run), and one drawn on its own (Screen.Capture)
+// that runs the pass first; both against the floor of the same iteration.
+template <class FloorNs, class Render>
+void TimeFrames(benchmark::State& state, FloorNs floorNs, Render render) {
     double frameNs = 0, ratio = 0, ownRatio = 0;
     int runs = 0;
     for (auto _ : state) {
+        double base = floorNs();
         double start = CpuNs();
-        floor.Draw(scene);
-        double base = CpuNs() - start;
-        start = CpuNs();
-        renderer.Render(Renderer::Layout::Current);
+        render(Renderer::Layout::Current);
         double frame = CpuNs() - start;
         start = CpuNs();
-        renderer.Render(Renderer::Layout::Run);
+        render(Renderer::Layout::Run);
         double own = CpuNs() - start;
         state.SetIterationTime(frame * 1e-9);
         frameNs += frame;
@@ -260,6 +254,22 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["fps"] = 1e9 / (frameNs / runs);
     state.counters["vs_cairo"] = ratio / runs;
     state.counters["vs_cairo_with_layout"] = ownRatio / runs;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    Scene scene(int(state.range(0)), int(state.range(1)));
+    Floor floor(scene);
+    Renderer renderer;
+    renderer.Render();  // warm the texture and glyph caches, as a running game has
+    floor.Draw(scene);
+    TimeFrames(
+        state,
+        [&] {
+            double start = CpuNs();
+            floor.Draw(scene);
+            return CpuNs() - start;
+        },
+        [&](Renderer::Layout layout) { renderer.Render(layout); });
     state.counters["replay_vs_floor"] = ReplayAgainstFloor(renderer, floor, scene);
 }
 
@@ -311,25 +321,9 @@ void BM_SampleScreen(benchmark::State& state) {
         state.SkipWithError("the replayed frame differs from the rendered one");
         return;
     }
-    double frameNs = 0, ratio = 0, ownRatio = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        double base = replay.TimedDraw();
-        double start = CpuNs();
-        renderer.Render(kWidth, kHeight, Renderer::Layout::Current);
-        double frame = CpuNs() - start;
-        start = CpuNs();
-        renderer.Render(kWidth, kHeight, Renderer::Layout::Run);
-        double own = CpuNs() - start;
-        state.SetIterationTime(frame * 1e-9);
-        frameNs += frame;
-        ratio += frame / base;
-        ownRatio += own / base;
-        ++runs;
-    }
-    state.counters["fps"] = 1e9 / (frameNs / runs);
-    state.counters["vs_cairo"] = ratio / runs;
-    state.counters["vs_cairo_with_layout"] = ownRatio / runs;
+    TimeFrames(
+        state, [&] { return replay.TimedDraw(); },
+        [&](Renderer::Layout layout) { renderer.Render(kWidth, kHeight, layout); });
 }
 
 // Built once (the framework installs once a process), before the synthetic

@@ -7,6 +7,7 @@
 #include "net/HTTPRequest.h"
 #include "net/HTTPResponse.h"
 #include "net/bind_http.h"
+#include "net/bind_net.h"
 #include "platform/lua/Binder.h"
 
 namespace ZebFramework::http {
@@ -66,8 +67,7 @@ void BindRequest(engine::lua::Binder& b) {
             "Simulates a network on this request (before Start): latency, jitter, loss (as a "
             "retransmission), bandwidth; see docs/network-conditioner.md")
         .Method(
-            "GetNet", [](HTTPRequest& r) { return r.Net().Spec().Text(); },
-            "The simulated network's spec, as SetNet takes it (\"\" for none)")
+            "GetNet", [](HTTPRequest& r) { return r.Net().Spec().Text(); }, kGetNetDoc)
         .Method("Start", &HTTPRequest::Start, "Starts the request in the background")
         .Method("Run", &HTTPRequest::Run, "Runs the exchange on the calling thread")
         .Method("RunHttpsProxy", &HTTPRequest::RunHttpsProxy,

@@ -8,6 +8,7 @@
 #include "net/NetworkManager.h"
 #include "net/ScriptCallbackStack.h"
 #include "net/bind_kcp.h"
+#include "net/bind_net.h"
 #include "platform/lua/Binder.h"
 
 namespace ZebFramework {
@@ -32,8 +33,7 @@ void BindKcpClient(Binder& b) {
             "Simulates a network on this client's datagrams, both ways, at once: \"latency=80ms,"
             "jitter=20ms,loss=3%,dup=1%,reorder=2%,bandwidth=256kbit\" (any subset; \"off\" for none)")
         .Method(
-            "GetNet", [](K& k) { return k.Net().Spec().Text(); },
-            "The simulated network's spec, as SetNet takes it (\"\" for none)")
+            "GetNet", [](K& k) { return k.Net().Spec().Text(); }, kGetNetDoc)
         .Method("SetOnFailureCallFunc", &K::SetOnFailureCallFunc,
                 "function(reason), once, when the connect fails (no such host, refused, no answer)")
         .Static(

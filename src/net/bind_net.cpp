@@ -69,7 +69,6 @@ namespace {
 constexpr const char* kSetNetDoc =
     "Simulates a network on this connection, both ways, at once: \"latency=80ms,jitter=20ms,loss=3%,"
     "bandwidth=256kbit\" (any subset; \"off\" for none); a stream shows loss as a retransmission delay";
-constexpr const char* kGetNetDoc = "The simulated network's spec, as SetNet takes it (\"\" for none)";
 
 void BindSocketState(Binder& b) {
     b.Enum<ESocketState>("ZebFramework", "ESocketState",

@@ -6,6 +6,10 @@ class Binder;
 
 namespace ZebFramework {
 
+// What every client's GetNet answers (TCP, KCP, HTTP).
+inline constexpr const char* kGetNetDoc =
+    "The simulated network's settings, as SetNet takes them (\"\" for none)";
+
 // Registers ZebFramework.ESocketState, RPCRequest, AsynchronousClient,
 // SocketClient and ScriptKit.NetworkManager.
 void BindNet(engine::lua::Binder& binder);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/system/FileRead.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -23,11 +24,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RunDevice : public ::testing::Test {
   protected:
@@ -46,7 +42,8 @@ class RunDevice : public ::testing::Test {
         std::string command =
             std::string(ZEB_CLI_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
         int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, engine::ReadWholeFile(out).value_or(""),
+                engine::ReadWholeFile(err).value_or("")};
     }
     Result RunGame(const std::string& options) {
         return Zeb("run " + game + " --data-dir " + dir + "/data --fps 10 " + options);

@@ -419,6 +419,16 @@ struct Renderer::State {
     std::vector<ParticleRun> particleRuns;
 
     void GatherScene();
+    // World points to screen pixels with y down, as cairo's device space is:
+    // the scene is drawn under an identity matrix. None behind the camera.
+    auto Projection(const Camera* cam) const {
+        return [cam, view = cam->worldToCameraMatrix(), screen = Vector2(width, height),
+                h = float(height)](Vector3 w) -> std::optional<Vector3> {
+            auto p = cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen);
+            if (p) p->y = h - p->y;
+            return p;
+        };
+    }
     void DrawScene(const Camera* camera);
     void DrawSprite(const SpriteQuad& q);
     void DrawStroke(const Stroke& st);
@@ -497,14 +507,7 @@ void Renderer::State::GatherScene() {
 
 void Renderer::State::DrawScene(const Camera* cam) {
     const Vector2 screen(width, height);
-    const Matrix4x4 view = cam->worldToCameraMatrix();
-    // Screen pixels with y down, as cairo's device space is: the scene is
-    // drawn under an identity matrix.
-    auto project = [&](Vector3 w) -> std::optional<Vector3> {
-        auto p = cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen);
-        if (p) p->y = float(height) - p->y;
-        return p;
-    };
+    const auto project = Projection(cam);
     items.clear();
     boxes.clear();
     sprites.clear();
@@ -750,12 +753,7 @@ void Renderer::State::DrawParticleSprites(const ParticleRun& run) {
 
 void Renderer::State::DrawDebugShapes(const Camera* cam) {
     const Vector2 screen(width, height);
-    const Matrix4x4 view = cam->worldToCameraMatrix();
-    auto project = [&](Vector3 w) -> std::optional<Vector3> {
-        auto p = cam->CameraToScreenPoint(Vector3(view * Vector4(w, 1)), screen);
-        if (p) p->y = float(height) - p->y;
-        return p;
-    };
+    const auto project = Projection(cam);
     // Thin, over the scene and the canvases.
     cairo_set_line_width(cr, 2);
     for (const DebugShape& sh : DebugDraw::shapes()) {
