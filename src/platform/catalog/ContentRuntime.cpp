@@ -1,10 +1,14 @@
 #include "platform/catalog/ContentRuntime.h"
 
+#include <filesystem>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "platform/catalog/AssetLoader.h"
 #include "platform/catalog/CatalogUpdates.h"
 #include "platform/catalog/ContentPaths.h"
+#include "platform/catalog/Download.h"
 #include "platform/catalog/FileIo.h"
 #include "platform/catalog/Sha256.h"
 #include "platform/catalog/WorkQueue.h"
@@ -51,6 +55,33 @@ std::optional<LoadedCatalog> ReadShippedCatalog(const std::string& path, std::st
         return std::nullopt;
     }
     return LoadedCatalog{std::make_shared<const ContentCatalog>(std::move(*catalog)), Sha256::Of(*json)};
+}
+
+// Removes downloaded bundles that neither the catalog in use nor any catalog
+// kept in the cache (committed or staged) names: older versions' bundles
+// that nothing will load again. A catalog there that cannot be read leaves
+// everything as it is.
+void RemoveUnnamedBundles(const ContentCatalog& inUse, const std::string& inUsePath,
+                          const std::vector<std::string>& catalogFolders, const std::string& bundleFolder) {
+    namespace fs = std::filesystem;
+    std::set<std::string, std::less<>> named;
+    auto add = [&](const ContentCatalog& catalog) {
+        for (const auto& [name, record] : catalog.bundles) named.insert(name);
+    };
+    add(inUse);
+    for (const std::string& folder : catalogFolders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path& path = it->path();
+            if (path.extension() != ".json" || path == fs::path(inUsePath)) continue;
+            std::string why;
+            auto json = ReadWholeFile(path.string(), &why);
+            auto catalog = json ? ContentCatalog::Parse(*json, &why) : std::nullopt;
+            if (!catalog) return;
+            add(*catalog);
+        }
+    }
+    RemoveUnusedDownloads(bundleFolder, [&](const std::string& name) { return named.contains(name); });
 }
 
 }  // namespace
@@ -113,10 +144,17 @@ void ContentRuntime::LoadCatalog(unsigned generation) {
     CachedCatalogFiles cached = CachedCatalogPaths(settings_);
     const CatalogLocationRecord* local = settings_.Find(kLocalCatalogKey);
     std::string shipped = local ? LocalPath(TransformInternalId(local->ToLocation())) : std::string();
-    WorkQueue::Instance().Submit([this, cached, shipped, generation] {
+    std::vector<std::string> catalogFolders{CatalogCacheFolder(), StagedCatalogFolder(CatalogCacheFolder())};
+    WorkQueue::Instance().Submit([this, cached, shipped, catalogFolders, bundles = BundleCacheFolder(),
+                                  generation] {
         std::string cacheProblem, why;
         auto loaded = ReadCachedCatalog(cached, cacheProblem);
+        const bool fromCache = loaded.has_value();
         if (!loaded) loaded = ReadShippedCatalog(shipped, why);
+        // Nothing loads before the start is over, so no bundle is open.
+        if (loaded)
+            RemoveUnnamedBundles(*loaded->catalog, fromCache ? cached.jsonPath : std::string(),
+                                 catalogFolders, bundles);
         WorkQueue::Instance().PostToMain([this, generation, loaded = std::move(loaded), cacheProblem, why] {
             if (generation != generation_) return;
             if (!cacheProblem.empty()) Debug::LogWarning("Cached catalog not used: " + cacheProblem);

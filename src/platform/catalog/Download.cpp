@@ -433,6 +433,22 @@ void RemovePartialDownloads(const std::string& folder, const std::function<bool(
     }
 }
 
+void RemoveUnusedDownloads(const std::string& folder, const std::function<bool(const std::string&)>& keep) {
+    std::error_code ec;
+    std::vector<fs::path> unused;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.ends_with(".partial") || name.ends_with(".partial.meta") ||
+            name.find(".part-") != std::string::npos || keep(name))
+            continue;
+        std::error_code kindError;
+        const auto kind = it->symlink_status(kindError).type();
+        if (kind == fs::file_type::regular || kind == fs::file_type::symlink) unused.push_back(it->path());
+    }
+    for (const fs::path& path : unused) fs::remove(path, ec);
+    RemovePartialDownloads(folder, keep);
+}
+
 void SetUpdateStepHook(std::function<void(const char* step)> hook) {
     StepHook() = std::move(hook);
 }

@@ -42,6 +42,11 @@ DownloadResult DownloadToFile(const DownloadRequest& request);
 // never followed; a partial file a transfer holds is left alone.
 void RemovePartialDownloads(const std::string& folder, const std::function<bool(const std::string&)>& keep);
 
+// Also removes the whole downloaded files directly in `folder` that `keep`
+// refuses (a link itself, never what it names; in-flight temporaries are
+// left). Only safe while nothing may open them: at start, before loads.
+void RemoveUnusedDownloads(const std::string& folder, const std::function<bool(const std::string&)>& keep);
+
 // Tests: called with the name of each durable step of a download or a
 // catalog update ("bundle partial", "bundle done", "catalog staged", ...)
 // right after it reached the disk, on the thread that made it. Empty: none.

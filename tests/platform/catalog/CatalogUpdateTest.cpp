@@ -159,6 +159,8 @@ TEST_F(CatalogUpdate, AnUpdateLongAfterItsCheckTakesWhatTheServerHasThen) {
 }
 
 TEST_F(CatalogUpdate, ACommitRemovesThePartialDownloadsOfBundlesTheCatalogNoLongerNames) {
+    // Started first: the start prunes the cache itself.
+    ASSERT_TRUE(ContentSandbox::FramesUntilDone(Initialize()));
     const fs::path bundles = sandbox.persistent() / "ZebContent" / "bundles";
     auto v2 = ContentCatalog::Parse(ReadFile(remote / "catalog_2.json"), nullptr);
     ASSERT_TRUE(v2);

@@ -186,6 +186,50 @@ TEST_F(ServedUpdate, TheBuildOutputServedAsItIsUpdatesTheGameAndSurvivesAnOfflin
     EXPECT_EQ(hashFetches, 2u) << log;  // the first, unchecked update above, and the check
 }
 
+TEST_F(ServedUpdate, AStartRemovesTheDownloadedBundlesThatNoKeptCatalogNames) {
+    ASSERT_EQ(RunUpdate(), "ok");
+    const fs::path bundles = cache / "bundles";
+    std::vector<fs::path> current;
+    for (auto& e : fs::directory_iterator(bundles)) current.push_back(e.path());
+    ASSERT_FALSE(current.empty());
+    // An older version's bundle, a link, a folder, a partial of a bundle in
+    // use, and a bundle only a staged (not yet committed) catalog names.
+    const fs::path old = bundles / "assets_old_0123456789abcdef.bundle";
+    const fs::path link = bundles / "assets_link_0123456789abcdef.bundle";
+    const fs::path elsewhere = sandbox.root() / "elsewhere";
+    const fs::path folder = bundles / "notes";
+    const fs::path partial = fs::path(current.front().string() + ".partial");
+    const fs::path stagedOnly = bundles / "assets_staged_0123456789abcdef.bundle";
+    auto plant = [&] {
+        WriteFile(old, "old");
+        WriteFile(elsewhere, "not the cache's");
+        fs::create_symlink(elsewhere, link);
+        WriteFile(folder / "a.txt", "mine");
+        WriteFile(partial, "half");
+        WriteFile(stagedOnly, "next");
+    };
+    plant();
+    WriteFile(cache / "catalogs" / "staged" / "catalog_9.json",
+              R"({"m_Version": "9", "m_Bundles": [{"m_PrimaryKey": "assets_staged_0123456789abcdef.bundle",)"
+              R"( "m_InternalId": "http://127.0.0.1:9/a.bundle", "m_Size": 4, "m_Hash": ")" +
+                  std::string(64, '0') + R"(", "m_Dependencies": []}], "m_Entries": []})");
+    EXPECT_EQ(OfflineStart(), "v2");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_EQ(ReadFile(elsewhere), "not the cache's");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "mine");
+    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_TRUE(fs::exists(stagedOnly));
+    for (const fs::path& path : current) EXPECT_TRUE(fs::exists(path)) << path;
+
+    // A kept catalog that cannot be read: nothing is removed.
+    fs::remove(elsewhere);
+    plant();
+    WriteFile(cache / "catalogs" / "catalog_broken.json", "{");
+    EXPECT_EQ(OfflineStart(), "v2");
+    EXPECT_TRUE(fs::exists(old));
+}
+
 TEST_F(ServedUpdate, ACutDownloadResumesWithARangeOnlyWhileTheServerHasTheSameFile) {
     const std::string& bytes = v2.files.at("Assets/Res/Big/big.bytes");
     WriteFile(site / "big.bin", bytes);
@@ -255,8 +299,8 @@ TEST_F(ServedUpdate, AProcessKilledAtAnyStepOfAnUpdateStartsOfflineWithOneWholeV
     const fs::path report = sandbox.root() / "report";
     std::vector<std::string> steps;
     bool resumedWithRange = false;
-    // A cut download of an older update: the commit, or the start that
-    // finishes it, removes it.
+    // A cut download of an older update: nothing will resume it, so the
+    // next start removes it, committed or not.
     const fs::path orphan = cache / "bundles" / "assets_old_0123456789abcdef.bundle.partial";
     for (int k = 1;; ++k) {
         fs::remove_all(cache);
@@ -277,7 +321,7 @@ TEST_F(ServedUpdate, AProcessKilledAtAnyStepOfAnUpdateStartsOfflineWithOneWholeV
         steps.push_back(step);
         const bool committed = std::find(steps.begin(), steps.end(), "commit journal") != steps.end();
         EXPECT_EQ(OfflineStart(), committed ? "v2" : "v1") << "killed after \"" << step << "\"";
-        EXPECT_EQ(fs::exists(orphan), !committed) << "killed after \"" << step << "\"";
+        EXPECT_FALSE(fs::exists(orphan)) << "killed after \"" << step << "\"";
 
         // Online again, the update goes on from what it had and completes.
         const std::string before = nginx->AccessLog();
