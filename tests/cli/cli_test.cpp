@@ -2,15 +2,13 @@
 // `zeb new`, the runtime's vandu.lua for games that omit it, game.json.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/system/FileRead.h"
+#include "support/ShellCommand.h"
 #include "support/TestEnvironment.h"
 #include "zeb/Version.h"
 
@@ -18,15 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = zebtest::CommandResult;
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string ReadText(const std::string& file) {
+    return engine::ReadWholeFile(file).value_or("");
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
@@ -44,10 +37,7 @@ class Cli : public ::testing::Test {
     // program and arguments are passed through the shell unquoted: tests
     // use plain words only.
     Result Run(const std::string& program, const std::string& args) {
-        const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-        std::string command = program + " " + args + " >" + out + " 2>" + err + " </dev/null";
-        int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+        return zebtest::RunShell(program + " " + args, dir, zebtest::Stderr::Apart);
     }
     Result Zeb(const std::string& args) { return Run(ZEB_CLI_PATH, args); }
     Result RunGame(const std::string& game) {

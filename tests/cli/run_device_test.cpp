@@ -4,26 +4,19 @@
 // answers file dialogs.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/system/FileRead.h"
+#include "support/ShellCommand.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = zebtest::CommandResult;
 
 class RunDevice : public ::testing::Test {
   protected:
@@ -38,12 +31,7 @@ class RunDevice : public ::testing::Test {
     }
     // Arguments go through the shell: tests quote JSON themselves.
     Result Zeb(const std::string& args) {
-        const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-        std::string command =
-            std::string(ZEB_CLI_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-        int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, engine::ReadWholeFile(out).value_or(""),
-                engine::ReadWholeFile(err).value_or("")};
+        return zebtest::RunShell(std::string(ZEB_CLI_PATH) + " " + args, dir, zebtest::Stderr::Apart);
     }
     Result RunGame(const std::string& options) {
         return Zeb("run " + game + " --data-dir " + dir + "/data --fps 10 " + options);

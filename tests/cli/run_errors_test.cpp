@@ -4,29 +4,24 @@
 // console stays quiet unless asked.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/system/FileRead.h"
+#include "support/ShellCommand.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;       // exit code, or -1 when killed by a signal
-    int signal = 0;      // the signal that ended it
-    std::string output;  // stdout and stderr
-};
+using Result = zebtest::CommandResult;
 
 std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return engine::ReadWholeFile(file.string()).value_or("");
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -38,17 +33,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // Runs zeb with the arguments; `timeout` keeps a run that never ends from
 // hanging the suite (it would exit 124).
 Result Zeb(const fs::path& dir, const std::string& args, const std::string& env = "") {
-    fs::path out = dir / "out.txt";
-    std::string command =
-        env + " timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args + " > " + out.string() + " 2>&1";
-    int status = std::system(command.c_str());
-    Result r;
-    r.output = Read(out);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-    if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-    // The shell reports a child's death by a signal as 128 + signal.
-    if (r.code > 128 && r.code < 160) r.signal = r.code - 128;
-    return r;
+    return zebtest::RunShell(env + " timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args, dir.string());
 }
 
 // A game folder with the given Main.lua; the bootstrap is the one zeb ships.
@@ -87,13 +72,13 @@ TEST(RunErrors, EachUncaughtErrorIsPrintedOnceWithItsTracebackAndFailsTheRun) {
         SCOPED_TRACE(c.kind);
         fs::path game = Game(dir, c.main);
         Result r = Zeb(dir, game.string() + " --frames 10" + Common(dir));
-        EXPECT_EQ(r.code, 1) << r.output;
-        EXPECT_NE(r.output.find(c.where), std::string::npos) << r.output;
-        EXPECT_EQ(Count(r.output, "uncatch error"), 1u) << "printed once:\n" << r.output;
-        EXPECT_EQ(r.output.find("zeb(+0x"), std::string::npos) << "no raw native addresses:\n" << r.output;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find(c.where), std::string::npos) << r.out;
+        EXPECT_EQ(Count(r.out, "uncatch error"), 1u) << "printed once:\n" << r.out;
+        EXPECT_EQ(r.out.find("zeb(+0x"), std::string::npos) << "no raw native addresses:\n" << r.out;
         bool inCallback = std::string(c.kind).find("error in a") == 0;
         if (inCallback) {
-            EXPECT_NE(r.output.find("still running"), std::string::npos) << "the game runs on";
+            EXPECT_NE(r.out.find("still running"), std::string::npos) << "the game runs on";
         }
     }
 }
@@ -120,8 +105,8 @@ TEST(RunErrors, AFailedStartUpEndsTheRunWithOrWithoutAFrameLimit) {
         for (const char* limit : {"", " --frames 50"}) {
             SCOPED_TRACE(std::string(c.what) + limit);
             Result r = Zeb(dir, c.content + limit + Common(dir));
-            EXPECT_EQ(r.code, c.code) << r.output;
-            EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+            EXPECT_EQ(r.code, c.code) << r.out;
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         }
     }
 }
@@ -130,7 +115,7 @@ TEST(RunErrors, AnErrorBeforeAnyLogCallReachesTheLogFile) {
     fs::path dir = zebtest::TempDir("cli/run_errors_logfile");
     fs::path game = Game(dir, "error('first line broke')\n");
     Result r = Zeb(dir, game.string() + Common(dir));
-    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_EQ(r.code, 1) << r.out;
     std::string log = Read(dir / "data" / "Log" / "game.log");
     EXPECT_NE(log.find("uncatch error, msg:Assets/Lua/Main.lua:1: first line broke"), std::string::npos)
         << log;
@@ -143,13 +128,13 @@ TEST(RunErrors, FailFastStopsAtTheFirstError) {
                          "Beat.Update:Add(function()\n  print('frame ' .. Time.frameCount)\n"
                          "  if Time.frameCount >= 3 then error('every frame from 3') end\nend)\n");
     Result runOn = Zeb(dir, game.string() + " --frames 10" + Common(dir));
-    EXPECT_EQ(runOn.code, 1) << runOn.output;
-    EXPECT_EQ(Count(runOn.output, "every frame from 3"), 8u) << runOn.output;
+    EXPECT_EQ(runOn.code, 1) << runOn.out;
+    EXPECT_EQ(Count(runOn.out, "every frame from 3"), 8u) << runOn.out;
 
     Result stop = Zeb(dir, game.string() + " --frames 10 --fail-fast" + Common(dir));
-    EXPECT_EQ(stop.code, 1) << stop.output;
-    EXPECT_EQ(Count(stop.output, "every frame from 3"), 1u) << stop.output;
-    EXPECT_EQ(stop.output.find("frame 4"), std::string::npos) << stop.output;
+    EXPECT_EQ(stop.code, 1) << stop.out;
+    EXPECT_EQ(Count(stop.out, "every frame from 3"), 1u) << stop.out;
+    EXPECT_EQ(stop.out.find("frame 4"), std::string::npos) << stop.out;
 }
 
 TEST(RunErrors, ANativeCrashPrintsTheSymbolizedStackAndTheScriptTraceback) {
@@ -159,20 +144,19 @@ TEST(RunErrors, ANativeCrashPrintsTheSymbolizedStackAndTheScriptTraceback) {
 
     // Under ASan the fault must reach zeb's own handler, not the sanitizer's.
     Result crash = Zeb(dir, args, "ASAN_OPTIONS=handle_segv=0 ZEB_TEST_CRASH_HOOK=null-dereference");
-    EXPECT_EQ(crash.signal, SIGSEGV) << crash.output;
-    EXPECT_NE(crash.output.find("fatal signal SIGSEGV"), std::string::npos) << crash.output;
-    EXPECT_NE(crash.output.find("DereferenceNullForCrashTest() at "), std::string::npos) << crash.output;
-    EXPECT_NE(crash.output.find("src/cli/CrashHook.cpp:"), std::string::npos) << crash.output;
-    EXPECT_NE(crash.output.find("engine::lua::LuaState::PCall"), std::string::npos) << crash.output;
-    auto lua = crash.output.find("Lua stack traceback of the running script:");
-    ASSERT_NE(lua, std::string::npos) << crash.output;
-    EXPECT_NE(crash.output.find("crash.lua:2: in deep", lua), std::string::npos) << crash.output;
+    EXPECT_EQ(crash.signal, SIGSEGV) << crash.out;
+    EXPECT_NE(crash.out.find("fatal signal SIGSEGV"), std::string::npos) << crash.out;
+    EXPECT_NE(crash.out.find("DereferenceNullForCrashTest() at "), std::string::npos) << crash.out;
+    EXPECT_NE(crash.out.find("src/cli/CrashHook.cpp:"), std::string::npos) << crash.out;
+    EXPECT_NE(crash.out.find("engine::lua::LuaState::PCall"), std::string::npos) << crash.out;
+    auto lua = crash.out.find("Lua stack traceback of the running script:");
+    ASSERT_NE(lua, std::string::npos) << crash.out;
+    EXPECT_NE(crash.out.find("crash.lua:2: in deep", lua), std::string::npos) << crash.out;
 
     // Without the test's variable there is no such function: an ordinary script error.
     Result plain = Zeb(dir, args);
-    EXPECT_EQ(plain.code, 1) << plain.output;
-    EXPECT_NE(plain.output.find("attempt to call global '__zeb_test_crash'"), std::string::npos)
-        << plain.output;
+    EXPECT_EQ(plain.code, 1) << plain.out;
+    EXPECT_NE(plain.out.find("attempt to call global '__zeb_test_crash'"), std::string::npos) << plain.out;
 }
 
 TEST(RunErrors, AMissedCallByNameIsAWarningNotACrash) {
@@ -188,10 +172,9 @@ TEST(RunErrors, AMissedCallByNameIsAWarningNotACrash) {
         end)
     )";
     Result r = Zeb(dir, "--frames 30" + Common(dir) + " --exec " + (dir / "miss.lua").string());
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("[Warning] script function 'NoSuch.Fn' does not exist"), std::string::npos)
-        << r.output;
-    EXPECT_EQ(r.output.find("uncatch error"), std::string::npos) << r.output;
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("[Warning] script function 'NoSuch.Fn' does not exist"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("uncatch error"), std::string::npos) << r.out;
 }
 
 TEST(RunErrors, TheConsoleIsQuietUnlessAsked) {
@@ -200,26 +183,26 @@ TEST(RunErrors, TheConsoleIsQuietUnlessAsked) {
                          "local log = ZebFramework.Log.Instance\nlog:info('game says hello')\n"
                          "log:error('game reports a problem')\nprint('plain print')\n");
     Result quiet = Zeb(dir, game.string() + " --frames 3" + Common(dir));
-    EXPECT_EQ(quiet.code, 0) << quiet.output;
-    EXPECT_EQ(quiet.output.find("Manager registered"), std::string::npos) << quiet.output;
-    EXPECT_EQ(quiet.output.find("log file"), std::string::npos) << quiet.output;
+    EXPECT_EQ(quiet.code, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find("Manager registered"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out.find("log file"), std::string::npos) << quiet.out;
     // The framework's own facade records (the native bridge's start) are detail too.
-    EXPECT_EQ(quiet.output.find("reg native manager"), std::string::npos) << quiet.output;
-    EXPECT_NE(quiet.output.find("game says hello"), std::string::npos) << quiet.output;
-    EXPECT_NE(quiet.output.find("plain print"), std::string::npos) << quiet.output;
-    EXPECT_EQ(Count(quiet.output, "game reports a problem"), 1u) << quiet.output;
+    EXPECT_EQ(quiet.out.find("reg native manager"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("game says hello"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("plain print"), std::string::npos) << quiet.out;
+    EXPECT_EQ(Count(quiet.out, "game reports a problem"), 1u) << quiet.out;
 
     Result info = Zeb(dir, game.string() + " --frames 3 --log-level info" + Common(dir));
-    EXPECT_NE(info.output.find("Manager registered: LuaManager"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("reg native manager"), std::string::npos) << info.output;
+    EXPECT_NE(info.out.find("Manager registered: LuaManager"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("reg native manager"), std::string::npos) << info.out;
     std::string where = "data folder " + (dir / "data").string() + ", log file " +
                         (dir / "data" / "Log" / "game.log").string();
-    EXPECT_EQ(Count(info.output, where), 1u) << info.output;
+    EXPECT_EQ(Count(info.out, where), 1u) << info.out;
 
     Result warn = Zeb(dir, game.string() + " --frames 3 --log-level warn" + Common(dir));
-    EXPECT_EQ(warn.output.find("Manager registered"), std::string::npos) << warn.output;
-    EXPECT_EQ(warn.output.find("game says hello"), std::string::npos) << warn.output;
-    EXPECT_EQ(Count(warn.output, "game reports a problem"), 1u) << warn.output;
+    EXPECT_EQ(warn.out.find("Manager registered"), std::string::npos) << warn.out;
+    EXPECT_EQ(warn.out.find("game says hello"), std::string::npos) << warn.out;
+    EXPECT_EQ(Count(warn.out, "game reports a problem"), 1u) << warn.out;
 }
 
 // Main runs before the frame's Beat.Update from a plain folder and after it
@@ -239,8 +222,8 @@ TEST(RunErrors, FrameWaitsFromMainAreTheSameForPlainAndBuiltContent) {
     for (const fs::path& content : {game, built}) {
         SCOPED_TRACE(content.string());
         Result r = Zeb(dir, content.string() + " --frames 30" + Common(dir));
-        EXPECT_EQ(r.code, 0) << r.output;
-        EXPECT_NE(r.output.find("waited 3 frames"), std::string::npos) << r.output;
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("waited 3 frames"), std::string::npos) << r.out;
     }
 }
 
@@ -261,14 +244,14 @@ TEST(RunErrors, AShortRunOfBuiltContentStartsTheGameOrSaysItDidNot) {
     const std::string data = " --data-dir " + (dir / "data").string();
     for (int i = 0; i < 3; ++i) {
         Result r = Zeb(dir, built.string() + " --frames 1 --exec " + (dir / "exec.lua").string() + data);
-        EXPECT_EQ(r.code, 0) << r.output;
-        EXPECT_EQ(Count(r.output, "main ran"), 1u) << r.output;
-        EXPECT_EQ(Count(r.output, "exec ran"), 1u) << r.output;
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(Count(r.out, "main ran"), 1u) << r.out;
+        EXPECT_EQ(Count(r.out, "exec ran"), 1u) << r.out;
     }
     Result none =
         Zeb(dir, built.string() + " --frames 0 --fps 30 --exec " + (dir / "exec.lua").string() + data);
-    EXPECT_EQ(none.code, 1) << none.output;
-    EXPECT_NE(none.output.find("the run ended before the game started (\"Main\" did not run, nor --exec)"),
+    EXPECT_EQ(none.code, 1) << none.out;
+    EXPECT_NE(none.out.find("the run ended before the game started (\"Main\" did not run, nor --exec)"),
               std::string::npos)
-        << none.output;
+        << none.out;
 }

@@ -3,24 +3,18 @@
 // with exit code 2 and a message naming the option.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/ShellCommand.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string output;
-};
+using Result = zebtest::CommandResult;
 
 // A game whose Main.lua prints the screen and its safe area, run one frame.
 Result RunWith(const std::string& args) {
@@ -30,16 +24,9 @@ Result RunWith(const std::string& args) {
     std::ofstream(lua / "Main.lua") << "local s = Screen.safeArea\n"
                                        "print(string.format('SCREEN %dx%d SAFE %g %g %g %g', Screen.width, "
                                        "Screen.height, s.x, s.y, s.width, s.height))\n";
-    fs::path out = dir / "out.txt";
-    std::string command = "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + (dir / "game").string() +
-                          " --frames 1 --data-dir " + (dir / "data").string() + " " + args + " > " +
-                          out.string() + " 2>&1 </dev/null";
-    int status = std::system(command.c_str());
-    std::ifstream in(out, std::ios::binary);
-    Result r;
-    r.output.assign(std::istreambuf_iterator<char>(in), {});
-    if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-    return r;
+    return zebtest::RunShell("timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + (dir / "game").string() +
+                                 " --frames 1 --data-dir " + (dir / "data").string() + " " + args,
+                             dir);
 }
 
 TEST(RunScreen, SafeAreaInsetsAndProfilesReachTheScripts) {
@@ -53,8 +40,8 @@ TEST(RunScreen, SafeAreaInsetsAndProfilesReachTheScripts) {
     };
     for (const auto& c : cases) {
         Result r = RunWith(c.args);
-        EXPECT_EQ(r.code, 0) << c.args << "\n" << r.output;
-        EXPECT_NE(r.output.find(c.shown), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.code, 0) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.args << "\n" << r.out;
     }
 }
 
@@ -72,10 +59,10 @@ TEST(RunScreen, BadSafeAreasExitTwoWithTheReason) {
     };
     for (const auto& c : cases) {
         Result r = RunWith("--safe-area '" + c.value + "'");
-        EXPECT_EQ(r.code, 2) << c.value << "\n" << r.output;
-        EXPECT_NE(r.output.find("zeb run: --safe-area: " + c.reason), std::string::npos) << c.value << "\n"
-                                                                                         << r.output;
-        EXPECT_EQ(r.output.find("SCREEN"), std::string::npos) << "the game never started: " << r.output;
+        EXPECT_EQ(r.code, 2) << c.value << "\n" << r.out;
+        EXPECT_NE(r.out.find("zeb run: --safe-area: " + c.reason), std::string::npos) << c.value << "\n"
+                                                                                      << r.out;
+        EXPECT_EQ(r.out.find("SCREEN"), std::string::npos) << "the game never started: " << r.out;
     }
 }
 

@@ -2,15 +2,13 @@
 // capture written as PNGs of the screen's size, and bad options refused.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/render/Texture.h"
 #include "platform/system/FileRead.h"
+#include "support/ShellCommand.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -19,12 +17,11 @@ namespace fs = std::filesystem;
 
 int Zeb(const fs::path& dir, const std::string& args, std::string* output = nullptr,
         const std::string& env = "") {
-    fs::path out = dir / "out.txt";
-    std::string command = env + "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args +
-                          " --fps 30 --data-dir " + (dir / "data").string() + " > " + out.string() + " 2>&1";
-    int status = std::system(command.c_str());
-    if (output) *output = engine::ReadWholeFile(out.string()).value_or("");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto r = zebtest::RunShell(env + "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args +
+                                   " --fps 30 --data-dir " + (dir / "data").string(),
+                               dir.string());
+    if (output) *output = std::move(r.out);
+    return r.code;
 }
 
 // A game whose camera clears to pure red and which captures its first frame.
