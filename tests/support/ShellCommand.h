@@ -17,6 +17,7 @@ enum class Stderr { Merged, Apart };
 
 // `command` runs with its output in files under `scratch` (a folder of the
 // test's own). The caller adds `timeout N` where a run might never end.
-CommandResult RunShell(const std::string& command, const std::string& scratch, Stderr stderrMode = Stderr::Merged);
+CommandResult RunShell(const std::string& command, const std::string& scratch,
+                       Stderr stderrMode = Stderr::Merged);
 
 }  // namespace zebtest

@@ -133,6 +133,7 @@ void Image::PopulateMesh(std::vector<UIVertex>& out) const {
     Rect r = DrawingRect();
     if (type == Type::Sliced && sprite && sprite->border() != Vector4(0)) return Sliced(out, r);
     if (type == Type::Filled) return Filled(out, r);
+    if (type == Type::Tiled && sprite) return Tiled(out);
     Vector2 uvMin, uvMax;
     SpriteUV(sprite.get(), uvMin, uvMax);
     AddQuad(out, {r.xMin(), r.yMin()}, {r.xMax(), r.yMax()}, uvMin, uvMax, color);
@@ -215,6 +216,38 @@ void Image::Filled(std::vector<UIVertex>& out, const Rect& r) const {
         Vector2 a = onRect(start + dir * total * i / steps),
                 b = onRect(start + dir * total * (i + 1) / steps);
         for (Vector2 p : {centre, a, b}) out.push_back({Vector3(p, 0), color, uvOf(p)});
+    }
+}
+
+// One quad per repeat of each tiled part, the last ones cut (and their UVs
+// with them), so the mesh is what the renderer draws. A rectangle that would
+// need more quads than a mesh holds gets one stretched quad per part.
+void Image::Tiled(std::vector<UIVertex>& out) const {
+    constexpr double kMaxQuads = 65000 / 4;
+    const std::vector<TilePart> parts = TiledParts();
+    const Texture2D* texture = sprite->texture();
+    const Rect sr = sprite->rect();
+    const Vector2 size = texture && texture->width() > 0 && texture->height() > 0
+                             ? Vector2(texture->width(), texture->height())
+                             : Vector2(std::max(sr.xMax(), 1.0f), std::max(sr.yMax(), 1.0f));
+    double quads = 0;
+    for (const TilePart& p : parts)
+        quads += std::ceil(p.area.width / p.tile.x) * std::ceil(p.area.height / p.tile.y);
+    for (const TilePart& p : parts) {
+        const Vector2 tile = quads > kMaxQuads ? Vector2(p.area.width, p.area.height) : p.tile;
+        const int nx = static_cast<int>(std::ceil(p.area.width / tile.x));
+        const int ny = static_cast<int>(std::ceil(p.area.height / tile.y));
+        for (int j = 0; j < ny; ++j) {
+            const float fy = std::min(1.0f, (p.area.height - j * tile.y) / tile.y);
+            for (int i = 0; i < nx; ++i) {
+                const float fx = std::min(1.0f, (p.area.width - i * tile.x) / tile.x);
+                const Vector2 min(p.area.x + i * tile.x, p.area.y + j * tile.y);
+                const Vector2 uvMin = Vector2(p.source.x, p.source.y) / size;
+                const Vector2 uvMax =
+                    Vector2(p.source.x + p.source.width * fx, p.source.y + p.source.height * fy) / size;
+                AddQuad(out, min, min + Vector2(tile.x * fx, tile.y * fy), uvMin, uvMax, color);
+            }
+        }
     }
 }
 

@@ -138,6 +138,7 @@ class Image : public Graphic, public ICanvasRaycastFilter {
     mutable bool reportedUnreadable_ = false;
     void Sliced(std::vector<UIVertex>& out, const Rect& r) const;
     void Filled(std::vector<UIVertex>& out, const Rect& r) const;
+    void Tiled(std::vector<UIVertex>& out) const;
 };
 
 class RawImage : public Graphic {

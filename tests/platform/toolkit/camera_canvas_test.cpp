@@ -205,6 +205,48 @@ TEST_F(AlphaHitTest, SlicedAndTiledFollowTheDrawing) {
     EXPECT_EQ(Top({105.5f, 105.5f}), behind->gameObject()) << "a tile's clear middle";
 }
 
+// A tiled image's mesh repeats the tiles the renderer draws: every quad's
+// texture coordinates are the sprite pixels the hit test finds there, and the
+// quads cover the rectangle (less the centre without fillCenter) once.
+TEST_F(AlphaHitTest, ATiledMeshIsWhatIsDrawnAndHit) {
+    image->type = Image::Type::Tiled;
+    image->rectTransform()->set_sizeDelta({41.5f, 39});  // the last tiles cut
+    struct Case {
+        Vector4 border;
+        bool fillCenter;
+        float coveredArea;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, true, 41.5f * 39},
+        {{1, 1, 1, 1}, true, 41.5f * 39},
+        {{1, 1, 1, 1}, false, 41.5f * 39 - 39.5f * 37},
+        {{1, 0, 2, 0}, true, 41.5f * 39},
+    };
+    for (const Case& c : cases) {
+        sprite->set_border(c.border);
+        image->fillCenter = c.fillCenter;
+        const auto mesh = image->GetMesh();
+        ASSERT_EQ(mesh.size() % 6, 0u);
+        float area = 0;
+        for (std::size_t q = 0; q < mesh.size(); q += 6) {
+            const UIVertex& lo = mesh[q];
+            const UIVertex& hi = mesh[q + 2];
+            area += (hi.position.x - lo.position.x) * (hi.position.y - lo.position.y);
+            const Vector2 centre = (Vector2(lo.position) + Vector2(hi.position)) * 0.5f;
+            const Vector2 uv = (lo.uv0 + hi.uv0) * 0.5f * 4.0f;  // the texture is 4 x 4
+            const auto pixel = image->SpritePixelAt(centre);
+            ASSERT_TRUE(pixel) << "a quad where nothing is drawn";
+            EXPECT_NEAR(uv.x, pixel->x, 1e-3f) << "quad " << q / 6;
+            EXPECT_NEAR(uv.y, pixel->y, 1e-3f) << "quad " << q / 6;
+        }
+        EXPECT_NEAR(area, c.coveredArea, 1.0f);
+    }
+    // Far more tiles than a mesh holds: one stretched quad per part.
+    sprite->set_border({0, 0, 0, 0});
+    image->rectTransform()->set_sizeDelta({4000, 4000});
+    EXPECT_EQ(image->GetMesh().size(), 6u);
+}
+
 TEST_F(AlphaHitTest, ATextureWithoutPixelsIsHitEverywhereWithOneError) {
     Texture2D empty(0, 0, "gpu-only");
     Sprite s(&empty, Rect{0, 0, 4, 4}, Vector2(0.5f));
