@@ -29,10 +29,17 @@ class OpenQueue {
     // Most pushes land in the lowest bucket or just below it: those stay
     // inline, the rest (a search further up the list) do not.
     [[gnu::always_inline]] void Push(float f, int32_t id) {
-        if (!buckets_.empty()) {
-            Bucket& lowest = buckets_.back();
+        const size_t n = buckets_.size();
+        if (n != 0) {
+            Bucket& lowest = buckets_[n - 1];
             if (lowest.f == f) return Append(lowest, id);
-            if (!(lowest.f > f)) return PushAbove(f, id);
+            if (!(lowest.f > f)) {
+                // The next two buckets up take most of the rest (8-connected moves on
+                // an open grid land one and two above the lowest).
+                if (n >= 2 && buckets_[n - 2].f == f) return Append(buckets_[n - 2], id);
+                if (n >= 3 && buckets_[n - 3].f == f) return Append(buckets_[n - 3], id);
+                return PushAbove(f, id);
+            }
         }
         buckets_.push_back(Bucket{f, id, id});
     }
