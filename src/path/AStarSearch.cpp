@@ -243,7 +243,7 @@ void AStarSearch::Expand(int32_t id) {
 // the grid's x-y edge. What Consider does, with the state in locals: the
 // stores into records and nodes could otherwise alias this search's members,
 // which the compiler would then read again after each successor.
-void AStarSearch::ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell) {
+inline void AStarSearch::ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell) {
     const int64_t w = width_, plane = int64_t{width_} * height_;
     const int64_t cell = n.x + w * n.y + plane * n.z;
     const int32_t* const here = map_->Cells().data() + cell;

@@ -108,7 +108,7 @@ class AStarSearch {
     [[gnu::always_inline]] inline SearchState Step();
     SearchState Run();  // steps until the search ends
     void Expand(int32_t id);
-    void ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell);
+    [[gnu::always_inline]] inline void ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell);
     [[gnu::always_inline]] inline void MakeRoom();  // for the successors of one expansion
     [[gnu::noinline]] void Grow(int32_t most);
     [[gnu::always_inline]] inline void Consider(SearchCells::Record& record, int32_t parentId, float g,
