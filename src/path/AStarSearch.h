@@ -83,6 +83,7 @@ class AStarSearch {
         int32_t x, y, z;
         int32_t prev;  // id of the node it was reached from, -1 for the start
         float g;
+        int32_t cell;  // x + width * (y + height * z) on a flat grid (SearchCells::Flat()), else -1
     };
 
     // The scratch of a running search. Finished searches hand it to a small
