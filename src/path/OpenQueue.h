@@ -68,6 +68,12 @@ class OpenQueue {
 
     [[gnu::noinline]] void PushAbove(float f, int32_t id) {
         const size_t n = buckets_.size();
+        if (n >= 2 && buckets_[n - 2].f > f) {  // a new bucket just above the lowest: no shifting
+            const Bucket lowest = buckets_[n - 1];
+            buckets_[n - 1] = Bucket{f, id, id};
+            buckets_.push_back(lowest);
+            return;
+        }
         for (size_t k = 2; k <= std::min<size_t>(n, 4); ++k) {
             Bucket& b = buckets_[n - k];
             if (b.f == f) return Append(b, id);
