@@ -228,7 +228,9 @@ bool IsPlainInteger(std::string_view token) {
 }  // namespace
 
 ReplyDecoder::ReplyDecoder(GzipInflater::Engine engine) : impl_(std::make_unique<Impl>(engine)) {
-    if (impl_->parser.allocate(4096, engine::kMaxJsonDepth) != simdjson::SUCCESS)
+    // A flat reply nests two levels; anything deeper goes to the full parser.
+    if (impl_->parser.allocate(4096, engine::kMaxJsonDepth) != simdjson::SUCCESS ||
+        impl_->flatParser.allocate(4096, 2) != simdjson::SUCCESS)
         throw std::runtime_error("cannot allocate the JSON parser");
 }
 ReplyDecoder::~ReplyDecoder() = default;
