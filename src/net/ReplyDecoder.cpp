@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include <cstring>
 #include <stdexcept>
 #if defined(__SSE2__)
 #include <immintrin.h>
