@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZEB_BASE64_AVX512 1
+#endif
 
 namespace ZebFramework::Base64 {
 namespace {
@@ -71,11 +75,54 @@ std::size_t DecodeCareful(std::string_view text, char* out, std::size_t written)
     return written;
 }
 
+#if defined(ZEB_BASE64_AVX512)
+// The sextet of each ASCII character, 0x80 for the rest.
+struct Ascii {
+    alignas(64) std::int8_t value[128];
+    constexpr Ascii() : value{} {
+        for (auto& v : value) v = static_cast<std::int8_t>(0x80);
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    }
+};
+constexpr Ascii kAscii;
+
+// 64 characters at a time: two table permutes, two multiply-adds that pack
+// each quad's sextets into 24 bits, one permute that lays the bytes out.
+// Stops before the first block holding anything but the alphabet (blanks,
+// padding, bad bytes), and before the last 4 characters, for the careful path.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] std::size_t DecodeAvx512(const unsigned char* in,
+                                                                        std::size_t n, char* out,
+                                                                        std::size_t& written) {
+    const __m512i low = _mm512_load_si512(kAscii.value), high = _mm512_load_si512(kAscii.value + 64);
+    alignas(64) std::int8_t order[64] = {};
+    for (int j = 0; j < 48; ++j) order[j] = static_cast<std::int8_t>(j / 3 * 4 + 2 - j % 3);
+    const __m512i layout = _mm512_load_si512(order);
+    std::size_t i = 0;
+    while (i + 68 <= n) {
+        const __m512i text = _mm512_loadu_si512(in + i);
+        const __m512i sextets = _mm512_permutex2var_epi8(low, text, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(sextets, text)) != 0) break;
+        const __m512i pairs = _mm512_maddubs_epi16(sextets, _mm512_set1_epi32(0x01400140));
+        const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        _mm512_mask_storeu_epi8(out + written, 0x0000FFFFFFFFFFFFull,
+                                _mm512_maskz_permutexvar_epi8(~0ull, layout, quads));
+        written += 48;
+        i += 64;
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 std::size_t Decode(std::string_view text, char* out) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t n = text.size(), i = 0, written = 0;
+#if defined(ZEB_BASE64_AVX512)
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    if (avx512) i = DecodeAvx512(in, n, out, written);
+#endif
     // Whole quads without blanks or padding; the last quad may hold padding,
     // so it is left to the careful path.
     while (i + 8 <= n) {

@@ -66,7 +66,11 @@ std::size_t GzipInflater::Inflate(std::string_view gzip, std::string& out, std::
 // the limit: the output never holds more than `limit` bytes.
 std::size_t GzipInflater::InflateWhole(std::string_view gzip, std::string& out, std::size_t padding,
                                        std::string& error, std::size_t limit) {
-    std::size_t room = std::min(SizeHint(gzip), limit);
+    // libdeflate's fast loop stops about 300 bytes short of the output's end
+    // and finishes byte by byte: room past the announced size keeps it fast
+    // to the last byte (a few percent of a 4 KB body).
+    constexpr std::size_t kFastLoopRoom = 512;
+    std::size_t room = std::min(SizeHint(gzip) + kFastLoopRoom, limit);
     if (out.size() < room + padding) out.resize(room + padding);
     std::size_t written = 0;
     const char* in = gzip.data();

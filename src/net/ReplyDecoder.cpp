@@ -3,6 +3,9 @@
 #include <simdjson.h>
 
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "core/TextFormat.h"
 #include "net/Base64.h"
@@ -18,9 +21,11 @@ struct ReplyDecoder::Impl {
     explicit Impl(GzipInflater::Engine engine) : inflater(engine) {}
     // Minifying an error or result member recurses once per level.
     simdjson::dom::parser parser;
+    simdjson::ondemand::parser flatParser;  // the common flat reply, see ParseFlat
     GzipInflater inflater;
     std::string compressed;  // Base64-decoded body (raw storage, never shrinks)
     std::string json;        // inflated or copied body, with padding behind it
+    std::string text;        // an unescaped string member (raw storage, never shrinks)
 };
 
 namespace {
@@ -55,10 +60,176 @@ void Assign(std::optional<std::string>& slot, simdjson::dom::element value) {
     }
 }
 
+// The one-character escapes by the character after the backslash; 0 for
+// the rest (\u and bad ones), which the full parser handles.
+struct EscapeTable {
+    char to[256] = {};
+    constexpr EscapeTable() {
+        to[static_cast<unsigned char>('"')] = '"';
+        to[static_cast<unsigned char>('\\')] = '\\';
+        to[static_cast<unsigned char>('/')] = '/';
+        to['b'] = '\b';
+        to['f'] = '\f';
+        to['n'] = '\n';
+        to['r'] = '\r';
+        to['t'] = '\t';
+    }
+};
+constexpr EscapeTable kEscapes;
+constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
+
+// Unescaping a JSON string whose text starts at `in` (just past its opening
+// quote) into `out`, up to its closing quote: the count written, or
+// kNotPlain when it holds a \u or a bad escape. The parser's first stage has
+// found the closing quote and checked the bytes. Reads up to 64 bytes past
+// the closing quote and writes up to 80 past the text's end (the body's
+// padding and `out`'s room). Replies carry escaped JSON, an escape every few
+// bytes, so each 64-byte block is classified once: with AVX-512 a block of
+// one-character escapes that stand for themselves (\" \\ \/) is one
+// compress; otherwise its escapes are handled one by one from its masks,
+// with no reload per escape.
+#if defined(__SSE2__)
+void Copy16(char* out, const char* in) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+}
+
+// Copies n bytes in 16-byte pieces (up to 15 more are written).
+void CopyPieces(char* out, const char* in, unsigned n) {
+    Copy16(out, in);
+    for (unsigned k = 16; k < n; k += 16) Copy16(out + k, in + k);
+}
+
+std::uint64_t Mask64(const char* in, __m128i c) {
+    std::uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))))
+             << (16 * k);
+    }
+    return m;
+}
+
+enum class Block { kMore, kDone, kNotPlain };
+
+// One 64-byte block, escape by escape; `in` moves past it (65 bytes when
+// its last byte starts an escape).
+Block UnescapeBlock(const char*& in, char*& out) {
+    const std::uint64_t quotes = Mask64(in, _mm_set1_epi8('"'));
+    std::uint64_t special = quotes | Mask64(in, _mm_set1_epi8('\\'));
+    unsigned from = 0;  // the block's first byte not yet written
+    while (special != 0) {
+        const auto at = static_cast<unsigned>(__builtin_ctzll(special));
+        if (at > from) CopyPieces(out, in + from, at - from);
+        out += at - from;
+        if (quotes >> at & 1) return Block::kDone;
+        const char c = kEscapes.to[static_cast<unsigned char>(in[at + 1])];
+        if (c == 0) return Block::kNotPlain;
+        *out++ = c;
+        from = at + 2;
+        special &= ~((std::uint64_t{4} << at) - 1);  // the escaped character is no special
+    }
+    if (from < 64) {
+        CopyPieces(out, in + from, 64 - from);
+        out += 64 - from;
+        from = 64;
+    }
+    in += from;
+    return Block::kMore;
+}
+
+std::size_t UnescapeBlocks(const char* in, char* out) {
+    char* const start = out;
+    for (;;) {
+        const Block b = UnescapeBlock(in, out);
+        if (b == Block::kDone) return static_cast<std::size_t>(out - start);
+        if (b == Block::kNotPlain) return kNotPlain;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEB_UNESCAPE_AVX512 1
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] std::size_t UnescapeAvx512(const char* in, char* out) {
+    char* const start = out;
+    const __m512i quote = _mm512_set1_epi8('"'), backslash = _mm512_set1_epi8('\\'),
+                  slash = _mm512_set1_epi8('/');
+    std::uint64_t carry = 0;  // 1: in[0] is escaped by the last byte before it
+    for (;;) {
+        const __m512i v = _mm512_loadu_si512(in);
+        const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, quote);
+        const std::uint64_t slashes = _mm512_cmpeq_epi8_mask(v, backslash);
+        const std::uint64_t starts = slashes & ~carry;  // backslashes that start an escape
+        const std::uint64_t escaped = starts << 1 | carry;
+        const std::uint64_t selfs = quotes | slashes | _mm512_cmpeq_epi8_mask(v, slash);
+        if ((starts & starts << 1) == 0 && (escaped & ~selfs) == 0) {
+            const std::uint64_t ends = quotes & ~escaped;
+            std::uint64_t keep = ~starts;
+            if (ends != 0) keep &= (ends & (0 - ends)) - 1;  // the bytes before the closing quote
+            _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, v));
+            out += __builtin_popcountll(keep);
+            if (ends != 0) return static_cast<std::size_t>(out - start);
+            carry = starts >> 63;
+            in += 64;
+            continue;
+        }
+        // Two backslashes in a row, or another escape: one at a time.
+        if (carry != 0) {
+            const char c = kEscapes.to[static_cast<unsigned char>(*in++)];
+            if (c == 0) return kNotPlain;
+            *out++ = c;
+            carry = 0;
+        }
+        const Block b = UnescapeBlock(in, out);
+        if (b == Block::kDone) return static_cast<std::size_t>(out - start);
+        if (b == Block::kNotPlain) return kNotPlain;
+    }
+}
+#endif
+#endif
+
+std::size_t UnescapePlain(const char* in, char* out) {
+#if defined(ZEB_UNESCAPE_AVX512)
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    if (avx512) return UnescapeAvx512(in, out);
+#endif
+#if defined(__SSE2__)
+    return UnescapeBlocks(in, out);
+#else
+    char* const start = out;
+    for (;;) {
+        const char c = *in++;
+        if (c == '"') return static_cast<std::size_t>(out - start);
+        if (c != '\\') {
+            *out++ = c;
+            continue;
+        }
+        const char e = kEscapes.to[static_cast<unsigned char>(*in++)];
+        if (e == 0) return kNotPlain;
+        *out++ = e;
+    }
+#endif
+}
+
+bool IsJsonBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// An integer as the full parser writes it back: digits alone, no leading
+// zero, no "-0", short enough for int64.
+bool IsPlainInteger(std::string_view token) {
+    while (!token.empty() && IsJsonBlank(token.back())) token.remove_suffix(1);
+    if (!token.empty() && token.front() == '-') token.remove_prefix(1);
+    if (token.empty() || token.size() > 18 || token.front() == '0') return token == "0";
+    for (char c : token)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 ReplyDecoder::ReplyDecoder(GzipInflater::Engine engine) : impl_(std::make_unique<Impl>(engine)) {
-    if (impl_->parser.allocate(4096, engine::kMaxJsonDepth) != simdjson::SUCCESS)
+    // A flat reply nests two levels; anything deeper goes to the full parser.
+    if (impl_->parser.allocate(4096, engine::kMaxJsonDepth) != simdjson::SUCCESS ||
+        impl_->flatParser.allocate(4096, 2) != simdjson::SUCCESS)
         throw std::runtime_error("cannot allocate the JSON parser");
 }
 ReplyDecoder::~ReplyDecoder() = default;
@@ -166,8 +337,63 @@ bool ReplyDecoder::DecodeBody(std::string_view body, std::size_t readable, const
     return ParseJson(json.data(), size, msg, error);
 }
 
+// Replies are nearly always one flat object of strings, integers and nulls.
+// Those are read by the on-demand parser: its first stage checks the bytes
+// and the strings' bounds as the full parser's does, every member is then
+// read (so every token is checked) and the strings are unescaped once,
+// straight into the reply. Anything else (another shape, a \u escape, an
+// error of any kind) answers false and goes to the full parser, which gives
+// the same replies and the same errors as before.
+bool ReplyDecoder::ParseFlat(const char* json, std::size_t size, std::optional<ResponseMsg>& msg) {
+    using namespace simdjson;
+    if (size > kFlatMax) return false;  // the second parser stays small
+    std::string& text = impl_->text;
+    if (text.size() < size + 2 * kPadding) text.resize(size + 2 * kPadding);
+    ondemand::document doc;
+    ondemand::object object;
+    if (impl_->flatParser.iterate(padded_string_view(json, size, size + kPadding)).get(doc) != SUCCESS ||
+        doc.get_object().get(object) != SUCCESS)
+        return false;
+    ResponseMsg reply;
+    for (auto member : object) {
+        ondemand::field field;
+        std::string_view key;
+        if (std::move(member).get(field) != SUCCESS || field.unescaped_key().get(key) != SUCCESS)
+            return false;
+        std::optional<std::string>* slot = key == "id"       ? &reply.id
+                                           : key == "error"  ? &reply.error
+                                           : key == "result" ? &reply.result
+                                                             : nullptr;
+        ondemand::value value = field.value();
+        ondemand::json_type type;
+        if (value.type().get(type) != SUCCESS) return false;
+        if (type == ondemand::json_type::string) {
+            ondemand::raw_json_string raw;
+            if (value.get_raw_json_string().get(raw) != SUCCESS) return false;
+            const std::size_t n = UnescapePlain(raw.raw(), text.data());
+            if (n == kNotPlain) return false;
+            if (slot) slot->emplace(text.data(), n);
+        } else if (type == ondemand::json_type::null) {
+            bool null = false;
+            if (value.is_null().get(null) != SUCCESS || !null) return false;
+            if (slot) slot->reset();
+        } else if (type == ondemand::json_type::number && slot) {
+            std::int64_t number = 0;
+            if (!IsPlainInteger(value.raw_json_token()) || value.get_int64().get(number) != SUCCESS)
+                return false;
+            *slot = std::to_string(number);
+        } else {
+            return false;  // objects, arrays, booleans, other numbers
+        }
+    }
+    if (doc.current_location().error() != OUT_OF_BOUNDS) return false;  // trailing tokens
+    msg.emplace(std::move(reply));
+    return true;
+}
+
 bool ReplyDecoder::ParseJson(const char* json, std::size_t size, std::optional<ResponseMsg>& msg,
                              std::string& error) {
+    if (ParseFlat(json, size, msg)) return true;
     simdjson::dom::element root;
     simdjson::error_code rc = impl_->parser.parse(json, size, false).get(root);
     std::string sanitized;

@@ -88,6 +88,8 @@ class ReplyDecoder {
     Cut CutFrame(std::string_view text, const Settings& settings, std::string_view& body,
                  std::size_t& frameBytes, std::string& error) const;
     bool ParseJson(const char* json, std::size_t size, std::optional<ResponseMsg>& msg, std::string& error);
+    static constexpr std::size_t kFlatMax = 1u << 20;  // larger bodies go to the full parser alone
+    bool ParseFlat(const char* json, std::size_t size, std::optional<ResponseMsg>& msg);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

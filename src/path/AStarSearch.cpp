@@ -103,7 +103,15 @@ void AStarSearch::Arm(std::shared_ptr<const Grid3di> map, const Vec3di& start, c
     work_.cells.Reset(width_, height_, depth_);
     const float h = Pathwright::ManhattanDistance(start, goal);
     MakeRoom();
-    work_.nodes[0] = Node{start.x, start.y, start.z, -1, 0.0f};
+    const bool flatStart = work_.cells.Flat() && !startOutside_;
+    work_.nodes[0] = Node{
+        start.x,
+        start.y,
+        start.z,
+        -1,
+        0.0f,
+        flatStart ? static_cast<int32_t>(start.x + int64_t{width_} * (start.y + int64_t{height_} * start.z))
+                  : -1};
     work_.nodeCount = 1;
     work_.open.Push(h, 0);
     RecordOf(0) = SearchCells::Record{0.0f, 1};
@@ -162,6 +170,7 @@ inline SearchCells::Record& AStarSearch::RecordOf(int32_t id) {
     // Only the start can lie outside the grid: every other node was a passable cell.
     if (id == 0 && startOutside_) return outsideStart_;
     const Node& n = work_.nodes[static_cast<size_t>(id)];
+    if (n.cell >= 0) return work_.cells.AtIndex(n.cell);
     return work_.cells.At(n.x, n.y, n.z);
 }
 
@@ -185,7 +194,9 @@ inline void AStarSearch::Consider(SearchCells::Record& record, int32_t parentId,
     if (record.node <= SearchCells::kUnseen) ++openCount_;
     const int32_t id = work_.nodeCount++;  // MakeRoom made room
     const Vec3di pos(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
-    work_.nodes[static_cast<size_t>(id)] = Node{pos.x, pos.y, pos.z, parentId, g};
+    const int32_t cell =
+        work_.cells.Flat() ? static_cast<int32_t>(x + int64_t{width_} * (y + int64_t{height_} * z)) : -1;
+    work_.nodes[static_cast<size_t>(id)] = Node{pos.x, pos.y, pos.z, parentId, g, cell};
     record = SearchCells::Record{g, id + 1};
     work_.open.Push(g + Pathwright::ManhattanDistance(pos, goal_), id);
 }
@@ -219,13 +230,13 @@ void AStarSearch::Expand(int32_t id) {
     const int32_t border = map_->BorderCode();
     const bool outside = id == 0 && startOutside_;
     // Leaving a cell costs its code; codes below zero cost nothing.
-    const int32_t code = outside ? border : cells[n.x + w * (n.y + h * n.z)];
+    const int32_t code = outside ? border : cells[n.cell >= 0 ? n.cell : n.x + w * (n.y + h * n.z)];
     const float g = n.g + static_cast<float>(code < 0 ? 0 : code);
     if (!outside && work_.cells.Flat() && n.x >= 1 && n.x + 1 < w && n.y >= 1 && n.y + 1 < h) {
         // Every x-y neighbour lies in the grid: no bounds tests, moves as
         // offsets of one cell index. An outside start is nobody's neighbour.
-        const bool parentInside = parent && !(n.prev == 0 && startOutside_);
-        return ExpandInterior(id, n, g, parentInside ? px + w * (py + h * pz) : -1);
+        // An outside start's cell is -1, no neighbour's.
+        return ExpandInterior(id, n, g, parent ? parent->cell : -1);
     }
     const auto passable = [=](int64_t x, int64_t y, int64_t z) {
         return static_cast<uint64_t>(x) < static_cast<uint64_t>(w) &&
@@ -243,9 +254,9 @@ void AStarSearch::Expand(int32_t id) {
 // the grid's x-y edge. What Consider does, with the state in locals: the
 // stores into records and nodes could otherwise alias this search's members,
 // which the compiler would then read again after each successor.
-void AStarSearch::ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell) {
+inline void AStarSearch::ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell) {
     const int64_t w = width_, plane = int64_t{width_} * height_;
-    const int64_t cell = n.x + w * n.y + plane * n.z;
+    const int64_t cell = n.cell;
     const int32_t* const here = map_->Cells().data() + cell;
     const int32_t border = map_->BorderCode();
     const float gx = static_cast<float>(goal_.x), gy = static_cast<float>(goal_.y),
@@ -263,7 +274,7 @@ void AStarSearch::ExpandInterior(int32_t id, const Node& n, float g, int64_t par
         reopened += record.node == SearchCells::kClosed;
         opened += record.node <= SearchCells::kUnseen;
         const int32_t x = n.x + dx, y = n.y + dy, z = n.z + dz;
-        nodes[count] = Node{x, y, z, id, g};
+        nodes[count] = Node{x, y, z, id, g, static_cast<int32_t>(cell + offset)};
         record = SearchCells::Record{g, count + 1};
         // ManhattanDistance's arithmetic, in its order.
         const float h = std::fabs(static_cast<float>(x) - gx) + std::fabs(static_cast<float>(y) - gy) +

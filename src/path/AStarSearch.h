@@ -83,6 +83,7 @@ class AStarSearch {
         int32_t x, y, z;
         int32_t prev;  // id of the node it was reached from, -1 for the start
         float g;
+        int32_t cell;  // x + width * (y + height * z) on a flat grid (SearchCells::Flat()), else -1
     };
 
     // The scratch of a running search. Finished searches hand it to a small
@@ -108,7 +109,7 @@ class AStarSearch {
     [[gnu::always_inline]] inline SearchState Step();
     SearchState Run();  // steps until the search ends
     void Expand(int32_t id);
-    void ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell);
+    [[gnu::always_inline]] inline void ExpandInterior(int32_t id, const Node& n, float g, int64_t parentCell);
     [[gnu::always_inline]] inline void MakeRoom();  // for the successors of one expansion
     [[gnu::noinline]] void Grow(int32_t most);
     [[gnu::always_inline]] inline void Consider(SearchCells::Record& record, int32_t parentId, float g,

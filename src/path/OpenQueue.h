@@ -29,10 +29,17 @@ class OpenQueue {
     // Most pushes land in the lowest bucket or just below it: those stay
     // inline, the rest (a search further up the list) do not.
     [[gnu::always_inline]] void Push(float f, int32_t id) {
-        if (!buckets_.empty()) {
-            Bucket& lowest = buckets_.back();
+        const size_t n = buckets_.size();
+        if (n != 0) {
+            Bucket& lowest = buckets_[n - 1];
             if (lowest.f == f) return Append(lowest, id);
-            if (!(lowest.f > f)) return PushAbove(f, id);
+            if (!(lowest.f > f)) {
+                // The next two buckets up take most of the rest (8-connected moves on
+                // an open grid land one and two above the lowest).
+                if (n >= 2 && buckets_[n - 2].f == f) return Append(buckets_[n - 2], id);
+                if (n >= 3 && buckets_[n - 3].f == f) return Append(buckets_[n - 3], id);
+                return PushAbove(f, id);
+            }
         }
         buckets_.push_back(Bucket{f, id, id});
     }
@@ -61,6 +68,12 @@ class OpenQueue {
 
     [[gnu::noinline]] void PushAbove(float f, int32_t id) {
         const size_t n = buckets_.size();
+        if (n >= 2 && buckets_[n - 2].f > f) {  // a new bucket just above the lowest: no shifting
+            const Bucket lowest = buckets_[n - 1];
+            buckets_[n - 1] = Bucket{f, id, id};
+            buckets_.push_back(lowest);
+            return;
+        }
         for (size_t k = 2; k <= std::min<size_t>(n, 4); ++k) {
             Bucket& b = buckets_[n - k];
             if (b.f == f) return Append(b, id);

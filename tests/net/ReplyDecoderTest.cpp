@@ -252,6 +252,66 @@ TEST(ReplyDecoderTest, MembersBecomeText) {
     EXPECT_EQ(d.replies[2].result, "7");
 }
 
+// Escapes at every offset across the unescaper's 64-byte blocks, alone and
+// in runs, with the ones that stand for themselves and the others mixed in.
+TEST(ReplyDecoderTest, StringsUnescapeAtEveryOffset) {
+    struct Escape {
+        const char* json;
+        const char* text;
+    } escapes[] = {{R"(\")", "\""}, {R"(\\)", "\\"},           {R"(\/)", "/"},
+                   {R"(\n)", "\n"}, {R"(\u00e9)", "\xC3\xA9"}, {R"(\\\")", "\\\""}};
+    for (const Escape& e : escapes) {
+        for (std::size_t offset = 0; offset < 140; ++offset) {
+            std::string json(offset, 'a'), text(offset, 'a');
+            for (const char* tail : {"", "b", "cd", "", "efghijklmnopqrstuvwxyz0123456789"}) {
+                json += std::string(e.json) + R"(\")" + tail;
+                text += std::string(e.text) + "\"" + tail;
+            }
+            Decoded d = DecodeAll(Frame(Reply(1, json)));
+            ASSERT_TRUE(d.result.ok()) << d.result.error;
+            ASSERT_EQ(d.replies.size(), 1u);
+            ASSERT_EQ(d.replies[0].result, text) << e.json << " at " << offset;
+        }
+    }
+    for (std::size_t offset = 0; offset < 140; offset += 7) {
+        Decoded d = DecodeAll(Frame(Reply(1, std::string(offset, 'a') + R"(\"\x)")));
+        EXPECT_EQ(d.result.error.rfind("bad JSON body: ", 0), 0u) << offset;
+        EXPECT_TRUE(d.replies.empty());
+    }
+}
+
+// Members read the same whichever parser takes the body: later members of a
+// name win, escaped names count, numbers other than plain integers and
+// other shapes keep their text as the full parser writes it.
+TEST(ReplyDecoderTest, MembersReadTheSameInEveryShape) {
+    struct Case {
+        const char* json;
+        std::optional<std::string> id, result;
+    } cases[] = {
+        {R"({"result":"a","result":"b","id":3})", "3", "b"},
+        {R"({"i\u0064":"x","jsonrpc":"2.0","result":null})", "x", std::nullopt},
+        {R"({"id":-12,"result":"r"})", "-12", "r"},
+        {R"({"id":0 , "result" : "r" })", "0", "r"},
+        {R"({"id":9223372036854775807,"result":"r"})", "9223372036854775807", "r"},
+        {R"({"id":1.5,"result":"r"})", "1.5", "r"},
+        {R"({"id":-0,"result":"r"})", "0", "r"},
+        {R"({"id":1,"extra":true,"result":"r"})", "1", "r"},
+        {R"({"id":1,"extra":{"a":[1]},"result":["x"]})", "1", R"(["x"])"},
+    };
+    for (const Case& c : cases) {
+        Decoded d = DecodeAll(Frame(c.json));
+        ASSERT_TRUE(d.result.ok()) << c.json << ": " << d.result.error;
+        ASSERT_EQ(d.replies.size(), 1u) << c.json;
+        EXPECT_EQ(d.replies[0].id, c.id) << c.json;
+        EXPECT_EQ(d.replies[0].result, c.result) << c.json;
+    }
+    for (const char* bad : {R"({"id":1 "result":"r"})", R"({"id":1,"result":"r"} x)", R"({"id":1,})",
+                            R"({"id":01})", R"({"id":1,"result":nul})"}) {
+        Decoded d = DecodeAll(Frame(bad));
+        EXPECT_EQ(d.result.error.rfind("bad JSON body: ", 0), 0u) << bad << ": " << d.result.error;
+    }
+}
+
 TEST(ReplyDecoderTest, PlainBodiesCountUtf16Units) {
     std::string json = "{\"id\":5,\"result\":\"h\xC3\xA9llo \xF0\x9F\x98\x80\"}";  // é: 1 unit, 😀: 2 units
     std::size_t units = ZebFramework::TextDecoding::Utf16Length(json);
@@ -309,6 +369,17 @@ TEST(ReplyDecoderTest, Base64) {
         {"QUJDRA==", "ABCD"}, {"QUJ", nullptr},  {"Q===", nullptr}, {"QQ=A", nullptr},
         {"QUJD=", nullptr},   {"QU*D", nullptr}, {"====", nullptr},
     };
+    // A blank anywhere changes nothing; any other byte outside the alphabet
+    // spoils the text, wherever it falls in a block.
+    const std::string text = ZebFramework::Base64::Encode(bytes.substr(0, 150));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string out;
+        ASSERT_TRUE(ZebFramework::Base64::Decode(text.substr(0, at) + "\n" + text.substr(at), out)) << at;
+        EXPECT_EQ(out, bytes.substr(0, 150)) << at;
+        std::string spoilt = text;
+        spoilt[at] = at % 2 ? '*' : '\xC1';
+        EXPECT_FALSE(ZebFramework::Base64::Decode(spoilt, out)) << at;
+    }
     for (const Case& c : cases) {
         std::string out;
         bool ok = ZebFramework::Base64::Decode(c.text, out);
