@@ -18,7 +18,7 @@ int* volatile g_nothing = nullptr;
 
 // Not instrumented: under UBSan the load would be reported and aborted before
 // it faults, and the signal is what is under test.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int DereferenceNullForCrashTest() {
+__attribute__((noinline, no_sanitize("undefined"))) int DereferenceNullForCrashTest() {
     return *g_nothing;
 }
 

@@ -68,11 +68,11 @@ struct EscapeTable {
         to[static_cast<unsigned char>('"')] = '"';
         to[static_cast<unsigned char>('\\')] = '\\';
         to[static_cast<unsigned char>('/')] = '/';
-        to['b'] = '\b';
-        to['f'] = '\f';
-        to['n'] = '\n';
-        to['r'] = '\r';
-        to['t'] = '\t';
+        to[static_cast<unsigned char>('b')] = '\b';
+        to[static_cast<unsigned char>('f')] = '\f';
+        to[static_cast<unsigned char>('n')] = '\n';
+        to[static_cast<unsigned char>('r')] = '\r';
+        to[static_cast<unsigned char>('t')] = '\t';
     }
 };
 constexpr EscapeTable kEscapes;

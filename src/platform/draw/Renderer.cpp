@@ -595,7 +595,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
                         dist = s->z;
                     }
                 items.push_back({0, 0, dist, seq++, Kind::Particles, int(strokes.size())});
-                strokes.push_back({begin, points.size() - begin, Color(1, 1, 1, 1), Color(1, 1, 1, 1), 3});
+                strokes.push_back({begin, points.size() - begin, Color{1, 1, 1, 1}, Color{1, 1, 1, 1}, 3});
             } else if (auto* mr = kinds.As<MeshRenderer>(comp)) {
                 // A particle renderer is drawn with its system.
                 if (!mr->enabled || kinds.As<ParticleSystemRenderer>(mr)) continue;
@@ -623,7 +623,7 @@ void Renderer::State::DrawScene(const Camera* cam) {
                 Material* mat = mr->sharedMaterial.get();
                 if (any)
                     boxes.push_back({dist, seq++, smin, smax,
-                                     mat ? mat->GetColor("_Color") : Color(0.7f, 0.7f, 0.7f, 1)});
+                                     mat ? mat->GetColor("_Color") : Color{0.7f, 0.7f, 0.7f, 1}});
             }
         }
     }
@@ -804,7 +804,7 @@ void Renderer::State::DrawCanvases(bool layout) {
                 break;
         }
         auto k = [&](float v) { return std::clamp(v * b.colorMultiplier, 0.0f, 1.0f); };
-        tints[g] = Color(k(c->r), k(c->g), k(c->b), k(c->a));
+        tints[g] = Color{k(c->r), k(c->g), k(c->b), k(c->a)};
     }
     std::vector<Canvas*> sorted = Canvas::SortedCanvases();  // topmost first
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) DrawCanvas(*it);
@@ -906,7 +906,7 @@ void Renderer::State::DrawGraphic(Graphic* g, float alpha) {
     if (auto it = tints.find(g); it != tints.end()) tint = it->second;
     if (auto* image = kinds.As<Image>(g);
         image && image->type == Image::Type::Tiled && image->sprite && texture)
-        return DrawTiled(image, m, Times(tint, Color(1, 1, 1, alpha)));
+        return DrawTiled(image, m, Times(tint, Color{1, 1, 1, alpha}));
     bool wantsTexture = texture != nullptr;
     // GetMesh() as it is without modifiers (most graphics): no copy, no cross-casts.
     bool modified = false;

@@ -114,13 +114,13 @@ void BindDebug(Binder& b) {
         .Static(
             "DrawLine",
             [](Vector3 from, Vector3 to, std::optional<Color> color, std::optional<float> duration) {
-                DebugDraw::Line(from, to, color.value_or(Color(1, 1, 1, 1)), duration.value_or(0));
+                DebugDraw::Line(from, to, color.value_or(Color{1, 1, 1, 1}), duration.value_or(0));
             },
             "(start, end[, color[, duration]]): a line in world space for duration seconds (0: this frame)")
         .Static(
             "DrawRay",
             [](Vector3 from, Vector3 dir, std::optional<Color> color, std::optional<float> duration) {
-                DebugDraw::Line(from, from + dir, color.value_or(Color(1, 1, 1, 1)), duration.value_or(0));
+                DebugDraw::Line(from, from + dir, color.value_or(Color{1, 1, 1, 1}), duration.value_or(0));
             },
             "(start, dir[, color[, duration]]): the line from start to start + dir");
 }
