@@ -3,6 +3,7 @@
 // newest one: linear between keyframes, extrapolated along the last velocity
 // when the buffer runs dry, the playback clock nudged to hold the latency, and
 // correction jumps hidden by offsets that fade away.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -181,7 +182,8 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     [[gnu::cold]] static void Warn(const char* text);
     engine::Quaternion EulerTurnRotation() const;
     static engine::Quaternion FadeToIdentity(engine::Quaternion a, float t);
-    static float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+    // t below 0 gives 0, above 1 gives 1, NaN stays NaN; branch-free.
+    static float Clamp01(float t) { return std::min(std::max(t, 0.0f), 1.0f); }
 
     // What a frame reads, together.
     float PlaybackTime_ = 0;
@@ -257,7 +259,7 @@ inline engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
     return RotationRaw();
 }
 
-inline void MotionGenerator::UpdatePlayback(float deltaTime) {
+[[gnu::always_inline]] inline void MotionGenerator::UpdatePlayback(float deltaTime) {
     if (!OwnHas()) [[unlikely]] {
         Warn("Trying to update playback in an empty buffer.");
         return;
