@@ -36,8 +36,20 @@ void MotionGenerator::Warn(const char* text) {
     engine::Debug::LogWarning(text);
 }
 
-[[gnu::noinline]] engine::Quaternion MotionGenerator::EulerTurnRotation() const {
-    return segment_.rotation * Turn(segment_.angularVelocity, PlaybackTime_);
+MotionGenerator::Floats4 MotionGenerator::EulerTurnRotation() const {
+    const engine::Quaternion q = segment_.rotation * Turn(segment_.angularVelocity, PlaybackTime_);
+    return {q.w, q.x, q.y, q.z};
+}
+
+MotionGenerator::Floats3 MotionGenerator::OverriddenPosition() const {
+    const engine::Vector3 p = PositionNoErrorCorrection() + ExtrapolationPositionDrift_;
+    return {p.x, p.y, p.z};
+}
+
+MotionGenerator::Floats4 MotionGenerator::OverriddenRotation() const {
+    const engine::Quaternion raw = RotationNoErrorCorrection();
+    const engine::Quaternion q = rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
+    return {q.w, q.x, q.y, q.z};
 }
 
 engine::Vector3 MotionGenerator::Velocity() const {

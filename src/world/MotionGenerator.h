@@ -177,10 +177,23 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     // inlined into Position and Rotation.
     engine::Vector3 PositionRaw() const;
     engine::Quaternion RotationRaw() const;
-    // Out of line, off the per-frame path: the warnings of an empty buffer
-    // and a turn about more than one axis.
+    // Out of line, off the per-frame path: the warnings of an empty buffer,
+    // a turn about more than one axis, and the reads of a generator whose
+    // operations may be overridden. The engine's vectors are not trivially
+    // copyable (glm defines their copies when it zero-initialises), so they
+    // would come back from a call through memory, and the inline paths
+    // merging with them would keep theirs there too: these return plain
+    // floats, which come back in registers.
+    struct Floats3 {
+        float x, y, z;
+    };
+    struct Floats4 {
+        float w, x, y, z;
+    };
     [[gnu::cold]] static void Warn(const char* text);
-    engine::Quaternion EulerTurnRotation() const;
+    Floats4 EulerTurnRotation() const;
+    Floats3 OverriddenPosition() const;
+    Floats4 OverriddenRotation() const;
     static engine::Quaternion FadeToIdentity(engine::Quaternion a, float t);
     // t below 0 gives 0, above 1 gives 1, NaN stays NaN; branch-free.
     static float Clamp01(float t) { return std::min(std::max(t, 0.0f), 1.0f); }
@@ -227,7 +240,8 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
         case Segment::Turn::Euler:
             break;
     }
-    return EulerTurnRotation();
+    const Floats4 q = EulerTurnRotation();
+    return {q.w, q.x, q.y, q.z};
 }
 
 // The normalized blend toward identity, the shorter way round.
@@ -242,7 +256,11 @@ inline engine::Quaternion MotionGenerator::FadeToIdentity(engine::Quaternion a, 
 }
 
 [[gnu::always_inline]] inline engine::Vector3 MotionGenerator::Position() const {
-    return (plain_ ? PositionRaw() : PositionNoErrorCorrection()) + ExtrapolationPositionDrift_;
+    if (!plain_) [[unlikely]] {
+        const Floats3 p = OverriddenPosition();
+        return {p.x, p.y, p.z};
+    }
+    return PositionRaw() + ExtrapolationPositionDrift_;
 }
 
 inline engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
@@ -250,7 +268,11 @@ inline engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
 }
 
 [[gnu::always_inline]] inline engine::Quaternion MotionGenerator::Rotation() const {
-    const engine::Quaternion raw = plain_ ? RotationRaw() : RotationNoErrorCorrection();
+    if (!plain_) [[unlikely]] {
+        const Floats4 q = OverriddenRotation();
+        return {q.w, q.x, q.y, q.z};
+    }
+    const engine::Quaternion raw = RotationRaw();
     // A product with identity changes nothing: skipped.
     return rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
 }
