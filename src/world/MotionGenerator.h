@@ -195,7 +195,7 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     Floats3 OverriddenPosition() const;
     Floats4 OverriddenRotation() const;
     static engine::Quaternion FadeToIdentity(engine::Quaternion a, float t);
-    // t below 0 gives 0, above 1 gives 1, NaN stays NaN; branch-free.
+    // t below 0 gives 0, above 1 gives 1, NaN stays NaN.
     static float Clamp01(float t) { return std::min(std::max(t, 0.0f), 1.0f); }
 
     // What a frame reads, together.
