@@ -4,9 +4,11 @@
 // the two reads) and, on the generator run, cost_vs_lerp (generator time /
 // lerp-only time; goal <= 3). Samples arrive as from the network; adding
 // them is timed apart (ns_per_add), since the lerp loop has no counterpart.
-// BM_CallFloor makes the same three virtual calls on objects that do next to
-// nothing (floor_vs_lerp): what the calls themselves cost, since engine
-// vectors, not trivially copyable, come back through memory.
+// BM_CallFloor makes the same three virtual calls, out of line, on objects
+// that do next to nothing (floor_vs_lerp): what the calls alone would cost,
+// engine vectors not being trivially copyable and so coming back through
+// memory. A plain generator does not pay it: its per-frame operations are
+// inline, behind the compiler's check of the vtable entry.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -14,22 +14,8 @@ namespace {
 
 constexpr float kHalfRadiansPerDegree = 3.14159265358979323846f / 360.0f;
 
-float Clamp01(float t) {
-    return t < 0 ? 0 : (t > 1 ? 1 : t);
-}
-
 bool IsIdentity(const engine::Quaternion& q) {
     return q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0;
-}
-
-// The normalized blend toward identity, the shorter way round.
-engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
-    const float w = a.w < 0 ? -1.0f : 1.0f;
-    engine::Quaternion q(a.w + (w - a.w) * t, a.x - a.x * t, a.y - a.y * t, a.z - a.z * t);
-    const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-    if (!(len > 0)) return engine::Quaternion(1, 0, 0, 0);
-    const float inv = 1.0f / len;
-    return engine::Quaternion(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
 }
 
 // The rotation of the Euler angles w * t (degrees), as QuaternionFromEuler:
@@ -44,62 +30,26 @@ engine::Quaternion FadeToIdentity(engine::Quaternion a, float t) {
     return q;
 }
 
-// Off the hot paths: reads of an empty buffer.
-[[gnu::cold, gnu::noinline]] void Warn(const char* text) {
+}  // namespace
+
+void MotionGenerator::Warn(const char* text) {
     engine::Debug::LogWarning(text);
 }
 
-}  // namespace
-
-[[gnu::always_inline]] inline engine::Vector3 MotionGenerator::PositionRaw() const {
-    if (!OwnHas()) [[unlikely]] {
-        Warn("Trying to access position in an empty buffer. Zero vector returned.");
-        return {0, 0, 0};
-    }
-    const Segment& k0 = segment_;
-    if (DisableExtrapolation && OwnExtrapolating()) return k0.position;
-    return k0.position + k0.velocity * PlaybackTime_;
+MotionGenerator::Floats4 MotionGenerator::EulerTurnRotation() const {
+    const engine::Quaternion q = segment_.rotation * Turn(segment_.angularVelocity, PlaybackTime_);
+    return {q.w, q.x, q.y, q.z};
 }
 
-[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::RotationRaw() const {
-    if (!OwnHas()) [[unlikely]] {
-        Warn("Trying to access rotation in an empty buffer. Zero rotation returned.");
-        return {1, 0, 0, 0};
-    }
-    const Segment& k0 = segment_;
-    if (DisableExtrapolation && OwnExtrapolating()) return k0.rotation;
-    switch (k0.turn) {
-        case Segment::Turn::None:
-            return k0.rotation;
-        case Segment::Turn::OneAxis: {
-            const float h = k0.halfRadiansPerSecond * PlaybackTime_;
-            float s, c;
-            ::sincosf(h, &s, &c);
-            return {k0.rotation.w * c + k0.turned.w * s, k0.rotation.x * c + k0.turned.x * s,
-                    k0.rotation.y * c + k0.turned.y * s, k0.rotation.z * c + k0.turned.z * s};
-        }
-        case Segment::Turn::Euler:
-            break;
-    }
-    return k0.rotation * Turn(k0.angularVelocity, PlaybackTime_);
+MotionGenerator::Floats3 MotionGenerator::OverriddenPosition() const {
+    const engine::Vector3 p = PositionNoErrorCorrection() + ExtrapolationPositionDrift_;
+    return {p.x, p.y, p.z};
 }
 
-engine::Vector3 MotionGenerator::Position() const {
-    return (plain_ ? PositionRaw() : PositionNoErrorCorrection()) + ExtrapolationPositionDrift_;
-}
-
-engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
-    return PositionRaw();
-}
-
-engine::Quaternion MotionGenerator::Rotation() const {
-    const engine::Quaternion raw = plain_ ? RotationRaw() : RotationNoErrorCorrection();
-    // A product with identity changes nothing: skipped.
-    return rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
-}
-
-engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
-    return RotationRaw();
+MotionGenerator::Floats4 MotionGenerator::OverriddenRotation() const {
+    const engine::Quaternion raw = RotationNoErrorCorrection();
+    const engine::Quaternion q = rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
+    return {q.w, q.x, q.y, q.z};
 }
 
 engine::Vector3 MotionGenerator::Velocity() const {
@@ -188,25 +138,6 @@ void MotionGenerator::AddKeyframeCustom(float interpolationTime, engine::Vector3
     ExtrapolationPositionDrift_ = shownPosition - PositionNoErrorCorrection();
     ExtrapolationRotationDrift_ = GetRotationDifference(RotationNoErrorCorrection(), shownRotation);
     rotationDrift_ = !IsIdentity(ExtrapolationRotationDrift_);
-}
-
-void MotionGenerator::UpdatePlayback(float deltaTime) {
-    if (!OwnHas()) [[unlikely]] {
-        Warn("Trying to update playback in an empty buffer.");
-        return;
-    }
-    if (deltaTime > 0) {
-        const float correction = TimeDrift_ * Clamp01(TimeCorrectionSpeed * deltaTime);
-        const float step = deltaTime - correction;
-        PlaybackTime_ += step;
-        TimeDrift_ -= correction;
-        PlaybackUpdateEvent.Invoke(step);
-        const float fade = Clamp01(step * ErrorCorrectionSpeed);
-        ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
-        if (rotationDrift_)  // else already there
-            ExtrapolationRotationDrift_ = FadeToIdentity(ExtrapolationRotationDrift_, fade);
-    }
-    if (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) Advance();
 }
 
 [[gnu::noinline]] void MotionGenerator::Advance() {

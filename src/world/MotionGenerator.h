@@ -3,7 +3,9 @@
 // newest one: linear between keyframes, extrapolated along the last velocity
 // when the buffer runs dry, the playback clock nudged to hold the latency, and
 // correction jumps hidden by offsets that fade away.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +78,9 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     // The overridable operations; the generator itself goes through them.
     // While none is overridden (the object is a plain MotionGenerator) the
     // hot paths call their own versions directly, which is the same thing.
+    // The per-frame ones are defined below, in the header, so that a caller
+    // whose generator turns out to be a plain one (checked by the compiler
+    // against the vtable) runs them inline instead of through the call.
     virtual bool IsExtrapolating() const { return Keyframes_.size() == 1; }
     virtual engine::Vector3 Position() const;
     virtual engine::Vector3 PositionNoErrorCorrection() const;
@@ -172,6 +177,26 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     // inlined into Position and Rotation.
     engine::Vector3 PositionRaw() const;
     engine::Quaternion RotationRaw() const;
+    // Out of line, off the per-frame path: the warnings of an empty buffer,
+    // a turn about more than one axis, and the reads of a generator whose
+    // operations may be overridden. The engine's vectors are not trivially
+    // copyable (glm defines their copies when it zero-initialises), so they
+    // would come back from a call through memory, and the inline paths
+    // merging with them would keep theirs there too: these return plain
+    // floats, which come back in registers.
+    struct Floats3 {
+        float x, y, z;
+    };
+    struct Floats4 {
+        float w, x, y, z;
+    };
+    [[gnu::cold]] static void Warn(const char* text);
+    Floats4 EulerTurnRotation() const;
+    Floats3 OverriddenPosition() const;
+    Floats4 OverriddenRotation() const;
+    static engine::Quaternion FadeToIdentity(engine::Quaternion a, float t);
+    // t below 0 gives 0, above 1 gives 1, NaN stays NaN.
+    static float Clamp01(float t) { return std::min(std::max(t, 0.0f), 1.0f); }
 
     // What a frame reads, together.
     float PlaybackTime_ = 0;
@@ -184,6 +209,96 @@ class alignas(64) MotionGenerator : public std::enable_shared_from_this<MotionGe
     Segment segment_;
     KeyframeRing Keyframes_;
 };
+
+[[gnu::always_inline]] inline engine::Vector3 MotionGenerator::PositionRaw() const {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to access position in an empty buffer. Zero vector returned.");
+        return {0, 0, 0};
+    }
+    const Segment& k0 = segment_;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.position;
+    return k0.position + k0.velocity * PlaybackTime_;
+}
+
+[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::RotationRaw() const {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to access rotation in an empty buffer. Zero rotation returned.");
+        return {1, 0, 0, 0};
+    }
+    const Segment& k0 = segment_;
+    if (DisableExtrapolation && OwnExtrapolating()) return k0.rotation;
+    switch (k0.turn) {
+        case Segment::Turn::None:
+            return k0.rotation;
+        case Segment::Turn::OneAxis: {
+            const float h = k0.halfRadiansPerSecond * PlaybackTime_;
+            float s, c;
+            ::sincosf(h, &s, &c);
+            return {k0.rotation.w * c + k0.turned.w * s, k0.rotation.x * c + k0.turned.x * s,
+                    k0.rotation.y * c + k0.turned.y * s, k0.rotation.z * c + k0.turned.z * s};
+        }
+        case Segment::Turn::Euler:
+            break;
+    }
+    const Floats4 q = EulerTurnRotation();
+    return {q.w, q.x, q.y, q.z};
+}
+
+// The normalized blend toward identity, the shorter way round.
+inline engine::Quaternion MotionGenerator::FadeToIdentity(engine::Quaternion a, float t) {
+    const float w = a.w < 0 ? -1.0f : 1.0f;
+    const engine::Quaternion q(a.w + (w - a.w) * t, a.x - a.x * t, a.y - a.y * t, a.z - a.z * t);
+    const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(len > 0)) [[unlikely]]
+        return engine::Quaternion(1, 0, 0, 0);
+    const float inv = 1.0f / len;
+    return engine::Quaternion(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
+}
+
+[[gnu::always_inline]] inline engine::Vector3 MotionGenerator::Position() const {
+    if (!plain_) [[unlikely]] {
+        const Floats3 p = OverriddenPosition();
+        return {p.x, p.y, p.z};
+    }
+    return PositionRaw() + ExtrapolationPositionDrift_;
+}
+
+inline engine::Vector3 MotionGenerator::PositionNoErrorCorrection() const {
+    return PositionRaw();
+}
+
+[[gnu::always_inline]] inline engine::Quaternion MotionGenerator::Rotation() const {
+    if (!plain_) [[unlikely]] {
+        const Floats4 q = OverriddenRotation();
+        return {q.w, q.x, q.y, q.z};
+    }
+    const engine::Quaternion raw = RotationRaw();
+    // A product with identity changes nothing: skipped.
+    return rotationDrift_ ? raw * ExtrapolationRotationDrift_ : raw;
+}
+
+inline engine::Quaternion MotionGenerator::RotationNoErrorCorrection() const {
+    return RotationRaw();
+}
+
+[[gnu::always_inline]] inline void MotionGenerator::UpdatePlayback(float deltaTime) {
+    if (!OwnHas()) [[unlikely]] {
+        Warn("Trying to update playback in an empty buffer.");
+        return;
+    }
+    if (deltaTime > 0) {
+        const float correction = TimeDrift_ * Clamp01(TimeCorrectionSpeed * deltaTime);
+        const float step = deltaTime - correction;
+        PlaybackTime_ += step;
+        TimeDrift_ -= correction;
+        PlaybackUpdateEvent.Invoke(step);
+        const float fade = Clamp01(step * ErrorCorrectionSpeed);
+        ExtrapolationPositionDrift_ -= ExtrapolationPositionDrift_ * fade;
+        if (rotationDrift_)  // else already identity
+            ExtrapolationRotationDrift_ = FadeToIdentity(ExtrapolationRotationDrift_, fade);
+    }
+    if (buffered_ > 1 && PlaybackTime_ >= segment_.nextTime) Advance();
+}
 
 // Runs actions in step with a generator's playback clock: each waits one
 // latency of playback time from when it was added.

@@ -169,6 +169,40 @@ TEST(MotionGeneratorTest, OverridesAreUsedInside) {
     EXPECT_EQ(g.PositionNoErrorCorrection(), Vector3(1, 0, 0)) << "the override holds the pose";
 }
 
+// Overridden reads without correction are what the corrected reads and the
+// correction offsets are built from, called on the object or through the base.
+class ShiftedGenerator : public MotionGenerator {
+  public:
+    Vector3 PositionNoErrorCorrection() const override {
+        return MotionGenerator::PositionNoErrorCorrection() + Vector3(100, 0, 0);
+    }
+    Quaternion RotationNoErrorCorrection() const override {
+        return MotionGenerator::RotationNoErrorCorrection() * engine::QuaternionFromEuler(Vector3(0, 0, 30));
+    }
+};
+
+TEST(MotionGeneratorTest, OverriddenRawReadsFeedTheCorrectedOnes) {
+    ShiftedGenerator g;
+    MotionGenerator plain;
+    for (MotionGenerator* m : {static_cast<MotionGenerator*>(&g), &plain}) {
+        // A dry spell, then a sample that turns the other way: both offsets
+        // are left non-zero.
+        m->AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
+        m->AddKeyframe(0.1f, Vector3(1, 0, 0), engine::QuaternionFromEuler(Vector3(0, 20, 0)));
+        m->UpdatePlayback(0.3f);
+        m->AddKeyframe(0.1f, Vector3(0, 2, 0), engine::QuaternionFromEuler(Vector3(0, -10, 0)));
+        m->UpdatePlayback(0.02f);
+    }
+    ASSERT_GT(glm::length(g.ExtrapolationPositionDrift()), 0.01f);
+    ASSERT_LT(std::abs(g.ExtrapolationRotationDrift().w), 0.9999f);
+    const MotionGenerator& base = g;
+    EXPECT_EQ(base.Position(), base.PositionNoErrorCorrection() + g.ExtrapolationPositionDrift());
+    EXPECT_LT(glm::length(base.Position() - (plain.Position() + Vector3(100, 0, 0))), 1e-4f);
+    const Quaternion expected = base.RotationNoErrorCorrection() * g.ExtrapolationRotationDrift();
+    EXPECT_LT(glm::length(base.Rotation() - expected), 1e-6f);
+    EXPECT_GT(glm::length(base.Rotation() - plain.Rotation()), 0.1f) << "the override is used";
+}
+
 TEST(InvocationSyncTest, ActionsRunAfterALatencyNewestFirst) {
     auto g = std::make_shared<MotionGenerator>();
     g->AddKeyframe(0, Vector3(0, 0, 0), kIdentity);
