@@ -32,7 +32,6 @@
 #include "cli/GameSettings.h"
 #include "cli/RunSupport.h"
 #include "core/Histogram.h"
-#include "core/MultiThreadManager.h"
 #include "net/NetConditioner.h"
 #include "net/NetStats.h"
 #include "platform/core/Context.h"
@@ -311,13 +310,11 @@ void Collect(Bot& bot) {
     for (int p = 0; p < 3; ++p) bot.net[p] = stats.Of(static_cast<NetProtocol>(p));
 }
 
+// The context's end resets the world and awaits the client's task threads.
 void StopBot(Bot& bot) {
     {
         engine::Context::Scope in(*bot.context);
-        engine::World& world = engine::World::Instance();
-        world.SendApplicationQuit();
-        world.Reset();
-        ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
+        engine::World::Instance().SendApplicationQuit();
         bot.errors.reset();
     }
     bot.context.reset();
