@@ -19,7 +19,7 @@ Context::~Context() {
 }
 
 void Context::Shutdown() {
-    Scope scope(*this);
+    Stepping scope(*this);  // the thread ending a context is the one stepping it
     if (World* world = Find<World>()) world->Reset();
     // Ends may make objects (a log line made during one): take them as they
     // are now, newest first; objects made meanwhile have no threads yet.
@@ -59,12 +59,22 @@ Context& Context::Current() {
     return current ? *current : Default();
 }
 
-Context::Scope::Scope(Context& context) : previous_(current) {
+Context::Scope::Scope(Context& context) : previous_(current), previousStepped_(stepped_) {
     current = &context;
+    if (stepped_ != &context) stepped_ = nullptr;
 }
 
 Context::Scope::~Scope() {
     current = previous_;
+    stepped_ = previousStepped_;
+}
+
+Context::Stepping::Stepping(Context& context) : scope_(context), previous_(stepped_) {
+    stepped_ = &context;
+}
+
+Context::Stepping::~Stepping() {
+    stepped_ = previous_;
 }
 
 std::size_t Context::NewSlot() {

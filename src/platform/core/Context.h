@@ -61,7 +61,28 @@ class Context {
 
       private:
         Context* previous_;
+        Context* previousStepped_;
     };
+
+    // A Scope whose thread steps the context's world until it ends. What is
+    // bound to a thread rather than to a context (a script state's calls)
+    // belongs to the context under it, so the next frame may step the world
+    // on another thread; one thread at a time steps it. A Scope of another
+    // context inside (work bound to another client) is no stepping of it.
+    class Stepping {
+      public:
+        explicit Stepping(Context& context);
+        ~Stepping();
+        Stepping(const Stepping&) = delete;
+        Stepping& operator=(const Stepping&) = delete;
+
+      private:
+        Scope scope_;
+        Context* previous_;
+    };
+    // The context this thread steps, else null (single-client runs step the
+    // default context without saying so; I/O threads step nothing).
+    static Context* Stepped() { return stepped_; }
 
     // This context's T, made on first use.
     template <class T>
@@ -120,6 +141,7 @@ class Context {
     void Keep(std::size_t slot, void* object, std::shared_ptr<void> owner, std::function<void()> end);
 
     static inline std::atomic<std::size_t> nextSlot_{0};
+    static inline thread_local Context* stepped_ = nullptr;
     std::array<std::atomic<void*>, kSlots> slots_{};
     std::recursive_mutex making_;  // a constructor may make another object
     std::vector<Owned> owners_;    // in the order made
