@@ -2,6 +2,7 @@
 // its own context (world, Lua state, connections), stepped by a pool of
 // threads at the game's frame rate; a JSON report of frames, requests and
 // round trips (docs/bots.md).
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,7 +32,6 @@
 #include "cli/GameSettings.h"
 #include "cli/RunSupport.h"
 #include "core/Histogram.h"
-#include "core/MultiThreadManager.h"
 #include "net/NetConditioner.h"
 #include "net/NetStats.h"
 #include "platform/core/Context.h"
@@ -100,6 +99,14 @@ struct Bot {
     std::uint64_t scriptErrors = 0;
     std::array<ZebFramework::ProtocolStats, 3> net;
 };
+
+// The cores this process may run on (as nproc counts them: a CPU set or
+// taskset narrows them), else the machine's.
+int CoreCount() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
 
 double RssMiB() {
     std::ifstream status("/proc/self/status");
@@ -260,7 +267,7 @@ void PrintSummary(const char* what, const Totals& t) {
 void StartBot(Bot& bot, const engine::ApplicationSettings& base, const fs::path& dataRoot,
               const BotsOptions& o, std::optional<int> logLevel) {
     bot.context = std::make_unique<engine::Context>();
-    engine::Context::Scope in(*bot.context);
+    engine::Context::Stepping in(*bot.context);
     engine::ApplicationSettings settings = base;
     settings.launchOptions["bot"] = std::to_string(bot.index);
     settings.persistentDataPath = (dataRoot / ("bot-" + std::to_string(bot.index))).string();
@@ -279,7 +286,7 @@ void StartBot(Bot& bot, const engine::ApplicationSettings& base, const fs::path&
 
 void StepBot(Bot& bot) {
     if (bot.done) return;
-    engine::Context::Scope in(*bot.context);
+    engine::Context::Stepping in(*bot.context);
     auto start = Clock::now();
     engine::World::Instance().Frame();
     bot.frameUs.Add(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -311,31 +318,14 @@ void Collect(Bot& bot) {
     for (int p = 0; p < 3; ++p) bot.net[p] = stats.Of(static_cast<NetProtocol>(p));
 }
 
+// The context's end resets the world and awaits the client's task threads.
 void StopBot(Bot& bot) {
     {
-        engine::Context::Scope in(*bot.context);
-        engine::World& world = engine::World::Instance();
-        world.SendApplicationQuit();
-        world.Reset();
-        ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(2));
+        engine::Context::Stepping in(*bot.context);
+        engine::World::Instance().SendApplicationQuit();
         bot.errors.reset();
     }
     bot.context.reset();
-}
-
-// Steps the bots of thread t (every T-th from t) at the frame rate until
-// until() says stop; until() looks at those bots only.
-template <class Until>
-void StepOwn(std::vector<Bot>& bots, int t, int threads, float fps, Until until) {
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-    auto next = Clock::now();
-    while (!until()) {
-        for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) StepBot(bots[i]);
-        next += period;
-        auto now = Clock::now();
-        if (next < now) next = now;  // behind: run on at once rather than catch up
-        std::this_thread::sleep_until(next);
-    }
 }
 
 struct MergeOptions {
@@ -487,7 +477,8 @@ int RunBots(const BotsOptions& o) {
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ScriptKit::InstallFramework();
 
-    const int threads = std::max(1, o.threads);
+    // By default a thread per core, no more than there are clients.
+    const int threads = o.threads > 0 ? o.threads : std::clamp(CoreCount(), 1, std::max(1, last - first));
     std::vector<Bot> bots(static_cast<std::size_t>(last - first));
     for (std::size_t i = 0; i < bots.size(); ++i) bots[i].index = first + static_cast<int>(i);
 
@@ -509,77 +500,118 @@ int RunBots(const BotsOptions& o) {
             std::printf("\r\033[K");
         });
 
-    // A client lives on one thread from its start to its end: its Lua state
-    // calls scripts back only on the thread that made it. The threads meet
-    // twice: when every client has stepped its first frame (the one that
-    // starts its scripts; under load the starts of many clients take longer
-    // than a short run, so the clock starts after them), and when every
-    // client has been counted (the memory is read before any is stopped).
-    Clock::time_point started{}, runEnd{};
+    // The threads step the clients in rounds, a frame each: in a round each
+    // thread takes the next client nobody has taken yet, so a client is
+    // stepped by one thread at a time, not always the same one (its scripts'
+    // state belongs to its context: Context::Stepping). Between rounds the
+    // threads meet, and the last to arrive decides what the next round does
+    // and waits for its frame time. The run's clock starts after every
+    // client's first frame (the one that starts its scripts; under load the
+    // starts of many clients take longer than a short run), and the memory is
+    // read when every client has been counted, before any is stopped.
+    enum class Phase { Start, Run, Drain, Count, Stop, Done };
+    Phase phase = Phase::Start;
+    Clock::time_point started{}, runEnd{}, drainEnd{}, next{};
+    long long drainRound = 0;
     double rss = 0;
-    int phase = 0;
-    std::barrier meet(threads, [&]() noexcept {
-        if (phase++ == 0)
-            started = Clock::now();
-        else
-            rss = RssMiB();
-    });
-    std::mutex endMutex;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.fps));
     const auto timeout =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.replyTimeout));
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            auto own = [&](auto f) {
-                for (std::size_t i = static_cast<std::size_t>(t); i < bots.size(); i += threads) f(bots[i]);
-            };
-            own([&](Bot& b) {
+    auto runOver = [&](Clock::time_point now) {
+        if (o.frames <= 0) return now - started >= std::chrono::duration<double>(o.seconds);
+        return std::all_of(bots.begin(), bots.end(), [&](const Bot& b) {
+            return b.done || b.frames >= static_cast<std::uint64_t>(o.frames);
+        });
+    };
+    // Time is up: scripts stop starting requests; those under way may finish.
+    // Each request gets its full reply timeout from when it was sent (a login
+    // that lost its datagrams to the conditioner may still be resending), and
+    // none waits past the stop's own timeout.
+    auto drainOver = [&](Clock::time_point now) {
+        if (now >= drainEnd) return true;
+        if (drainRound % 5 != 0) return false;  // the figures were collected in this round
+        std::uint64_t open = 0;
+        Clock::time_point newest{};
+        for (const Bot& b : bots) open += Unanswered(b, &newest);
+        return open == 0 || now >= newest + timeout;
+    };
+    auto work = [&](Bot& b) {
+        switch (phase) {
+            case Phase::Start:
                 StartBot(b, settings, dataRoot, o, logLevel);
                 StepBot(b);
-            });
-            meet.arrive_and_wait();
-            StepOwn(bots, t, threads, o.fps, [&] {
-                if (o.frames <= 0) return Clock::now() - started >= std::chrono::duration<double>(o.seconds);
-                bool all = true;
-                own([&](Bot& b) {
-                    all = all && (b.done || b.frames >= static_cast<std::uint64_t>(o.frames));
-                });
-                return all;
-            });
-            {
-                std::lock_guard lock(endMutex);
-                runEnd = std::max(runEnd, Clock::now());
-            }
-            // Time is up: scripts stop starting requests; those under way may
-            // finish. Each request gets its full reply timeout from when it
-            // was sent (a login that lost its datagrams to the conditioner may
-            // still be resending), and none waits past the stop's own timeout.
-            own([](Bot& b) {
-                engine::Context::Scope in(*b.context);
-                engine::Application::SetLaunchOption("bots-stop", "1");
-            });
-            const auto drainEnd = Clock::now() + timeout;
-            int rounds = 0;
-            StepOwn(bots, t, threads, o.fps, [&] {
-                const auto now = Clock::now();
-                if (now >= drainEnd) return true;
-                if (rounds++ % 5 != 0) return false;  // look now and then
-                std::uint64_t open = 0;
-                Clock::time_point newest{};
-                own([&](Bot& b) {
-                    Collect(b);
-                    open += Unanswered(b, &newest);
-                });
-                return open == 0 || now >= newest + timeout;
-            });
-            own([](Bot& b) {
+                break;
+            case Phase::Run:
+                StepBot(b);
+                break;
+            case Phase::Drain:
+                if (drainRound == 0) {
+                    engine::Context::Stepping in(*b.context);
+                    engine::Application::SetLaunchOption("bots-stop", "1");
+                }
+                StepBot(b);
+                if (drainRound % 5 == 0) Collect(b);  // look now and then
+                break;
+            case Phase::Count: {
                 Collect(b);
-                engine::Context::Scope in(*b.context);
+                engine::Context::Stepping in(*b.context);
                 b.started = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Started;
                 b.scriptErrors = static_cast<std::uint64_t>(b.errors->count());
-            });
-            meet.arrive_and_wait();
-            own(StopBot);
+                break;
+            }
+            case Phase::Stop:
+                StopBot(b);
+                break;
+            case Phase::Done:
+                break;
+        }
+    };
+    std::atomic<std::size_t> taken{0};
+    auto pace = [&] {
+        next += period;
+        auto now = Clock::now();
+        if (next < now) next = now;  // behind: run on at once rather than catch up
+        std::this_thread::sleep_until(next);
+    };
+    std::barrier meet(threads, [&]() noexcept {
+        taken = 0;
+        const auto now = Clock::now();
+        switch (phase) {
+            case Phase::Start:
+                started = next = now;
+                phase = Phase::Run;
+                break;
+            case Phase::Run:
+                if (!runOver(now)) return pace();
+                runEnd = now;
+                drainEnd = now + timeout;
+                phase = Phase::Drain;
+                break;
+            case Phase::Drain:
+                if (drainOver(now)) {
+                    phase = Phase::Count;
+                    break;
+                }
+                ++drainRound;
+                return pace();
+            case Phase::Count:
+                rss = RssMiB();
+                phase = Phase::Stop;
+                break;
+            case Phase::Stop:
+            case Phase::Done:
+                phase = Phase::Done;
+                break;
+        }
+    });
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            while (phase != Phase::Done) {  // written only between rounds
+                for (std::size_t i; (i = taken.fetch_add(1)) < bots.size();) work(bots[i]);
+                meet.arrive_and_wait();
+            }
         });
     for (auto& thread : pool) thread.join();
     running = false;
@@ -714,7 +746,7 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
     bots->add_option("--fps", o->fps, "Frames per second of each client")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
-    bots->add_option("--threads", o->threads, "Threads stepping the clients (default 1)")
+    bots->add_option("--threads", o->threads, "Threads stepping the clients (default: one per core)")
         ->check(CLI::Range(1, 4096));
     bots->add_option("--server", o->server, "HOST:PORT of a game server (TCP)");
     bots->add_option("--kcp", o->kcp, "HOST:PORT of a game server (KCP)");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,11 @@ struct DispatchState {
     std::vector<std::shared_ptr<AsyncTask>> taskList;
     int runningThreads = 0;  // task threads not yet ended
     std::condition_variable threadEnded;
+
+    // The client's context ends: its task threads run in it, so they are
+    // closed and awaited before any of its objects goes (the log writer
+    // among them writes the log's tail first).
+    void OnContextEnd();
 };
 
 // One per client context (platform/core/Context.h); the default one is
@@ -36,6 +42,15 @@ void ReportTaskFailure(const AsyncTask& task, const std::exception_ptr& error) {
     engine::Debug::LogException(
         TextFormat::Format("background task {0} ended by an exception: {1}", {task.ToString(), info.message}),
         ExceptionChainText(info));
+}
+
+void DispatchState::OnContextEnd() {
+    MultiThreadManager::CloseTasks();
+    std::unique_lock lock(obj);
+    // No time limit: a thread left running would use the context after it is gone.
+    while (!threadEnded.wait_for(lock, std::chrono::seconds(10), [&] { return runningThreads == 0; }))
+        std::fprintf(stderr, "context ending: still waiting for %d background task threads\n",
+                     runningThreads);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/lua/engine/BindEngine.h"
 #include "script/AnimatorEventComponent.h"
 #include "script/AnimatorManager.h"
 #include "script/CallLuaPlayable.h"
@@ -37,6 +38,9 @@
 namespace ScriptKit {
 
 void RegisterFrameworkTypes() {
+    // The engine's first: framework types name them as bases. All types are
+    // in before any client runs, as clients on several threads only read them.
+    engine::lua::RegisterEngineTypes();
     Pathwright::RegisterPathTypes();
     ZebFramework::RegisterWorldTypes();
     ZebFramework::RegisterUiTypes();

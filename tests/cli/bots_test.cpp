@@ -3,10 +3,12 @@
 // fields, shard reports merge into the report of one run, and bad shard or
 // network specs are usage errors.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +47,9 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
     fs::path dir = fs::temp_directory_path() / ("zeb-bots-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string report = (dir / "report.json").string();
-    Outcome run = Zeb("bots 200 --seconds 2 --server 127.0.0.1:" + std::to_string(tcp) +
+    // Four threads take the clients in turn, so a client's frames run on
+    // different threads; its replies still reach its scripts.
+    Outcome run = Zeb("bots 200 --seconds 2 --threads 4 --server 127.0.0.1:" + std::to_string(tcp) +
                       " --kcp 127.0.0.1:" + std::to_string(kcp) + " --net loss=20% --report " + report +
                       " --data-dir " + (dir / "data").string());
     EXPECT_EQ(run.code, 0) << run.output;
@@ -56,6 +60,7 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
     ASSERT_TRUE(in) << run.output;
     auto r = nlohmann::json::parse(in);
     EXPECT_EQ(r["clients"], 200);
+    EXPECT_EQ(r["threads"], 4);
     EXPECT_EQ(r["clients_not_started"], 0);
     EXPECT_GE(r["requests"].get<long>(), 400);  // a TCP and a KCP login each, then echoes
     EXPECT_EQ(r["replies"], r["requests"]);
@@ -92,12 +97,14 @@ TEST(BotsTest, ShardsOfARunMergeIntoTheReportOfTheWholeRun) {
     // A fixed number of frames makes the request counts the same in every run.
     std::string common = "bots 6 --frames 35 --server 127.0.0.1:" + std::to_string(tcp) +
                          " --kcp 127.0.0.1:" + std::to_string(kcp) + " --data-dir " + (dir / "data").string();
-    // The whole run steps its clients on two threads, the shards on one each.
-    Outcome whole = Zeb(common + " --threads 2 --report " + (dir / "whole.json").string());
+    // The whole run steps its clients on a thread per core (no more than
+    // there are clients), the shards on one each.
+    Outcome whole = Zeb(common + " --report " + (dir / "whole.json").string());
     ASSERT_EQ(whole.code, 0) << whole.output;
     EXPECT_EQ(whole.output.find("[Error]"), std::string::npos) << whole.output;
     for (const char* shard : {"0/2", "1/2"}) {
-        Outcome run = Zeb(common + " --shard " + shard + " --report " + (dir / "shards").string() + "/");
+        Outcome run =
+            Zeb(common + " --threads 1 --shard " + shard + " --report " + (dir / "shards").string() + "/");
         ASSERT_EQ(run.code, 0) << run.output;
     }
     Outcome merge =
@@ -105,6 +112,9 @@ TEST(BotsTest, ShardsOfARunMergeIntoTheReportOfTheWholeRun) {
     ASSERT_EQ(merge.code, 0) << merge.output;
     EXPECT_NE(merge.output.find("zeb bots merge: 6 clients"), std::string::npos) << merge.output;
     auto one = ReadJson(dir / "whole.json"), merged = ReadJson(dir / "merged.json");
+    cpu_set_t cores;  // the run inherits this process's cores
+    ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
+    EXPECT_EQ(one["threads"], std::clamp(CPU_COUNT(&cores), 1, 6));
     for (const char* field : {"clients", "frames", "requests", "replies", "unanswered", "errors"})
         EXPECT_EQ(merged[field], one[field]) << field;
     EXPECT_EQ(merged["requests"], 6 * 2 * (1 + 3));  // a login and an echo every 10 frames, TCP and KCP

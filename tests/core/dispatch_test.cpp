@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/MultiThreadManager.h"
+#include "platform/core/Context.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "support/Await.h"
@@ -192,6 +194,66 @@ TEST_F(DispatchTest, DestroyingTheManagerClosesTheTasksInListOrder) {
         return std::find(listed.begin(), listed.end(), first) == listed.end() &&
                std::find(listed.begin(), listed.end(), second) == listed.end();
     }));
+}
+
+// What a client's task writes to while it runs: an object of the client's
+// context, which says when it goes.
+struct Journal {
+    std::vector<std::string>* events = nullptr;
+    std::mutex* mutex = nullptr;
+    void Note(const std::string& e) {
+        std::lock_guard lock(*mutex);
+        events->push_back(e);
+    }
+    ~Journal() { Note("journal destroyed"); }
+};
+
+// Runs until closed, then writes to its context's journal once more.
+class ClientTask : public ZebFramework::AsyncTask {
+  public:
+    void Close() override {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        cv_.notify_all();
+    }
+    void Run() override {
+        {
+            std::unique_lock lock(mutex_);
+            started_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return closed_; });
+        }
+        engine::Context::Current().Get<Journal>().Note("task ended");
+    }
+    bool Started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool closed_ = false, started_ = false;
+};
+
+TEST(ContextEnd, DestroyingAContextClosesAndAwaitsItsTasksBeforeItsObjectsGo) {
+    std::vector<std::string> events;
+    std::mutex mutex;
+    auto task = std::make_shared<ClientTask>();
+    {
+        engine::Context client;
+        engine::Context::Scope in(client);
+        Journal& journal = client.Get<Journal>();
+        journal.events = &events;
+        journal.mutex = &mutex;
+        MultiThreadManager::AddAsyncTask(task);
+        ASSERT_TRUE(zeb::test::Await([&] { return task->Started(); }));
+        EXPECT_EQ(MultiThreadManager::TaskCount(), 1u);
+    }
+    // The task's thread ended (its last write landed) before the journal went.
+    EXPECT_EQ(events, (std::vector<std::string>{"task ended", "journal destroyed"}));
+    EXPECT_EQ(task.use_count(), 1);                  // the ended thread let go of it
+    EXPECT_EQ(MultiThreadManager::TaskCount(), 0u);  // the default context's list is untouched
 }
 
 }  // namespace dispatch_test

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "core/BuildConstants.h"
-#include "core/MultiThreadManager.h"
 #include "platform/core/Context.h"
 #include "script/FileUtils.h"
 #include "script/ScriptHostTest.h"
@@ -107,10 +105,6 @@ TEST_F(ScriptReader, EachClientContextHasItsOwnSearchPathsAndCache) {
         engine::Context::Scope in(client);
         FileUtils::AddSearchPath(a);
         EXPECT_EQ(FileUtils::GetFilePath("plain.txt", true), a + "/plain.txt");
-        // A client ends its background tasks (its log writer) before its
-        // context goes, as a run does: they run in that context.
-        ZebFramework::MultiThreadManager::CloseTasks();
-        EXPECT_TRUE(ZebFramework::MultiThreadManager::WaitForTasks(std::chrono::seconds(10)));
     }
     EXPECT_TRUE(std::find(FileUtils::SearchPaths().begin(), FileUtils::SearchPaths().end(), a) ==
                 FileUtils::SearchPaths().end());

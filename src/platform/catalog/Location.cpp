@@ -1,13 +1,17 @@
 #include "platform/catalog/Location.h"
 
 #include "platform/catalog/ContentPaths.h"
+#include "platform/core/Context.h"
 
 namespace engine::content {
 
 namespace {
+// One per client context: each client's update manager sets its own.
+struct HookHolder {
+    InternalIdTransform hook;
+};
 InternalIdTransform& Hook() {
-    static InternalIdTransform hook;
-    return hook;
+    return Context::Current().Get<HookHolder>().hook;
 }
 
 void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {

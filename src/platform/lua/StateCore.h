@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include "platform/core/Context.h"
+
 namespace engine::lua {
 
 // Receives script errors that native code does not rethrow: the message and
@@ -19,21 +21,29 @@ namespace detail {
 // One per thread; its address tells threads apart without a library call.
 inline thread_local char t_threadMarker = 0;
 
+// What a state's calls belong to: the client context this thread steps (a
+// client's world may be stepped by another thread next frame), else the
+// thread itself.
+inline const void* CurrentOwner() {
+    if (const engine::Context* stepped = engine::Context::Stepped()) return stepped;
+    return &t_threadMarker;
+}
+
 struct StateCore {
     lua_State* L = nullptr;  // null once the state is closed
     // The thread function handles call on: its slot 1 holds the message
     // handler for good, so a call pushes nothing but the function and its
     // arguments. Valid while L is.
     lua_State* caller = nullptr;
-    const char* mainThread = &t_threadMarker;
-    int messageHandlerRef = LUA_NOREF;  // pushes "message + traceback"
+    const void* mainThread = CurrentOwner();  // the "main thread" the state belongs to
+    int messageHandlerRef = LUA_NOREF;        // pushes "message + traceback"
     ErrorReporter reporter;
 
     // Registry references dropped on other threads, released on the main one.
     std::mutex pendingMutex;
     std::vector<int> pending;
 
-    bool OnMainThread() const { return &t_threadMarker == mainThread; }
+    bool OnMainThread() const { return CurrentOwner() == mainThread; }
     void Report(const std::string& message, const std::string& traceback) const;
     void Release(int ref);
     void ReleasePending();

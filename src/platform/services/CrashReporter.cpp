@@ -223,16 +223,18 @@ bool CrashReporter::Init(const std::string& appId) {
         Debug::LogWarning("CrashReporter: the application id must be 10 hexadecimal digits");
         return false;
     }
-    appId_ = appId;
+    const std::string folder = ReportFolder();
     std::error_code ec;
-    std::filesystem::create_directories(ReportFolder(), ec);
-    std::snprintf(g_reportPath, sizeof g_reportPath, "%s/crash-%s.txt", ReportFolder().c_str(),
-                  appId_.c_str());
+    std::filesystem::create_directories(folder, ec);
+    std::lock_guard lock(mutex_);
+    appId_ = appId;
+    std::snprintf(g_reportPath, sizeof g_reportPath, "%s/crash-%s.txt", folder.c_str(), appId_.c_str());
     initialized_ = true;
     return true;
 }
 
 void CrashReporter::EnableExceptionHandler() {
+    std::lock_guard lock(mutex_);
     if (!initialized_ || handlerEnabled_) return;
     handlerEnabled_ = true;
     std::set_terminate(OnTerminate);
@@ -268,6 +270,7 @@ void CrashReporter::SetUserId(const std::string& userId) {
     // Kept to one line of printable text, so a report cannot be forged by it.
     std::string clean;
     for (char c : userId.substr(0, sizeof g_userId - 1)) clean += (c >= 0x20 && c != 0x7f) ? c : '?';
+    std::lock_guard lock(mutex_);
     userId_ = clean;
     std::memset(g_userId, 0, sizeof g_userId);
     std::memcpy(g_userId, clean.data(), clean.size());

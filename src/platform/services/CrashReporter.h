@@ -2,6 +2,10 @@
 // The crash reporter: configured with a debug flag, initialised with the
 // application identifier, and able to catch unhandled exceptions and fatal
 // signals, writing a report to the persistent data folder.
+//
+// One per process (the handlers are the process's), so the clients of one
+// process (zeb bots) configure it from several threads: every member locks.
+#include <mutex>
 #include <string>
 
 namespace engine {
@@ -10,7 +14,10 @@ class CrashReporter {
   public:
     static CrashReporter& Instance();
 
-    void ConfigDebugMode(bool debug) { debug_ = debug; }
+    void ConfigDebugMode(bool debug) {
+        std::lock_guard lock(mutex_);
+        debug_ = debug;
+    }
     // The identifier is a string of 10 hexadecimal digits; other values are refused.
     bool Init(const std::string& appId);
     // Installs the handlers for uncaught C++ exceptions and fatal signals. A
@@ -28,15 +35,28 @@ class CrashReporter {
     // The user identifier written into every report (at most 128 bytes,
     // control characters replaced).
     void SetUserId(const std::string& userId);
-    const std::string& UserId() const { return userId_; }
+    std::string UserId() const {
+        std::lock_guard lock(mutex_);
+        return userId_;
+    }
 
-    bool IsInitialized() const { return initialized_; }
-    const std::string& AppId() const { return appId_; }
-    bool DebugMode() const { return debug_; }
+    bool IsInitialized() const {
+        std::lock_guard lock(mutex_);
+        return initialized_;
+    }
+    std::string AppId() const {
+        std::lock_guard lock(mutex_);
+        return appId_;
+    }
+    bool DebugMode() const {
+        std::lock_guard lock(mutex_);
+        return debug_;
+    }
     // Where reports go: <persistent data>/CrashReports.
     std::string ReportFolder() const;
 
   private:
+    mutable std::mutex mutex_;
     bool debug_ = false;
     bool initialized_ = false;
     bool handlerEnabled_ = false;

@@ -1,5 +1,7 @@
 #include "platform/toolkit/Toolkit.h"
 
+#include <mutex>
+
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/EventSystem.h"
 #include "platform/toolkit/Graphic.h"
@@ -13,11 +15,8 @@
 
 namespace engine {
 
-void RegisterToolkitTypes() {
-    // Once: a second registration would append the fields again.
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
+namespace {
+void RegisterTypes() {
     auto& r = TypeRegistry::Instance();
     r.Register<RectTransform>("RectTransform").Base<Transform>().Fields();
     r.Register<Canvas>("Canvas").Base<Behaviour>().Fields();
@@ -51,7 +50,14 @@ void RegisterToolkitTypes() {
     r.Register<Text>("Text").Base<Graphic>().Fields();
     r.Register<Dropdown>("Dropdown").Base<Selectable>().Fields();
     r.Register<InputField>("InputField").Base<Selectable>().Fields();
-    InstallToolkit();
+}
+}  // namespace
+
+void RegisterToolkitTypes() {
+    // Once: a second registration would append the fields again. Clients
+    // binding on several threads wait for the first.
+    static std::once_flag registered;
+    std::call_once(registered, RegisterTypes);
 }
 
 }  // namespace engine

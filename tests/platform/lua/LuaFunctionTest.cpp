@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
+
+#include "platform/core/Context.h"
 
 #include "LuaTestSupport.h"
 
@@ -125,6 +128,52 @@ TEST_F(LuaFunctionTest, ScriptFunctionsBecomeNativeCallbacks) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0].message, HasSubstr("handler failed"));
     button.onClick = nullptr;
+}
+
+// A client's state belongs to its context while a thread steps it, not to
+// the thread that made it: whichever thread steps the context next calls its
+// functions, and a thread that only carries the context (its I/O) still
+// hands releases back.
+TEST(LuaFunctionInContext, AStateFollowsTheContextSteppingItAcrossThreads) {
+    engine::Context client;
+    std::optional<LuaState> state;
+    LuaFunction answer, held;
+    auto global = [&](const char* name) {
+        lua_getglobal(state->Raw(), name);
+        LuaFunction fn = LuaFunction::FromStack(state->Raw(), -1);
+        lua_pop(state->Raw(), 1);
+        return fn;
+    };
+    std::thread([&] {
+        engine::Context::Stepping in(client);
+        state.emplace();
+        state->DoString(R"(
+            answer = function() return 42 end
+            local sentinel = newproxy(true)
+            getmetatable(sentinel).__gc = function() released = true end
+            held = function() return sentinel end
+            function Released() return released == true end
+        )",
+                        "=client");
+        answer = global("answer");
+        held = global("held");
+        state->DoString("held = nil", "=client");
+    }).join();
+    // The next frame is stepped here, on the test's own thread.
+    engine::Context::Stepping in(client);
+    EXPECT_EQ(answer.Call<int>(), 42);
+    std::thread([&] {
+        engine::Context::Scope carried(client);
+        held.Reset();
+    }).join();
+    state->CollectGarbage();
+    EXPECT_FALSE(state->Call<bool>("Released").value_or(true));
+    state->ReleasePending();
+    state->CollectGarbage();
+    state->CollectGarbage();
+    EXPECT_TRUE(state->Call<bool>("Released").value_or(false));
+    answer.Reset();
+    state.reset();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class ToolkitTest : public ::testing::Test {
     void SetUp() override {
         RegisterToolkitTypes();
         World::Instance().Reset();
+        InstallToolkit();
         World::Instance().SetClock({60});
         Input::Reset();
         Screen::SetResolution(1280, 720);

@@ -11,6 +11,7 @@
 #include "platform/render/Lighting.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace engine::lua {
 
@@ -37,11 +38,17 @@ void RegisterEngineComponentTypes() {
 }
 }  // namespace
 
-void BindEngine(Binder& binder) {
-    // The registry is the process's; states made on several threads at once
-    // (one per client) register it once, the others wait for it.
+void RegisterEngineTypes() {
     static std::once_flag registered;
-    std::call_once(registered, RegisterEngineComponentTypes);
+    std::call_once(registered, [] {
+        RegisterEngineComponentTypes();
+        RegisterServiceTypes();
+        RegisterToolkitTypes();
+    });
+}
+
+void BindEngine(Binder& binder) {
+    RegisterEngineTypes();
     BindObjects(binder);
     BindTransform(binder);
     BindRuntime(binder);

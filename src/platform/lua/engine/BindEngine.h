@@ -11,6 +11,13 @@ class Binder;
 // (so that AddComponent("BoxCollider") works by name).
 void BindEngine(Binder& binder);
 
+// The engine's component types in the type registry, once per process (the
+// first BindEngine does it). The registry is shared by every client of the
+// process and read without a lock, so a host running clients on several
+// threads calls this before any of them starts.
+void RegisterEngineTypes();
+void RegisterServiceTypes();  // LODGroup, BillboardRenderer (part of the above)
+
 // One registration function per class family.
 void BindObjects(Binder& binder);    // Object, GameObject, Component, Behaviour
 void BindTransform(Binder& binder);  // Transform, Space

@@ -199,10 +199,13 @@ void BindCameras(Binder& b) {
 
 }  // namespace
 
-void BindServices(Binder& b) {
+void RegisterServiceTypes() {
     auto& r = TypeRegistry::Instance();
     r.Register<LODGroup>("LODGroup").Base<Component>();
     r.Register<BillboardRenderer>("BillboardRenderer").Base<Component>();
+}
+
+void BindServices(Binder& b) {
     BindTextures(b);
     BindLevels(b);
     BindTweens(b);

@@ -511,6 +511,7 @@ void BindInputWidgets(Binder& b) {
 
 void BindToolkit(Binder& binder) {
     RegisterToolkitTypes();
+    InstallToolkit();  // the world's canvas and event passes, once per world
     BindEvents(binder);
     BindRects(binder);
     BindCanvases(binder);

@@ -2,6 +2,7 @@
 // by AddComponent and fields, driven by InputSimulator; widget events reach
 // script listeners.
 #include "EngineLuaTest.h"
+#include "platform/core/Context.h"
 #include "platform/system/Input.h"
 #include "platform/system/Screen.h"
 
@@ -138,6 +139,40 @@ TEST_F(ToolkitApiTest, ScriptDrivesAScrollViewAndASlider) {
         local ok, err = pcall(function() InputSimulator.Tap(1, 1, 99) end)
         assert(not ok and err:find("pointer: 0 to 63"), err)
     )lua");
+}
+
+// Each world whose state binds the toolkit gets its frame passes, not only
+// the first in the process (zeb bots binds one state per client context).
+TEST(ToolkitInEachWorld, EveryClientContextsButtonIsClicked) {
+    for (int client = 0; client < 2; ++client) {
+        SCOPED_TRACE(client);
+        Context context;
+        Context::Scope in(context);
+        World::Instance().SetClock({50});
+        Screen::SetResolution(1280, 720);
+        LuaState state;
+        state.SetScriptReader(ReadTestScript);
+        BindEngine(state.binder());
+        state.Start();
+        state.DoString(R"lua(
+            local canvasGo = GameObject.New("Canvas")
+            canvasGo:AddComponent("Canvas")
+            GameObject.New("EventSystem"):AddComponent("EventSystem")
+            local go = GameObject.New("OK")
+            local rt = go:AddComponent("RectTransform")
+            rt:SetParent(canvasGo.transform, false)
+            rt.anchorMin, rt.anchorMax, rt.pivot = Vector2(0, 0), Vector2(0, 0), Vector2(0, 0)
+            rt.sizeDelta = Vector2(100, 40)
+            go:AddComponent("Image")
+            clicks = 0
+            go:AddComponent("Button").onClick:AddListener(function() clicks = clicks + 1 end)
+            function Clicks() return clicks end
+            InputSimulator.Tap(50, 20)
+        )lua",
+                       "=client");
+        for (int i = 0; i < 4; ++i) World::Instance().Frame();
+        EXPECT_EQ(state.Call<int>("Clicks"), 1);
+    }
 }
 
 }  // namespace
