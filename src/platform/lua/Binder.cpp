@@ -229,8 +229,12 @@ Catalog& Shared() {
     static auto* catalog = new Catalog;
     return *catalog;
 }
+// Signatures are compared as the reference would write them now: one made
+// while a parameter's class had no script name yet reads differently later.
 bool SameDoc(const MemberDoc& a, const MemberDoc& b) {
-    return a.kind == b.kind && a.name == b.name && a.signature == b.signature && a.doc == b.doc;
+    if (a.kind != b.kind || a.name != b.name || a.doc != b.doc) return false;
+    if (a.signatureLater && b.signatureLater) return a.signatureLater() == b.signatureLater();
+    return !a.signatureLater && !b.signatureLater && a.signature == b.signature;
 }
 bool SameHeader(const ClassDoc& a, const ClassDoc& b) {
     return a.fullName == b.fullName && a.kind == b.kind && a.doc == b.doc && a.holder == b.holder &&

@@ -262,12 +262,14 @@ class Candidate {
 };
 
 namespace detail {
-// Two callables of one type are the same when they hold nothing or the same bytes.
+// Two callables of one type are the same when they hold nothing or the same
+// bytes (equal bytes of a trivially copyable object are an equal value; a
+// padding byte can only make two equal ones look different).
 template <class F>
 bool SameCallable(const F& a, const F& b) {
     if constexpr (std::is_empty_v<F>)
         return true;
-    else if constexpr (std::has_unique_object_representations_v<F>)
+    else if constexpr (std::is_trivially_copyable_v<F>)
         return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(F)) == 0;
     else
         return false;
