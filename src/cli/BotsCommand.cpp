@@ -95,6 +95,11 @@ struct Bot {
     std::unique_ptr<ErrorTally> errors;
     Histogram frameUs;
     std::atomic<std::uint64_t> frames{0};  // read by the progress line
+    double allUs = 0;                      // time of every frame so far
+    // The frames stepped while the run's clock ran, and their time (the
+    // first frame, which starts the scripts, and the stop's drain are not in it).
+    std::uint64_t runFrames = 0;
+    double runUs = 0;
     bool done = false;
     bool started = false;  // its scripts started
     std::uint64_t scriptErrors = 0;
@@ -144,8 +149,8 @@ json Millis(const Histogram& h, std::initializer_list<std::pair<const char*, dou
 // What a run (or a merge of runs) counted; merging sums the counts and the
 // histograms, so percentiles always come from counts.
 struct Totals {
-    std::uint64_t clients = 0, threads = 0, frames = 0, scriptErrors = 0, notStarted = 0;
-    double seconds = 0, rssMiB = 0;
+    std::uint64_t clients = 0, threads = 0, frames = 0, runFrames = 0, scriptErrors = 0, notStarted = 0;
+    double seconds = 0, rssMiB = 0, runUs = 0;
     Histogram frameUs;
     struct Protocol {
         std::uint64_t requests = 0, replies = 0, errors = 0, unanswered = 0;
@@ -157,6 +162,8 @@ struct Totals {
         clients += o.clients;
         threads += o.threads;
         frames += o.frames;
+        runFrames += o.runFrames;
+        runUs += o.runUs;
         scriptErrors += o.scriptErrors;
         notStarted += o.notStarted;
         seconds = std::max(seconds, o.seconds);  // shards run side by side
@@ -199,6 +206,8 @@ json ReportJson(const Totals& t) {
             {"seconds", t.seconds},
             {"frames", t.frames},
             {"frame_ms", Millis(t.frameUs, {{"p50", 0.5}, {"p99", 0.99}})},
+            {"run_frames", t.runFrames},
+            {"run_frame_ms", t.runFrames ? t.runUs / 1000.0 / static_cast<double>(t.runFrames) : 0.0},
             {"requests", t.Sum(&Totals::Protocol::requests)},
             {"replies", t.Sum(&Totals::Protocol::replies)},
             {"unanswered", t.Sum(&Totals::Protocol::unanswered)},
@@ -216,6 +225,8 @@ Totals TotalsFromReport(const json& r) {
     t.clients = r.at("clients").get<std::uint64_t>();
     t.threads = r.at("threads").get<std::uint64_t>();
     t.frames = r.at("frames").get<std::uint64_t>();
+    t.runFrames = r.value("run_frames", std::uint64_t{0});
+    t.runUs = r.value("run_frame_ms", 0.0) * 1000.0 * static_cast<double>(t.runFrames);
     t.scriptErrors = r.at("script_errors").get<std::uint64_t>();
     t.notStarted = r.at("clients_not_started").get<std::uint64_t>();
     t.seconds = r.at("seconds").get<double>();
@@ -282,7 +293,9 @@ void StepBot(Bot& bot) {
     engine::Context::Scope in(*bot.context);
     auto start = Clock::now();
     engine::World::Instance().Frame();
-    bot.frameUs.Add(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    bot.frameUs.Add(us);
+    bot.allUs += us;
     ++bot.frames;
     using ScriptKit::StartUpOutcome;
     if (engine::Application::isQuitRequested() ||
@@ -538,6 +551,10 @@ int RunBots(const BotsOptions& o) {
                 StepBot(b);
             });
             meet.arrive_and_wait();
+            own([](Bot& b) {
+                b.runFrames = b.frames;
+                b.runUs = b.allUs;
+            });
             StepOwn(bots, t, threads, o.fps, [&] {
                 if (o.frames <= 0) return Clock::now() - started >= std::chrono::duration<double>(o.seconds);
                 bool all = true;
@@ -545,6 +562,10 @@ int RunBots(const BotsOptions& o) {
                     all = all && (b.done || b.frames >= static_cast<std::uint64_t>(o.frames));
                 });
                 return all;
+            });
+            own([](Bot& b) {
+                b.runFrames = b.frames - b.runFrames;
+                b.runUs = b.allUs - b.runUs;
             });
             {
                 std::lock_guard lock(endMutex);
@@ -594,6 +615,8 @@ int RunBots(const BotsOptions& o) {
         if (!b.started) ++totals.notStarted;
         totals.frameUs.Merge(b.frameUs);
         totals.frames += b.frames;
+        totals.runFrames += b.runFrames;
+        totals.runUs += b.runUs;
         totals.scriptErrors += b.scriptErrors;
         for (int p = 0; p < 3; ++p) {
             auto& n = totals.net[p];

@@ -287,6 +287,18 @@ struct Binder::Impl {
     void PushFlatTables(ClassRecord& r);
     void SetInstanceMeta(ClassRecord& r, int methods);
     void SetClassMeta(ClassRecord& r, int methods);
+    // A class's own members of one slot: made when the first one comes
+    // (most classes have no static properties, many no setters), and read
+    // through one empty table until then.
+    int OwnTable(ClassRecord& r, Slot slot) {
+        int& ref = r.own[static_cast<int>(slot)];
+        if (ref == LUA_NOREF) ref = NewTableRef(L());
+        return ref;
+    }
+    void PushOwn(const ClassRecord& r, Slot slot) {
+        int ref = r.own[static_cast<int>(slot)];
+        PushRef(L(), ref == LUA_NOREF ? empty : ref);
+    }
 
     LuaState& state;
     std::unordered_map<const TypeInfo*, std::unique_ptr<ClassRecord>> classes;
@@ -304,6 +316,7 @@ struct Binder::Impl {
     std::string section;
     int glue[kGlueCount] = {};
     int gc = LUA_NOREF, eq = LUA_NOREF, toString = LUA_NOREF, isNull = LUA_NOREF;
+    int empty = LUA_NOREF;  // never written
 };
 
 Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
@@ -312,6 +325,7 @@ Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
         throw std::logic_error("binder glue: " + ErrorText(L, -1));
     lua_call(L, 0, kGlueCount);
     for (int i = kGlueCount - 1; i >= 0; --i) impl_->glue[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    impl_->empty = NewTableRef(L);
     // One function value each, so that __eq compares across classes.
     lua_CFunction shared[] = {GcBox, EqBox, ToStringBox, IsNullFunction};
     int* refs[] = {&impl_->gc, &impl_->eq, &impl_->toString, &impl_->isNull};
@@ -339,7 +353,6 @@ ClassRecord& Binder::Impl::RecordFor(const TypeInfo* type) {
         std::lock_guard lock(Shared().mutex);
         r.shared = &Shared().classes[type];
     }
-    for (int& ref : r.own) ref = NewTableRef(L);
     lua_createtable(L, 0, 8);
     PushRef(L, gc);
     lua_setfield(L, -2, "__gc");
@@ -498,7 +511,7 @@ void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
     // One implementation is called directly; several go through dispatch.
     lua_CFunction fn = count == 1 ? member->candidates.front()->Direct() : MemberThunk;
     lua_State* L = impl_->L();
-    PushRef(L, slot == Slot::Static ? record.statics : record.own[static_cast<int>(slot)]);
+    PushRef(L, slot == Slot::Static ? record.statics : impl_->OwnTable(record, slot));
     lua_pushlstring(L, name.data(), name.size());
     lua_pushlightuserdata(L, const_cast<Member*>(member));
     lua_pushlightuserdata(L, const_cast<Candidate*>(member->candidates.front().get()));  // DirectThunk's
@@ -606,7 +619,7 @@ void Binder::AddIndexerProxy(ClassRecord& record) {
     if (record.hasIndexer) return;
     record.hasIndexer = true;
     lua_State* L = impl_->L();
-    PushRef(L, record.own[static_cast<int>(Slot::Getter)]);
+    PushRef(L, impl_->OwnTable(record, Slot::Getter));
     PushRef(L, impl_->glue[kThis]);
     lua_setfield(L, -2, "this");
     lua_pop(L, 1);
@@ -627,7 +640,7 @@ void Binder::Impl::PushFlatTables(ClassRecord& r) {
             if (lua_istable(L, -1)) CopyTable(L, lua_gettop(L), to);
             lua_pop(L, 1);
         }
-        PushRef(L, r.own[t]);  // Slot::Method, Getter, Setter are 0, 1, 2
+        PushOwn(r, static_cast<Slot>(t));  // Slot::Method, Getter, Setter are 0, 1, 2
         CopyTable(L, lua_gettop(L), to);
         lua_pop(L, 1);
     }
@@ -678,7 +691,7 @@ void Binder::Impl::SetClassMeta(ClassRecord& r, int methods) {
     lua_State* L = this->L();
     PushRef(L, r.staticsMeta);
     PushRef(L, glue[kStaticIndex]);
-    PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
+    PushOwn(r, Slot::StaticGetter);
     lua_pushvalue(L, methods);  // Class.Method(obj, ...) works too
     lua_call(L, 2, 1);
     lua_setfield(L, -2, "__index");
@@ -686,8 +699,8 @@ void Binder::Impl::SetClassMeta(ClassRecord& r, int methods) {
     PushRef(L, r.classMeta);
     int cm = lua_gettop(L);
     PushRef(L, glue[kStaticNewIndex]);
-    PushRef(L, r.own[static_cast<int>(Slot::StaticSetter)]);
-    PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
+    PushOwn(r, Slot::StaticSetter);
+    PushOwn(r, Slot::StaticGetter);
     PushRef(L, r.statics);
     PushAssignFail(L, r.fullName, lua_gettop(L) - 1, "static member", lua_gettop(L));
     lua_remove(L, -2);
