@@ -16,8 +16,9 @@
 // BM_BotsAtTenFps/10000/T: 10,000 offline clients at 10 frames per second on
 // T cores (goal: they keep 10).
 //
-// A run that would not fit in the machine's available memory (at 2 MiB per
-// client and a margin) is not started; its counters say so.
+// A run that would not leave the machine's other users room (1.5 MiB per
+// client, as measured, and 6 GiB to spare) is not started; its counter
+// skipped_low_memory_mib says so.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -127,7 +128,7 @@ double OneClientMiB(const std::vector<std::string>& args) {
 }
 
 bool Fits(benchmark::State& state, int clients) {
-    if (AvailableMiB() >= clients * 2.0 * 1.5 + 1024) return true;
+    if (AvailableMiB() >= clients * 1.5 + 6 * 1024) return true;
     state.counters["skipped_low_memory_mib"] = AvailableMiB();
     for (auto _ : state) state.SetIterationTime(0);
     return false;
@@ -171,6 +172,7 @@ void BM_BotsOffline(benchmark::State& state) {
 BENCHMARK(BM_BotsOffline)
     ->Arg(100)
     ->Arg(1000)
+    ->Arg(3000)
     ->Arg(10000)
     ->Iterations(1)
     ->UseManualTime()
