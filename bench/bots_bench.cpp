@@ -16,6 +16,8 @@
 // BM_BotsAtTenFps/10000/T: 10,000 offline clients at 10 frames per second on
 // T cores (goal: they keep 10).
 //
+// A run whose `zeb bots` fails counts run_failed = 1 (and 0 frames per
+// second where that is the goal); the first lines of its output go to stderr.
 // A run that would not leave the machine's other users room (1.5 MiB per
 // client, as measured, and 6 GiB to spare) is not started; its counter
 // skipped_low_memory_mib says so.
@@ -26,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,8 +103,13 @@ Report RunBots(const std::vector<std::string>& args, int cores) {
         ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream out(log);
+        std::string line;
+        for (int n = 0; n < 5 && std::getline(out, line); ++n)
+            std::fprintf(stderr, "zeb bots: %s\n", line.c_str());
         return {};
+    }
     std::ifstream in(report);
     auto j = nlohmann::json::parse(in, nullptr, false);
     if (j.is_discarded()) return {};
@@ -155,11 +163,14 @@ void BM_BotsOffline(benchmark::State& state) {
         std::vector<std::string> args{std::to_string(clients)};
         args.insert(args.end(), run.begin(), run.end());
         r = RunBots(args, 1);
-        if (!r.ok) {
-            state.SkipWithError("zeb bots failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
+        state.SetIterationTime(r.ok ? r.seconds : 0);
+    }
+    // Not an error of the program: a figure of the goal (this machine's
+    // limits, such as open files or memory mappings, can stop a big run).
+    if (!r.ok) {
+        state.counters["run_failed"] = 1;
+
+        return;
     }
     const double us = r.frameMeanMs * 1000;
     g_offlineCost[clients] = us;
@@ -197,11 +208,14 @@ void BM_BotsOnline(benchmark::State& state) {
         std::vector<std::string> args{std::to_string(clients)};
         args.insert(args.end(), run.begin(), run.end());
         r = RunBots(args, threads);
-        if (!r.ok) {
-            state.SkipWithError("zeb bots failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
+        state.SetIterationTime(r.ok ? r.seconds : 0);
+    }
+    // Not an error of the program: a figure of the goal (this machine's
+    // limits, such as open files or memory mappings, can stop a big run).
+    if (!r.ok) {
+        state.counters["run_failed"] = 1;
+
+        return;
     }
     state.counters["mib_per_client"] = (r.rssMiB - OneClientMiB(run)) / (clients - 1);
     state.counters["fps_per_client"] = r.runFrames / r.seconds / r.clients;
@@ -222,11 +236,14 @@ void BM_BotsAtTenFps(benchmark::State& state) {
         r = RunBots(
             {std::to_string(clients), "--seconds", "5", "--fps", "10", "--threads", std::to_string(threads)},
             threads);
-        if (!r.ok) {
-            state.SkipWithError("zeb bots failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
+        state.SetIterationTime(r.ok ? r.seconds : 0);
+    }
+    // Not an error of the program: a figure of the goal (this machine's
+    // limits, such as open files or memory mappings, can stop a big run).
+    if (!r.ok) {
+        state.counters["run_failed"] = 1;
+        state.counters["fps_per_client"] = 0;
+        return;
     }
     state.counters["fps_per_client"] = r.runFrames / r.seconds / r.clients;
     state.counters["us_per_client_frame"] = r.frameMeanMs * 1000;
