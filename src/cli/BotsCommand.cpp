@@ -94,6 +94,11 @@ struct Bot {
     std::unique_ptr<ErrorTally> errors;
     Histogram frameUs;
     std::atomic<std::uint64_t> frames{0};  // read by the progress line
+    double allUs = 0;                      // time of every frame so far
+    // The frames stepped while the run's clock ran, and their time (the
+    // first frame, which starts the scripts, and the stop's drain are not in it).
+    std::uint64_t runFrames = 0;
+    double runUs = 0;
     bool done = false;
     bool started = false;  // its scripts started
     std::uint64_t scriptErrors = 0;
@@ -151,8 +156,8 @@ json Millis(const Histogram& h, std::initializer_list<std::pair<const char*, dou
 // What a run (or a merge of runs) counted; merging sums the counts and the
 // histograms, so percentiles always come from counts.
 struct Totals {
-    std::uint64_t clients = 0, threads = 0, frames = 0, scriptErrors = 0, notStarted = 0;
-    double seconds = 0, rssMiB = 0;
+    std::uint64_t clients = 0, threads = 0, frames = 0, runFrames = 0, scriptErrors = 0, notStarted = 0;
+    double seconds = 0, rssMiB = 0, runUs = 0;
     Histogram frameUs;
     struct Protocol {
         std::uint64_t requests = 0, replies = 0, errors = 0, unanswered = 0;
@@ -164,6 +169,8 @@ struct Totals {
         clients += o.clients;
         threads += o.threads;
         frames += o.frames;
+        runFrames += o.runFrames;
+        runUs += o.runUs;
         scriptErrors += o.scriptErrors;
         notStarted += o.notStarted;
         seconds = std::max(seconds, o.seconds);  // shards run side by side
@@ -206,6 +213,8 @@ json ReportJson(const Totals& t) {
             {"seconds", t.seconds},
             {"frames", t.frames},
             {"frame_ms", Millis(t.frameUs, {{"p50", 0.5}, {"p99", 0.99}})},
+            {"run_frames", t.runFrames},
+            {"run_frame_ms", t.runFrames ? t.runUs / 1000.0 / static_cast<double>(t.runFrames) : 0.0},
             {"requests", t.Sum(&Totals::Protocol::requests)},
             {"replies", t.Sum(&Totals::Protocol::replies)},
             {"unanswered", t.Sum(&Totals::Protocol::unanswered)},
@@ -223,6 +232,8 @@ Totals TotalsFromReport(const json& r) {
     t.clients = r.at("clients").get<std::uint64_t>();
     t.threads = r.at("threads").get<std::uint64_t>();
     t.frames = r.at("frames").get<std::uint64_t>();
+    t.runFrames = r.value("run_frames", std::uint64_t{0});
+    t.runUs = r.value("run_frame_ms", 0.0) * 1000.0 * static_cast<double>(t.runFrames);
     t.scriptErrors = r.at("script_errors").get<std::uint64_t>();
     t.notStarted = r.at("clients_not_started").get<std::uint64_t>();
     t.seconds = r.at("seconds").get<double>();
@@ -289,7 +300,9 @@ void StepBot(Bot& bot) {
     engine::Context::Stepping in(*bot.context);
     auto start = Clock::now();
     engine::World::Instance().Frame();
-    bot.frameUs.Add(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    bot.frameUs.Add(us);
+    bot.allUs += us;
     ++bot.frames;
     using ScriptKit::StartUpOutcome;
     if (engine::Application::isQuitRequested() ||
@@ -580,10 +593,18 @@ int RunBots(const BotsOptions& o) {
         switch (phase) {
             case Phase::Start:
                 started = next = now;
+                for (Bot& b : bots) {  // the run's own frames, not the start's
+                    b.runFrames = b.frames;
+                    b.runUs = b.allUs;
+                }
                 phase = Phase::Run;
                 break;
             case Phase::Run:
                 if (!runOver(now)) return pace();
+                for (Bot& b : bots) {
+                    b.runFrames = b.frames - b.runFrames;
+                    b.runUs = b.allUs - b.runUs;
+                }
                 runEnd = now;
                 drainEnd = now + timeout;
                 phase = Phase::Drain;
@@ -626,6 +647,8 @@ int RunBots(const BotsOptions& o) {
         if (!b.started) ++totals.notStarted;
         totals.frameUs.Merge(b.frameUs);
         totals.frames += b.frames;
+        totals.runFrames += b.runFrames;
+        totals.runUs += b.runUs;
         totals.scriptErrors += b.scriptErrors;
         for (int p = 0; p < 3; ++p) {
             auto& n = totals.net[p];

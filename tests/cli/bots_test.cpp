@@ -72,6 +72,9 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
         EXPECT_GE(r["rtt_ms"][p]["p99"].get<double>(), r["rtt_ms"][p]["p50"].get<double>()) << p;
     }
     EXPECT_TRUE(r["histograms"].contains("frame_us"));
+    EXPECT_GT(r["run_frames"].get<long>(), 0);
+    EXPECT_LT(r["run_frames"].get<long>(), r["frames"].get<long>()) << "not the first frames nor the drain";
+    EXPECT_GT(r["run_frame_ms"].get<double>(), 0);
     EXPECT_GT(r["rss_mib"].get<double>(), 0);
     fs::remove_all(dir);
 }
@@ -126,13 +129,19 @@ TEST(BotsTest, ShardsOfARunMergeIntoTheReportOfTheWholeRun) {
 // A shard report whose frame times are the given samples (microseconds).
 nlohmann::json ShardReport(int index, int count, int clients, const std::vector<double>& samples) {
     ZebFramework::Histogram h;
-    for (double v : samples) h.Add(v);
+    double mean = 0;
+    for (double v : samples) {
+        h.Add(v);
+        mean += v / static_cast<double>(samples.size());
+    }
     nlohmann::json buckets = nlohmann::json::object();
     for (auto [i, n] : h.Buckets()) buckets[std::to_string(i)] = n;
     return {{"clients", clients},
             {"threads", 1},
             {"seconds", 2.0},
             {"frames", samples.size()},
+            {"run_frames", samples.size()},
+            {"run_frame_ms", mean / 1000.0},
             {"script_errors", 0},
             {"clients_not_started", 0},
             {"rss_mib", 10.0},
@@ -165,6 +174,8 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
     EXPECT_NEAR(r["frame_ms"]["p50"].get<double>(), 1.0, 0.01);
     EXPECT_NEAR(r["frame_ms"]["p99"].get<double>(), 100.0, 1.0);
     EXPECT_DOUBLE_EQ(r["frame_ms"]["p50"].get<double>(), pooled.Quantile(0.5) / 1000.0);
+    EXPECT_EQ(r["run_frames"], 100);
+    EXPECT_NEAR(r["run_frame_ms"].get<double>(), 10.9, 1e-9) << "weighted by frames, not a mean of means";
 
     // A broken shard, one of another run and a missing one are named; the rest is still merged.
     std::ofstream(dir / "shard-1.json") << "{\"clients\": 1, \"shard\"";

@@ -28,20 +28,22 @@ WorkQueue::~WorkQueue() {
     Shutdown();
 }
 
-void WorkQueue::StartWorkers() {
-    if (!workers_.empty()) return;
-    stopping_ = false;
-    cancelled_ = false;
-    for (LaneState& lane : lanes_)
-        for (int i = 0; i < kWorkersPerLane; ++i)
-            workers_.emplace_back(Context::Bound([this, &lane] { WorkerLoop(lane); }));
+void WorkQueue::StartWorker(LaneState& lane) {
+    if (workers_.empty()) {
+        stopping_ = false;
+        cancelled_ = false;
+    }
+    // An idle worker for every job already waiting, and one for this one.
+    if (lane.idle > lane.jobs.size() || lane.workers >= kWorkersPerLane) return;
+    ++lane.workers;
+    workers_.emplace_back(Context::Bound([this, &lane] { WorkerLoop(lane); }));
 }
 
 void WorkQueue::Submit(std::function<void()> work, int priority, Lane lane) {
     LaneState& state = lanes_[static_cast<std::size_t>(lane)];
     {
         std::lock_guard lock(mutex_);
-        StartWorkers();
+        StartWorker(state);
         state.jobs.push(Job{priority, sequence_++, std::move(work)});
     }
     state.available.notify_one();
@@ -64,7 +66,9 @@ bool WorkQueue::TryRunOne(LaneState& lane, std::unique_lock<std::mutex>& lock) {
 void WorkQueue::WorkerLoop(LaneState& lane) {
     std::unique_lock lock(mutex_);
     while (true) {
+        ++lane.idle;
         lane.available.wait(lock, [&] { return stopping_ || !lane.jobs.empty(); });
+        --lane.idle;
         if (stopping_) return;
         TryRunOne(lane, lock);
     }
@@ -143,6 +147,7 @@ void WorkQueue::Shutdown() {
         if (t.joinable()) t.join();
     std::lock_guard lock(mutex_);
     main_.clear();
+    for (LaneState& lane : lanes_) lane.workers = lane.idle = 0;
     stopping_ = false;
 }
 

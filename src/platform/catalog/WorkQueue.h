@@ -72,9 +72,12 @@ class WorkQueue {
     struct LaneState {
         std::priority_queue<Job> jobs;
         std::size_t running = 0;
+        std::size_t workers = 0, idle = 0;  // threads of this lane, and those waiting for a job
         std::condition_variable available;
     };
-    void StartWorkers();
+    // A lane's workers start when a job finds none of them idle (up to its
+    // count): a client that loads little runs one thread, not all of them.
+    void StartWorker(LaneState& lane);
     void WorkerLoop(LaneState& lane);
     // Runs the top job of the lane with the lock released; false when none.
     bool TryRunOne(LaneState& lane, std::unique_lock<std::mutex>& lock);

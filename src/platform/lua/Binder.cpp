@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/lua/LuaState.h"
@@ -198,6 +199,55 @@ std::string JoinName(std::string_view module, std::string_view name) {
 }
 }  // namespace
 
+// What every state binds the same way, kept once per process: the members
+// (their candidates are the native functions scripts call) and the docs of
+// each class and enumeration. Each state still builds its own Lua tables
+// and closures; nothing here holds a Lua value. A state that binds a class
+// differently (tests reuse types) gets private copies of what differs.
+struct SharedMember {
+    std::unique_ptr<Member> member;
+    std::size_t id = 0;           // index of the states' counters
+    const void* owner = nullptr;  // the state that may still add candidates
+    bool sealed = false;          // another state calls it: it no longer grows
+};
+struct SharedClass {
+    std::unordered_map<std::string, SharedMember> members;  // by "slot:name"
+    ClassDoc doc;
+    bool documented = false;  // the doc's header is set
+    const void* docOwner = nullptr;
+    bool docSealed = false;
+};
+namespace {
+struct Catalog {
+    std::mutex mutex;
+    std::unordered_map<const TypeInfo*, SharedClass> classes;
+    std::unordered_map<std::string, ClassDoc> enums;
+    std::size_t members = 0;
+};
+// Never destroyed: states may close after static destructors ran.
+Catalog& Shared() {
+    static auto* catalog = new Catalog;
+    return *catalog;
+}
+// Signatures are compared as the reference would write them now: one made
+// while a parameter's class had no script name yet reads differently later.
+bool SameDoc(const MemberDoc& a, const MemberDoc& b) {
+    if (a.kind != b.kind || a.name != b.name || a.doc != b.doc) return false;
+    if (a.signatureLater && b.signatureLater) return a.signatureLater() == b.signatureLater();
+    return !a.signatureLater && !b.signatureLater && a.signature == b.signature;
+}
+bool SameHeader(const ClassDoc& a, const ClassDoc& b) {
+    return a.fullName == b.fullName && a.kind == b.kind && a.doc == b.doc && a.holder == b.holder &&
+           a.onDemand == b.onDemand && a.section == b.section;
+}
+bool SameEnum(const ClassDoc& a, const ClassDoc& b) {
+    if (!SameHeader(a, b) || a.members.size() != b.members.size()) return false;
+    for (std::size_t i = 0; i < a.members.size(); ++i)
+        if (!SameDoc(a.members[i], b.members[i])) return false;
+    return true;
+}
+}  // namespace
+
 struct ClassRecord {
     TypeInfo* type = nullptr;
     std::string fullName;
@@ -214,8 +264,12 @@ struct ClassRecord {
     bool hasIndexer = false;
     std::vector<ClassRecord*> bases;
     std::vector<ClassRecord*> derived;
+    SharedClass* shared = nullptr;
+    // What this state binds differently from the shared class (usually nothing).
     std::unordered_map<std::string, std::unique_ptr<Member>> members;
-    ClassDoc doc;
+    std::unique_ptr<ClassDoc> privateDoc;
+    std::size_t docCount = 0;  // docs this state has added
+    const ClassDoc& Doc() const { return privateDoc ? *privateDoc : shared->doc; }
 };
 
 struct Binder::Impl {
@@ -233,14 +287,28 @@ struct Binder::Impl {
     void PushFlatTables(ClassRecord& r);
     void SetInstanceMeta(ClassRecord& r, int methods);
     void SetClassMeta(ClassRecord& r, int methods);
+    // A class's own members of one slot: made when the first one comes
+    // (most classes have no static properties, many no setters), and read
+    // through one empty table until then.
+    int OwnTable(ClassRecord& r, Slot slot) {
+        int& ref = r.own[static_cast<int>(slot)];
+        if (ref == LUA_NOREF) ref = NewTableRef(L());
+        return ref;
+    }
+    void PushOwn(const ClassRecord& r, Slot slot) {
+        int ref = r.own[static_cast<int>(slot)];
+        PushRef(L(), ref == LUA_NOREF ? empty : ref);
+    }
 
     LuaState& state;
     std::unordered_map<const TypeInfo*, std::unique_ptr<ClassRecord>> classes;
     std::vector<ClassRecord*> order;
     struct EnumRecord {
-        ClassDoc doc;
+        const ClassDoc* doc = nullptr;  // shared, or private below
+        std::unique_ptr<ClassDoc> privateDoc;
         int values = LUA_NOREF;
     };
+    std::vector<std::uint16_t> counts;  // candidates added per shared member (by id)
     std::vector<std::unique_ptr<EnumRecord>> enums;
     std::vector<std::unique_ptr<OnDemandEntry>> onDemand;
     std::vector<ClassDoc> scripted;
@@ -248,6 +316,7 @@ struct Binder::Impl {
     std::string section;
     int glue[kGlueCount] = {};
     int gc = LUA_NOREF, eq = LUA_NOREF, toString = LUA_NOREF, isNull = LUA_NOREF;
+    int empty = LUA_NOREF;  // never written
 };
 
 Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
@@ -256,6 +325,7 @@ Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
         throw std::logic_error("binder glue: " + ErrorText(L, -1));
     lua_call(L, 0, kGlueCount);
     for (int i = kGlueCount - 1; i >= 0; --i) impl_->glue[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    impl_->empty = NewTableRef(L);
     // One function value each, so that __eq compares across classes.
     lua_CFunction shared[] = {GcBox, EqBox, ToStringBox, IsNullFunction};
     int* refs[] = {&impl_->gc, &impl_->eq, &impl_->toString, &impl_->isNull};
@@ -279,7 +349,10 @@ ClassRecord& Binder::Impl::RecordFor(const TypeInfo* type) {
     lua_State* L = this->L();
     r.type = const_cast<TypeInfo*>(type);
     r.fullName = type->Name();
-    for (int& ref : r.own) ref = NewTableRef(L);
+    {
+        std::lock_guard lock(Shared().mutex);
+        r.shared = &Shared().classes[type];
+    }
     lua_createtable(L, 0, 8);
     PushRef(L, gc);
     lua_setfield(L, -2, "__gc");
@@ -338,7 +411,19 @@ ClassRecord& Binder::DeclareClass(const TypeInfo* type, std::string_view module,
     r.declared = true;
     r.fullName = fullName;
     r.type->scriptName = fullName;
-    r.doc = {fullName, "class", std::string(doc), std::move(holder), impl_->opening, impl_->section, {}, {}};
+    {
+        ClassDoc header{
+            fullName, "class", std::string(doc), std::move(holder), impl_->opening, impl_->section, {}, {}};
+        std::lock_guard lock(Shared().mutex);
+        SharedClass& shared = *r.shared;
+        if (!shared.documented) {
+            shared.doc = std::move(header);
+            shared.documented = true;
+            shared.docOwner = impl_.get();
+        } else if (!SameHeader(shared.doc, header)) {
+            r.privateDoc = std::make_unique<ClassDoc>(std::move(header));
+        }
+    }
     impl_->order.push_back(&r);
     PushRef(L, r.metatable);
     lua_pushlstring(L, fullName.data(), fullName.size());
@@ -361,30 +446,100 @@ void Binder::AddBase(ClassRecord& record, const TypeInfo* base) {
 }
 
 void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
-                          std::unique_ptr<Candidate> candidate) {
+                          std::shared_ptr<const Candidate> candidate) {
     std::string key = std::to_string(static_cast<int>(slot)) + ":" + std::string(name);
-    auto& member = record.members[key];
-    if (!member) {
-        member = std::make_unique<Member>();
-        member->fullName = record.fullName + "." + std::string(name);
-        bool instance = slot == Slot::Method || slot == Slot::Getter || slot == Slot::Setter;
-        member->selfSlots = instance ? 1 : 0;
+    std::string fullName = record.fullName + "." + std::string(name);
+    const bool instance = slot == Slot::Method || slot == Slot::Getter || slot == Slot::Setter;
+    const Member* member = nullptr;
+    std::size_t count = 0;
+    {
+        // The k-th candidate this state gives a member is the shared one's
+        // k-th when it is the same function; the state that made the member
+        // adds to it until another state calls it. Anything else makes the
+        // member private to this state: a copy of what matched, then its own.
+        Catalog& catalog = Shared();
+        std::lock_guard lock(catalog.mutex);
+        SharedMember& shared = record.shared->members[key];
+        if (!shared.member) {
+            shared.member = std::make_unique<Member>();
+            shared.member->fullName = fullName;
+            shared.member->selfSlots = instance ? 1 : 0;
+            shared.id = catalog.members++;
+            shared.owner = impl_.get();
+        }
+        auto& counts = impl_->counts;
+        if (counts.size() <= shared.id) counts.resize(shared.id + 1);
+        const std::size_t k = counts[shared.id]++;  // earlier candidates of this state
+        std::unique_ptr<Member> own;                // this state's private member, if it has one
+        if (auto it = record.members.find(key); it != record.members.end()) {
+            own = std::move(it->second);
+            record.members.erase(it);
+        }
+        auto& candidates = shared.member->candidates;
+        // So far this state has the shared member's first k candidates.
+        const bool onShared =
+            shared.member->fullName == fullName &&
+            (!own || (own->candidates.size() == k && k <= candidates.size() &&
+                      std::equal(own->candidates.begin(), own->candidates.end(), candidates.begin())));
+        auto prefix = [&](std::size_t n) {
+            return std::make_unique<Member>(
+                Member{fullName, shared.member->selfSlots, {candidates.begin(), candidates.begin() + n}});
+        };
+        if (onShared && k < candidates.size() && candidates[k]->Same(*candidate)) {
+            if (shared.owner != impl_.get()) shared.sealed = true;
+            if (k == 0 || k + 1 == candidates.size()) {
+                own.reset();
+                member = shared.member.get();  // with one candidate, only its first is called
+            } else {
+                own = prefix(k + 1);
+            }
+        } else if (onShared && k == candidates.size() && shared.owner == impl_.get() && !shared.sealed) {
+            candidates.push_back(std::move(candidate));
+            own.reset();
+            member = shared.member.get();
+        } else {
+            if (!own)
+                own = onShared ? prefix(std::min(k, candidates.size()))
+                               : std::make_unique<Member>(Member{fullName, instance ? 1 : 0, {}});
+            own->candidates.push_back(std::move(candidate));
+        }
+        // This state's candidates so far: a shared member may have more.
+        count = member ? k + 1 : own->candidates.size();
+        if (!member) member = own.get();
+        if (own) record.members[key] = std::move(own);
     }
-    member->candidates.push_back(std::move(candidate));
     // One implementation is called directly; several go through dispatch.
-    lua_CFunction fn = member->candidates.size() == 1 ? member->candidates.front()->Direct() : MemberThunk;
+    lua_CFunction fn = count == 1 ? member->candidates.front()->Direct() : MemberThunk;
     lua_State* L = impl_->L();
-    PushRef(L, slot == Slot::Static ? record.statics : record.own[static_cast<int>(slot)]);
+    PushRef(L, slot == Slot::Static ? record.statics : impl_->OwnTable(record, slot));
     lua_pushlstring(L, name.data(), name.size());
-    lua_pushlightuserdata(L, member.get());
-    lua_pushlightuserdata(L, member->candidates.front().get());  // DirectThunk's; dispatch ignores it
+    lua_pushlightuserdata(L, const_cast<Member*>(member));
+    lua_pushlightuserdata(L, const_cast<Candidate*>(member->candidates.front().get()));  // DirectThunk's
     lua_pushcclosure(L, fn, 2);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 
 void Binder::AddDoc(ClassRecord& record, MemberDoc doc) {
-    record.doc.members.push_back(std::move(doc));
+    // As with candidates: the shared doc while this state's docs match it.
+    std::lock_guard lock(Shared().mutex);
+    const std::size_t k = record.docCount++;
+    if (!record.privateDoc) {
+        SharedClass& shared = *record.shared;
+        auto& docs = shared.doc.members;
+        if (k < docs.size() && SameDoc(docs[k], doc)) {
+            if (shared.docOwner != impl_.get()) shared.docSealed = true;
+            return;
+        }
+        if (k == docs.size() && shared.docOwner == impl_.get() && !shared.docSealed) {
+            docs.push_back(std::move(doc));
+            return;
+        }
+        ClassDoc copy = shared.doc;
+        copy.members.resize(std::min(k, docs.size()));
+        record.privateDoc = std::make_unique<ClassDoc>(std::move(copy));
+    }
+    record.privateDoc->members.push_back(std::move(doc));
 }
 
 void Binder::AddConstant(ClassRecord& record, std::string_view name,
@@ -402,8 +557,9 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
     lua_State* L = impl_->L();
     std::string fullName = parent ? parent->fullName + "." + std::string(name) : JoinName(module, name);
     auto record = std::make_unique<Impl::EnumRecord>();
-    ClassDoc* enumDoc = &record->doc;
-    *enumDoc = {fullName, "enum", std::string(doc), {}, impl_->opening, impl_->section, {}, {}};
+    record->privateDoc = std::make_unique<ClassDoc>(
+        ClassDoc{fullName, "enum", std::string(doc), {}, impl_->opening, impl_->section, {}, {}});
+    ClassDoc* enumDoc = record->privateDoc.get();
     lua_createtable(L, 0, static_cast<int>(values.size()) + 1);
     lua_newtable(L);  // the set of values, for IntToEnum
     for (const auto& [valueName, value] : values) {
@@ -444,6 +600,18 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
     lua_pop(L, 2);
+    {
+        // The first state's doc of this enumeration serves every state that
+        // declares the same values.
+        std::lock_guard lock(Shared().mutex);
+        auto [shared, added] = Shared().enums.try_emplace(fullName, *enumDoc);
+        if (added || SameEnum(shared->second, *enumDoc)) {
+            record->doc = &shared->second;
+            record->privateDoc.reset();
+        } else {
+            record->doc = record->privateDoc.get();
+        }
+    }
     impl_->enums.push_back(std::move(record));
 }
 
@@ -451,7 +619,7 @@ void Binder::AddIndexerProxy(ClassRecord& record) {
     if (record.hasIndexer) return;
     record.hasIndexer = true;
     lua_State* L = impl_->L();
-    PushRef(L, record.own[static_cast<int>(Slot::Getter)]);
+    PushRef(L, impl_->OwnTable(record, Slot::Getter));
     PushRef(L, impl_->glue[kThis]);
     lua_setfield(L, -2, "this");
     lua_pop(L, 1);
@@ -472,7 +640,7 @@ void Binder::Impl::PushFlatTables(ClassRecord& r) {
             if (lua_istable(L, -1)) CopyTable(L, lua_gettop(L), to);
             lua_pop(L, 1);
         }
-        PushRef(L, r.own[t]);  // Slot::Method, Getter, Setter are 0, 1, 2
+        PushOwn(r, static_cast<Slot>(t));  // Slot::Method, Getter, Setter are 0, 1, 2
         CopyTable(L, lua_gettop(L), to);
         lua_pop(L, 1);
     }
@@ -523,7 +691,7 @@ void Binder::Impl::SetClassMeta(ClassRecord& r, int methods) {
     lua_State* L = this->L();
     PushRef(L, r.staticsMeta);
     PushRef(L, glue[kStaticIndex]);
-    PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
+    PushOwn(r, Slot::StaticGetter);
     lua_pushvalue(L, methods);  // Class.Method(obj, ...) works too
     lua_call(L, 2, 1);
     lua_setfield(L, -2, "__index");
@@ -531,8 +699,8 @@ void Binder::Impl::SetClassMeta(ClassRecord& r, int methods) {
     PushRef(L, r.classMeta);
     int cm = lua_gettop(L);
     PushRef(L, glue[kStaticNewIndex]);
-    PushRef(L, r.own[static_cast<int>(Slot::StaticSetter)]);
-    PushRef(L, r.own[static_cast<int>(Slot::StaticGetter)]);
+    PushOwn(r, Slot::StaticSetter);
+    PushOwn(r, Slot::StaticGetter);
     PushRef(L, r.statics);
     PushAssignFail(L, r.fullName, lua_gettop(L) - 1, "static member", lua_gettop(L));
     lua_remove(L, -2);
@@ -623,7 +791,13 @@ void Binder::DescribeScriptTable(ClassDoc doc) {
 std::vector<ClassDoc> Binder::Classes() const {
     std::vector<ClassDoc> classes;
     for (const ClassRecord* r : impl_->order) {
-        ClassDoc doc = r->doc;
+        ClassDoc doc;
+        {
+            std::lock_guard lock(Shared().mutex);
+            doc = r->Doc();
+        }
+        // A state that matched only the first docs of a shared class.
+        if (!r->privateDoc && doc.members.size() > r->docCount) doc.members.resize(r->docCount);
         for (const ClassRecord* base : r->bases) doc.bases.push_back(base->fullName);
         bool instanceMembers = false;
         for (MemberDoc& m : doc.members) {
@@ -639,7 +813,7 @@ std::vector<ClassDoc> Binder::Classes() const {
     }
     for (const auto& e : impl_->onDemand)
         if (!e->opened) classes.push_back(e->stub);
-    for (const auto& e : impl_->enums) classes.push_back(e->doc);
+    for (const auto& e : impl_->enums) classes.push_back(*e->doc);
     for (const auto& c : impl_->scripted) classes.push_back(c);
     return classes;
 }
@@ -674,7 +848,7 @@ std::vector<std::string> Binder::LiveMembers(std::string_view fullName) const {
             CollectKeys(L, ref, names);
     }
     for (const auto& e : impl_->enums)
-        if (e->doc.fullName == fullName) CollectKeys(L, e->values, names);
+        if (e->doc->fullName == fullName) CollectKeys(L, e->values, names);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;

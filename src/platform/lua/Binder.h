@@ -99,7 +99,7 @@ class Binder {
     void AddBase(ClassRecord& record, const TypeInfo* base);
     // Adds one implementation of a member (a second one makes overloads).
     void AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
-                      std::unique_ptr<Candidate> candidate);
+                      std::shared_ptr<const Candidate> candidate);
     void AddDoc(ClassRecord& record, MemberDoc doc);
     void AddConstant(ClassRecord& record, std::string_view name, const std::function<void(lua_State*)>& push);
     void AddEnumTo(ClassRecord* parent, std::string_view module, std::string_view name,
@@ -226,10 +226,10 @@ class ClassBuilder {
   private:
     template <SelfMode Mode, class F>
     ClassBuilder& Add(Slot slot, std::string_view name, const char* kind, F f, std::string_view doc) {
-        ForEachCandidate<T, Mode>(std::move(f), [&](std::unique_ptr<Candidate> c) {
-            const Candidate* raw = c.get();  // owned by its member from here on
+        ForEachCandidate<T, Mode>(std::move(f), [&](std::unique_ptr<Candidate> made) {
+            std::shared_ptr<const Candidate> c = std::move(made);
             binder_.AddDoc(record_, {kind, std::string(name), c->Signature(), std::string(doc),
-                                     [raw] { return raw->Signature(); }});
+                                     [c] { return c->Signature(); }});
             binder_.AddCandidate(record_, slot, name, std::move(c));
         });
         return *this;
@@ -271,6 +271,10 @@ class FieldObjectGetter final : public Candidate {
     }
     std::string Signature() const override { return TypeOf<M>().Name(); }
     lua_CFunction Direct() const override { return &DirectThunk<FieldObjectGetter>; }
+    bool Same(const Candidate& other) const override {
+        const auto* o = dynamic_cast<const FieldObjectGetter*>(&other);
+        return o && o->member_ == member_;
+    }
 
   private:
     M C::*member_;

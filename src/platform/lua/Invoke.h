@@ -5,6 +5,7 @@
 // argument count and types); Sig<>() to pick one overload of a C++ name.
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -255,13 +256,31 @@ class Candidate {
     virtual std::string Signature() const = 0;
     // The thunk that calls this candidate alone.
     virtual lua_CFunction Direct() const = 0;
+    // The same native function as `other` (so states can share one
+    // candidate); false when that cannot be told.
+    virtual bool Same(const Candidate& /*other*/) const { return false; }
 };
+
+namespace detail {
+// Two callables of one type are the same when they hold nothing or the same
+// bytes (equal bytes of a trivially copyable object are an equal value; a
+// padding byte can only make two equal ones look different).
+template <class F>
+bool SameCallable(const F& a, const F& b) {
+    if constexpr (std::is_empty_v<F>)
+        return true;
+    else if constexpr (std::is_trivially_copyable_v<F>)
+        return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(F)) == 0;
+    else
+        return false;
+}
+}  // namespace detail
 
 // One script-visible name: its candidates and the Lua closure that calls it.
 struct Member {
     std::string fullName;  // "ZebFramework.TableView.SetCount"
     int selfSlots = 0;     // 1 when the first Lua argument is self
-    std::vector<std::unique_ptr<Candidate>> candidates;
+    std::vector<std::shared_ptr<const Candidate>> candidates;
 
     int Dispatch(lua_State* L) const;
 };
@@ -353,6 +372,12 @@ class FnCandidate final : public Candidate {
     }
 
     lua_CFunction Direct() const override { return &DirectThunk<FnCandidate>; }
+
+    bool Same(const Candidate& other) const override {
+        const auto* o = dynamic_cast<const FnCandidate*>(&other);
+        return o && (label_ == o->label_ || (label_ && o->label_ && std::strcmp(label_, o->label_) == 0)) &&
+               detail::SameCallable(fn_, o->fn_);
+    }
 
     std::string Signature() const override {
         // Appended, not "(" + ...: GCC 12 at -O3 reports a false -Wrestrict on

@@ -483,6 +483,45 @@ TEST_F(BinderTest, ToStringDefaultsAndCustomises) {
     )");
 }
 
+// States share the members they bind alike (one native candidate list per
+// process) and keep their own where they bind a class differently: fewer
+// overloads, another function under the same name, a member of their own.
+TEST_F(BinderTest, StatesBindingAClassDifferentlyKeepTheirOwnMembers) {
+    LuaState other;
+    other.binder()
+        .Class<TableView>("ZebFramework", "TableView")
+        .New<>()
+        .Method("SetCount", &TableView::SetCount, "Sets the number of cells")
+        .Method("Describe", Overloads(Sig<std::string() const>(&TableView::Describe),
+                                      Sig<std::string(int) const>(&TableView::Describe)))
+        .Method("Twice", [](TableView& t, int n) { return 3 * n + t.count; })
+        .Method("Thrice", [](TableView& t, int n) { return 3 * n + t.count; });
+    other.DoString(R"(
+        local t = ZebFramework.TableView.New()
+        t:SetCount(1)
+        assert(t:Describe() == "table" and t:Describe(2) == "tabletable")
+        assert(not pcall(t.Describe, t, "my "), "an overload only the first state has")
+        assert(t:Twice(5) == 16 and t:Thrice(5) == 16)
+        assert(t.GetCount == nil)
+    )",
+                   "=other");
+    Run(R"(
+        t:SetCount(1)
+        assert(t:Describe("my ") == "my table" and t:Twice(5) == 11 and t.Thrice == nil)
+    )");
+    // A third state binding as the first did shares its members again.
+    LuaState third;
+    BindFixtures(third.binder());
+    third.DoString(
+        "local t = ZebFramework.TableView.New() assert(t:Describe('a ') == 'a table' and t:Twice(1) == 2)",
+        "=third");
+    std::ostringstream out;
+    other.binder().WriteApiReference(out);
+    EXPECT_THAT(out.str(), HasSubstr("| `Thrice` | method |"));
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("| `GetCount` |"))) << "only what this state bound";
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("`(string) -> string`")));
+}
+
 struct EarlyDoc {};
 struct LateDoc {};
 
