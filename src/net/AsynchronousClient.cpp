@@ -67,9 +67,9 @@ bool AsynchronousClient::StartConnection(const std::string& host, int port) {
         host_ = host;
         port_ = port;
         socket->Post([this] { BeginConnect(); });
-        socket->StartThread();
-        workerThreadSend = std::thread(engine::Context::Bound([this] { SendWorker(); }));
-        workerThreadReceive = std::thread(engine::Context::Bound([this] { ReceiveWorker(); }));
+        workersStarted_ = true;
+        socket->Post([this] { SendPass(); });
+        ArmFirstReceive();
         return true;
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;
@@ -241,22 +241,17 @@ void AsynchronousClient::Shutdown() {
 }
 
 void AsynchronousClient::StopWorkerThread() {
-    if (workerThreadSend.joinable()) {
-        workerThreadSendDone.Wait();
-        workerThreadSend.join();
-    }
-    if (workerThreadReceive.joinable()) {
-        workerThreadReceiveDone.Wait();
-        workerThreadReceive.join();
-    }
+    // At exit the shared service stops with the lane's work still queued.
+    if (!workersStarted_ || IoService::Stopped()) return;
+    workerThreadSendDone.Wait();
+    workerThreadReceiveDone.Wait();
 }
 
+// The send passes end at once: the cadence's wait and a write still under
+// way are not waited for (the close cancels them).
 void AsynchronousClient::RaiseStop() {
-    {
-        std::lock_guard lock(wakeMutex_);
-        bClose = true;
-    }
-    wake_.notify_all();
+    bClose = true;
+    if (socket && workersStarted_) socket->Post([this] { EndSending(); });
 }
 
 void AsynchronousClient::SetStateUnlessClosing(ESocketState state) {

@@ -2,16 +2,18 @@
 // AsynchronousClient: one TCP connection to a game server carrying JSON-RPC
 // requests and framed replies.
 //
-// Threads: the main thread makes every script-facing call and runs Tick; a
-// send worker writes the queued requests every 50 ms; a short-lived receive
-// worker arms the first receive; one I/O completion thread runs the connect,
-// receive and send completions (cutting and decoding frames there). Replies
+// Threads: the main thread makes every script-facing call and runs Tick.
+// Everything else runs on the connection's lane of the process's shared I/O
+// service (net/IoService.h), one handler at a time: the connect, the send
+// passes that write the queued requests every 50 ms (the "send worker"), the
+// first receive (the "receive worker") and the receive and send completions
+// (cutting and decoding frames there). A connection owns no thread. Replies
 // reach the main thread only through the reply queue that Tick drains.
 //
 // A client serves one connection: after a close, make a new one.
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "net/ESocketState.h"
@@ -134,10 +135,16 @@ class AsynchronousClient {
     std::optional<std::string> Remainder() const;
 
   private:
-    void SendWorker();
+    // The send worker, on the lane: a pass, then the next one a cadence later.
+    void ScheduleSendPass(std::chrono::milliseconds after);
     void SendPass();
-    void SendText(std::string text);
-    void ReceiveWorker();
+    void SendNext();
+    // True when the request is done with (written later or failed), false
+    // while its write is under way.
+    bool SendText(std::string text);
+    void EndSending();
+    // The receive worker: hands the first receive to the lane.
+    void ArmFirstReceive();
     void ArmReceive();
     void IssueReceive();
     void BeginConnect();
@@ -176,10 +183,14 @@ class AsynchronousClient {
     std::vector<ResponseMsg> incoming_;
     mutable std::mutex incomingMutex_;
 
-    std::thread workerThreadSend, workerThreadReceive;
+    // Set when the send passes have ended and when the first receive was
+    // handed to the lane; a worker never started counts as finished.
     ManualResetEvent workerThreadSendDone, workerThreadReceiveDone;
-    std::mutex wakeMutex_;  // the send worker's sleep and its wait for a send
-    std::condition_variable wake_;
+    bool workersStarted_ = false;  // main thread
+    // The pass under way, on the lane: each request is written once the
+    // write before it has completed.
+    std::vector<RPCRequest> sendBatch_;
+    std::size_t sendNext_ = 0;
 
     // Completion-thread state.
     bool connectFinished_ = false, connected_ = false, receiveArmed_ = false, timedOut_ = false;

@@ -27,84 +27,81 @@ std::string EndPointText(const asio::ip::tcp::endpoint& endpoint) {
     return out.str();
 }
 
-// One request on its way: the bytes stay alive until the write completes,
-// even when the send worker stopped waiting for it.
-struct SendOp {
-    std::string bytes;
-    bool done = false;
-};
-
 }  // namespace
 
-void AsynchronousClient::SendWorker() {
-    while (!bClose) {
+void AsynchronousClient::ScheduleSendPass(std::chrono::milliseconds after) {
+    socket->sendTimer().expires_after(after);
+    socket->sendTimer().async_wait(socket->lane().Wrap([this](const std::error_code& ec) {
+        if (ec || bClose) return EndSending();
         SendPass();
-        std::unique_lock lock(wakeMutex_);
-        wake_.wait_for(lock, kSendCadence, [this] { return bClose.load(); });
-    }
+    }));
+}
+
+void AsynchronousClient::EndSending() {
+    socket->sendTimer().cancel();
+    sendBatch_.clear();
+    sendNext_ = 0;
     WorkerThreadSendDone();
 }
 
 // Takes the queue as a batch, so the main thread never waits on a slow
 // socket to queue the next request; requests queued meanwhile go next pass.
 void AsynchronousClient::SendPass() {
+    if (bClose) return EndSending();
     // Requests wait while the connect is under way, and stay unsent when it
     // failed: a send on the unconnected socket would report the loss again.
-    if (socketState.load() != ESocketState::GOSS_Connected) return;
-    std::vector<RPCRequest> batch;
+    if (socketState.load() != ESocketState::GOSS_Connected) return ScheduleSendPass(kSendCadence);
     {
         std::lock_guard lock(requestMutex);
-        batch.swap(toSendRequests);
+        sendBatch_.swap(toSendRequests);
     }
-    for (const RPCRequest& request : batch) {
-        if (bClose) break;
-        SendText(request.Envelope());
+    sendNext_ = 0;
+    SendNext();
+}
+
+// The requests of a pass in order, each once the one before has completed
+// or failed; the next pass a cadence after the last.
+void AsynchronousClient::SendNext() {
+    for (;;) {
+        if (bClose) return EndSending();
+        if (sendNext_ == sendBatch_.size()) {
+            sendBatch_.clear();
+            return ScheduleSendPass(kSendCadence);
+        }
+        if (!SendText(sendBatch_[sendNext_++].Envelope())) return;  // its completion goes on
     }
 }
 
-// Writes one request and waits until its write has completed or failed, or
-// until a close stops the wait.
-void AsynchronousClient::SendText(std::string text) {
-    auto op = std::make_shared<SendOp>();
-    op->bytes = std::move(text);
-    auto finish = [this, op] {
-        {
-            std::lock_guard lock(wakeMutex_);
-            op->done = true;
-        }
-        wake_.notify_all();
-    };
-    socket->Post([this, op, finish] {
-        if (!connected_) {
-            log().error(std::error_code(asio::error::not_connected).message());
-            log().debug("设置Socket关闭 when send");
-            SetStateUnlessClosing(ESocketState::GOSS_Closed);
-            return finish();
-        }
-        if (net_->Active()) {
-            // Held back by the conditioner: the worker goes on at once, and
-            // the write happens in order at its moment.
-            auto at =
-                net_->Stream(NetConditioner::Direction::Up, op->bytes.size(), NetConditioner::Clock::now());
-            socket->delays().Push(at, [this, op] {
-                if (!connected_ || bClose) return;
-                std::error_code ec;
-                asio::write(socket->socket(), asio::buffer(op->bytes), ec);
-                if (ec && !bClose) std::cout << ec.message() << std::endl;
-            });
-            return finish();
-        }
-        asio::async_write(socket->socket(), asio::buffer(op->bytes),
-                          [this, finish](const std::error_code& ec, std::size_t) {
-                              if (ec && !bClose) std::cout << ec.message() << std::endl;
-                              finish();
-                          });
-    });
-    std::unique_lock lock(wakeMutex_);
-    wake_.wait(lock, [&] { return op->done || bClose.load(); });
+bool AsynchronousClient::SendText(std::string text) {
+    if (!connected_) {
+        log().error(std::error_code(asio::error::not_connected).message());
+        log().debug("设置Socket关闭 when send");
+        SetStateUnlessClosing(ESocketState::GOSS_Closed);
+        return true;
+    }
+    // The bytes stay alive until the write completes.
+    auto bytes = std::make_shared<std::string>(std::move(text));
+    if (net_->Active()) {
+        // Held back by the conditioner: the pass goes on at once, and the
+        // write happens in order at its moment.
+        auto at = net_->Stream(NetConditioner::Direction::Up, bytes->size(), NetConditioner::Clock::now());
+        socket->delays().Push(at, [this, bytes] {
+            if (!connected_ || bClose) return;
+            std::error_code ec;
+            asio::write(socket->socket(), asio::buffer(*bytes), ec);
+            if (ec && !bClose) std::cout << ec.message() << std::endl;
+        });
+        return true;
+    }
+    asio::async_write(socket->socket(), asio::buffer(*bytes),
+                      socket->lane().Wrap([this, bytes](const std::error_code& ec, std::size_t) {
+                          if (ec && !bClose) std::cout << ec.message() << std::endl;
+                          SendNext();
+                      }));
+    return false;
 }
 
-void AsynchronousClient::ReceiveWorker() {
+void AsynchronousClient::ArmFirstReceive() {
     try {
         socket->Post([this] { ArmReceive(); });
     } catch (const std::exception& e) {
@@ -131,21 +128,22 @@ void AsynchronousClient::ArmReceive() {
 void AsynchronousClient::BeginConnect() {
     if (bClose) return;
     socket->deadline().expires_after(std::chrono::milliseconds(connectTimeoutMs.load()));
-    socket->deadline().async_wait([this](const std::error_code& ec) {
+    socket->deadline().async_wait(socket->lane().Wrap([this](const std::error_code& ec) {
         if (ec || connectFinished_) return;
         timedOut_ = true;
         socket->Abort();  // the pending lookup or connect completes as aborted
-    });
+    }));
     socket->resolver().async_resolve(
         host_, std::to_string(port_), asio::ip::resolver_base::numeric_service,
-        [this](const std::error_code& ec, asio::ip::tcp::resolver::results_type results) {
+        socket->lane().Wrap([this](const std::error_code& ec, asio::ip::tcp::resolver::results_type results) {
             if (bClose) return;
             if (ec)
                 return ConnectFailed(timedOut_ ? "timed out" : "cannot resolve the host: " + ec.message());
             asio::async_connect(
                 socket->socket(), results,
-                [this](const std::error_code& e, const asio::ip::tcp::endpoint&) { OnConnected(e); });
-        });
+                socket->lane().Wrap(
+                    [this](const std::error_code& e, const asio::ip::tcp::endpoint&) { OnConnected(e); }));
+        }));
 }
 
 void AsynchronousClient::ConnectFailed(const std::string& reason) {
@@ -189,8 +187,9 @@ void AsynchronousClient::OnConnected(const std::error_code& ec) {
 
 void AsynchronousClient::IssueReceive() {
     if (!stateObject_) stateObject_ = std::make_unique<StateObject>(this);
-    socket->socket().async_read_some(asio::buffer(stateObject_->buffer.data(), StateObject::BufferSize),
-                                     [this](const std::error_code& ec, std::size_t n) { OnReceive(ec, n); });
+    socket->socket().async_read_some(
+        asio::buffer(stateObject_->buffer.data(), StateObject::BufferSize),
+        socket->lane().Wrap([this](const std::error_code& ec, std::size_t n) { OnReceive(ec, n); }));
 }
 
 void AsynchronousClient::OnReceive(const std::error_code& ec, std::size_t n) {

@@ -15,9 +15,9 @@ void DelayLine::Clear() {
 
 void DelayLine::Arm() {
     timer_.expires_at(items_.begin()->first.first);
-    timer_.async_wait([this](const std::error_code& ec) {
+    timer_.async_wait(lane_.Wrap([this](const std::error_code& ec) {
         if (!ec) RunDue();
-    });
+    }));
 }
 
 void DelayLine::RunDue() {

@@ -126,9 +126,10 @@ void KCPClient::Connect(const std::string& host, int port) {
         failure_.reset();
         failureReported_ = false;
     }
+    timer_ = std::make_unique<asio::steady_timer>(udpClient->Lane().executor());
     udpClient->Start([this](std::span<const std::uint8_t> datagram) { Input(datagram); },
                      [this](const std::string& reason) { Fail(reason); });
-    timerLoop_ = std::thread(engine::Context::Bound([this] { TimerLoop(); }));
+    udpClient->Lane().Post([this] { TimerTick(); });
 }
 
 void KCPClient::SendMessage(const RPCRequest& request) {
@@ -204,31 +205,36 @@ void KCPClient::FlushNow() {
     kcp->Flush();
 }
 
-void KCPClient::TimerLoop() {
+void KCPClient::ScheduleTick(std::chrono::milliseconds after) {
+    timer_->expires_after(after);
+    timer_->async_wait(udpClient->Lane().Wrap([this](const std::error_code& ec) {
+        if (!ec) TimerTick();
+    }));
+}
+
+void KCPClient::TimerTick() {
+    if (stopping_.load()) return;
+    std::chrono::milliseconds wait = kTick;
     try {
-        while (!stopping_.load()) {
-            const std::uint32_t now = NowMs();
-            std::chrono::milliseconds wait = kTick;
-            {
-                std::lock_guard lock(kcpMutex_);
-                const bool ticks = tickOnly.load();
-                kcp->SetMinRto(ticks ? kFastModeMinRtoMs : kMinRtoMs);
-                kcp->Update(now);
-                if (!ticks) {
-                    // Update flushes on the ticks only: a resend due between
-                    // two of them goes out now, not up to 10 ms late.
-                    if (kcp->Check(now) == now) kcp->Flush();
-                    // Sleep until the next resend is due rather than to the next tick.
-                    wait = std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1));
-                }
+        const std::uint32_t now = NowMs();
+        {
+            std::lock_guard lock(kcpMutex_);
+            const bool ticks = tickOnly.load();
+            kcp->SetMinRto(ticks ? kFastModeMinRtoMs : kMinRtoMs);
+            kcp->Update(now);
+            if (!ticks) {
+                // Update flushes on the ticks only: a resend due between
+                // two of them goes out now, not up to 10 ms late.
+                if (kcp->Check(now) == now) kcp->Flush();
+                // Wake when the next resend is due rather than at the next tick.
+                wait = std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1));
             }
-            WatchConnect(now);
-            std::unique_lock lock(stopMutex_);
-            stopSignal_.wait_for(lock, std::min(wait, kTick), [this] { return stopping_.load(); });
         }
+        WatchConnect(now);
     } catch (const std::exception&) {
-        // An error ends the loop, quietly.
+        return;  // an error ends the loop, quietly
     }
+    ScheduleTick(std::min(wait, kTick));
 }
 
 void KCPClient::Input(std::span<const std::uint8_t> datagram) {
@@ -340,13 +346,12 @@ void KCPClient::Close() {
 }
 
 void KCPClient::StopLoops() {
-    {
-        std::lock_guard lock(stopMutex_);
-        stopping_ = true;
-    }
-    stopSignal_.notify_all();
-    if (timerLoop_.joinable()) timerLoop_.join();
-    if (udpClient) udpClient->Stop();
+    stopping_ = true;
+    if (!udpClient) return;
+    udpClient->Lane().RunAndWait([this] {
+        if (timer_) timer_->cancel();
+    });
+    udpClient->Stop();  // waits for the lane's last handler, the timer's included
 }
 
 void KCPClient::Release() {
@@ -357,6 +362,7 @@ void KCPClient::Release() {
     }
     if (udpClient) {
         udpClient->Close();
+        timer_.reset();
         udpClient.reset();
     }
 }

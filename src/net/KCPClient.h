@@ -4,17 +4,20 @@
 // one KCP message, one reply is one KCP message.
 //
 // Threads: the main thread makes every script-facing call and delivers the
-// replies in Update(); the UDP link's receive loop, woken by the socket,
-// feeds the session every datagram; a timer loop ticks it at least every
-// 10 ms (resends, window probes). By default a request is flushed as it is
+// replies in Update(). On the UDP link's lane of the process's shared I/O
+// service (no thread of the client's own), the receive loop, woken by the
+// socket, feeds the session every datagram, and a timer loop ticks it at
+// least every 10 ms (resends, window probes). By default a request is flushed as it is
 // sent and received data is acknowledged at once, so a round trip does not
 // wait for a tick; tickOnly restores flushing on the ticks alone. The wire
 // format is the same either way. One lock serializes every call into the
 // session.
 // Close stops and joins both loops before it releases the session and the
 // socket, so neither loop ever touches them afterwards.
+#include <asio.hpp>
+
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +26,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "net/AsynchronousClient.h"
 #include "net/FrameClient.h"
@@ -125,7 +127,9 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
   private:
     explicit KCPClient(std::uint32_t conversation);
 
-    void TimerLoop();
+    // The timer loop, on the link's lane: a tick, then the next one when due.
+    void TimerTick();
+    void ScheduleTick(std::chrono::milliseconds after);
     // Under kcpMutex_: writes acks and admitted data now, at the current clock.
     void FlushNow();
     void Input(std::span<const std::uint8_t> datagram);
@@ -148,11 +152,9 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     std::unique_ptr<::kcp::Kcp> kcp;        // present from Connect to Close
     std::unique_ptr<KcpUdpLink> udpClient;  // likewise
     std::shared_ptr<NetConditioner> net_ = std::make_shared<NetConditioner>();
-    mutable std::mutex kcpMutex_;  // around every call into kcp
-    std::thread timerLoop_;
+    mutable std::mutex kcpMutex_;                // around every call into kcp
+    std::unique_ptr<asio::steady_timer> timer_;  // the timer loop's, on the link's lane
     std::atomic<bool> stopping_{false};
-    std::mutex stopMutex_;  // the timer loop's wait
-    std::condition_variable stopSignal_;
     ReplyDecoder decoder_;  // main thread
     std::string message_;   // the message being delivered
     KcpTraffic traffic_;    // main thread

@@ -11,7 +11,7 @@ namespace ZebFramework {
 using asio::ip::udp;
 
 KcpUdpLink::KcpUdpLink(const std::string& host, int port)
-    : work_(asio::make_work_guard(io_)), socket_(io_), delays_(io_), resolver_(io_), host_(host) {
+    : socket_(lane_.executor()), delays_(lane_), resolver_(lane_.executor()), host_(host) {
     if (host.empty()) throw std::invalid_argument("no host given");
     if (port < 1 || port > 65535)
         throw std::out_of_range("port " + std::to_string(port) + " is out of range");
@@ -37,58 +37,56 @@ KcpUdpLink::~KcpUdpLink() {
 void KcpUdpLink::Start(Receiver receiver, Failure onFailure) {
     receiver_ = std::move(receiver);
     onFailure_ = std::move(onFailure);
-    if (ready_)
-        Receive();
-    else
-        Resolve();
-    thread_ = std::thread(engine::Context::Bound([this] {
-        try {
-            io_.run();
-        } catch (const std::exception&) {
-            // A failing receiver ends the loop, quietly.
-        }
-    }));
+    lane_.Post([this] {
+        if (halted_) return;
+        if (ready_)
+            Receive();
+        else
+            Resolve();
+    });
 }
 
 // IPv4 only: the socket is an IPv4 one, and the first address is taken.
 void KcpUdpLink::Resolve() {
-    resolver_.async_resolve(udp::v4(), host_, service_, udp::resolver::numeric_service,
-                            [this](const std::error_code& ec, udp::resolver::results_type results) {
-                                if (ec == asio::error::operation_aborted) return;
-                                std::error_code failed = ec;
-                                if (!failed && results.empty()) failed = asio::error::host_not_found;
-                                if (!failed) {
-                                    remote_ = results.begin()->endpoint();
-                                    socket_.connect(remote_, failed);
-                                }
-                                if (failed) {
-                                    if (onFailure_)
-                                        onFailure_("cannot resolve the host: " + failed.message());
-                                    return;
-                                }
-                                ready_ = true;
-                                Receive();
-                            });
+    resolver_.async_resolve(
+        udp::v4(), host_, service_, udp::resolver::numeric_service,
+        lane_.Wrap([this](const std::error_code& ec, udp::resolver::results_type results) {
+            if (halted_ || ec == asio::error::operation_aborted) return;
+            std::error_code failed = ec;
+            if (!failed && results.empty()) failed = asio::error::host_not_found;
+            if (!failed) {
+                remote_ = results.begin()->endpoint();
+                socket_.connect(remote_, failed);
+            }
+            if (failed) {
+                if (onFailure_) onFailure_("cannot resolve the host: " + failed.message());
+                return;
+            }
+            ready_ = true;
+            Receive();
+        }));
 }
 
 void KcpUdpLink::Receive() {
-    socket_.async_receive(asio::buffer(incoming_), [this](const std::error_code& ec, std::size_t n) {
-        // A connected UDP socket reports an ICMP "port unreachable" for an
-        // earlier datagram as a refused receive. The server may simply not
-        // be up yet, so the loop keeps listening; any other error ends it.
-        if (ec == asio::error::connection_refused) {
-            ++refused_;
-            return Receive();
-        }
-        if (ec) return;
-        Deliver(std::span<const std::uint8_t>(incoming_.data(), n));
-        Receive();
-    });
+    socket_.async_receive(asio::buffer(incoming_),
+                          lane_.Wrap([this](const std::error_code& ec, std::size_t n) {
+                              if (halted_) return;
+                              // A connected UDP socket reports an ICMP "port unreachable" for an
+                              // earlier datagram as a refused receive. The server may simply not
+                              // be up yet, so the loop keeps listening; any other error ends it.
+                              if (ec == asio::error::connection_refused) {
+                                  ++refused_;
+                                  return Receive();
+                              }
+                              if (ec) return;
+                              Deliver(std::span<const std::uint8_t>(incoming_.data(), n));
+                              Receive();
+                          }));
 }
 
 void KcpUdpLink::Send(std::span<const std::uint8_t> datagram) {
     auto copy = std::make_shared<std::vector<std::uint8_t>>(datagram.begin(), datagram.end());
-    asio::post(io_, [this, copy] {
+    lane_.Post([this, copy] {
         if (!net_ || !net_->Active()) return SendNow(copy->data(), copy->size());
         for (auto at :
              net_->Datagram(NetConditioner::Direction::Up, copy->size(), NetConditioner::Clock::now()))
@@ -105,7 +103,7 @@ void KcpUdpLink::Deliver(std::span<const std::uint8_t> datagram) {
 }
 
 void KcpUdpLink::SendNow(const std::uint8_t* data, std::size_t size) {
-    if (!ready_) return;  // the name is still being looked up, or did not resolve
+    if (!ready_ || halted_) return;  // the name is still being looked up, or did not resolve
     std::error_code ec;
     socket_.send(asio::buffer(data, size), 0, ec);
     if (ec)
@@ -114,17 +112,25 @@ void KcpUdpLink::SendNow(const std::uint8_t* data, std::size_t size) {
         ++sent_;
 }
 
+void KcpUdpLink::Halt(bool close) {
+    halted_ = true;
+    resolver_.cancel();
+    delays_.Clear();
+    std::error_code ignored;
+    if (close)
+        socket_.close(ignored);
+    else
+        socket_.cancel(ignored);
+}
+
 void KcpUdpLink::Stop() {
-    io_.stop();
-    if (thread_.joinable()) thread_.join();
+    lane_.RunAndWait([this] { Halt(false); });
+    lane_.Drain();
 }
 
 void KcpUdpLink::Close() {
-    Stop();
-    resolver_.cancel();  // the loop has ended: safe from this thread
-    delays_.Clear();
-    std::error_code ignored;
-    socket_.close(ignored);
+    lane_.RunAndWait([this] { Halt(true); });
+    lane_.Drain();
 }
 
 }  // namespace ZebFramework

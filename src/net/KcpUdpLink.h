@@ -4,10 +4,11 @@
 // datagrams are received. A literal address is connected at once; a host
 // name is looked up on the link's thread when the loop starts (the caller
 // never waits for a name server), and datagrams sent before that are dropped
-// (the protocol above resends them). Its receive loop runs on a thread of its own with
-// an Asio context; every socket operation, sends included, runs on that
-// thread (Asio sockets are not safe across threads), so Send may be called
-// from any thread and never waits for the datagram to leave.
+// (the protocol above resends them). Its receive loop runs on an I/O lane
+// of the process's shared I/O service (net/IoService.h); every socket
+// operation, sends included, runs on that lane (Asio sockets are not safe
+// across threads), so Send may be called from any thread and never waits for
+// the datagram to leave. The link owns no thread.
 #include <asio.hpp>
 
 #include <array>
@@ -18,18 +19,18 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "net/DelayLine.h"
+#include "net/IoService.h"
 #include "net/NetConditioner.h"
 
 namespace ZebFramework {
 
 class KcpUdpLink {
   public:
-    // Gets every datagram, on the receive thread; the bytes are valid during the call.
+    // Gets every datagram, on the lane; the bytes are valid during the call.
     using Receiver = std::function<void(std::span<const std::uint8_t> datagram)>;
-    // Told, on the link's thread, that `host` does not resolve.
+    // Told, on the lane, that `host` does not resolve.
     using Failure = std::function<void(const std::string& reason)>;
 
     // Makes the socket towards `host` (a name or an IPv4 address) and `port`.
@@ -52,10 +53,13 @@ class KcpUdpLink {
     // Copies the datagram and queues it for sending; dropped when the socket
     // cannot take it at once (the protocol above resends what is lost).
     void Send(std::span<const std::uint8_t> datagram);
-    // Ends the receive loop and waits for its thread; safe to call twice.
+    // Ends the receive loop and waits for the lane's last handler; safe to
+    // call twice. Not on the lane.
     void Stop();
     // Stops, then closes the socket.
     void Close();
+    // The lane the socket's work runs on, for timers that go with it.
+    IoLane& Lane() { return lane_; }
 
     asio::ip::udp::endpoint LocalEndpoint() const { return local_; }
     // Meaningful once Ready().
@@ -72,8 +76,10 @@ class KcpUdpLink {
     void SendNow(const std::uint8_t* data, std::size_t size);
     void Deliver(std::span<const std::uint8_t> datagram);
 
-    asio::io_context io_;
-    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    // On the lane: cancels everything pending; `close` closes the socket too.
+    void Halt(bool close);
+
+    IoLane lane_;  // first made, last gone
     asio::ip::udp::socket socket_;
     DelayLine delays_;
     std::shared_ptr<NetConditioner> net_;
@@ -84,7 +90,7 @@ class KcpUdpLink {
     Failure onFailure_;
     std::array<std::uint8_t, 65536> incoming_{};
     Receiver receiver_;
-    std::thread thread_;
+    bool halted_ = false;  // on the lane
     std::atomic<std::uint64_t> sent_{0}, sendErrors_{0}, refused_{0};
 };
 
