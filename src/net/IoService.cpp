@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,38 +24,54 @@ std::size_t Cores() {
     return std::thread::hardware_concurrency();
 }
 
+// One context per thread: a lane lives on one of them, so its socket's
+// completions run on the thread that polled them, with no hand-over between
+// threads (which costs a round trip a wake-up each way).
+struct Shard {
+    asio::io_context io{1};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{asio::make_work_guard(io)};
+    std::thread thread;
+};
+
 // Never destroyed: sockets and timers of clients that outlive exit's
 // stop still deregister from it.
 struct Pool {
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{asio::make_work_guard(io)};
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Shard>> shards;
+    std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
 
     Pool() {
         const std::size_t n = std::clamp<std::size_t>(Cores(), 1, kMaxThreads);
-        for (std::size_t i = 0; i < n; ++i)
-            threads.emplace_back([this] {
-                while (!io.stopped()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            auto shard = std::make_unique<Shard>();
+            Shard* s = shard.get();
+            s->thread = std::thread([s] {
+                while (!s->io.stopped()) {
                     try {
-                        io.run();
+                        s->io.run();
                     } catch (const std::exception&) {
                         // A failing handler ends its own chain, quietly; the
-                        // pool goes on for the others.
+                        // thread goes on for the other lanes.
                     }
                 }
             });
+            shards.push_back(std::move(shard));
+        }
     }
+
+    asio::io_context& Next() { return shards[next++ % shards.size()]->io; }
 
     void Stop() {
         stopped = true;
-        work.reset();
-        io.stop();
-        for (std::thread& t : threads) {
-            if (t.get_id() == std::this_thread::get_id())
-                t.detach();  // exit called from a handler
-            else if (t.joinable())
-                t.join();
+        for (auto& s : shards) {
+            s->work.reset();
+            s->io.stop();
+        }
+        for (auto& s : shards) {
+            if (s->thread.get_id() == std::this_thread::get_id())
+                s->thread.detach();  // exit called from a handler
+            else if (s->thread.joinable())
+                s->thread.join();
         }
     }
 };
@@ -74,7 +91,7 @@ Pool& Instance() {
 }  // namespace
 
 asio::io_context& IoService::Io() {
-    return Instance().io;
+    return Instance().Next();
 }
 
 bool IoService::Stopped() {
@@ -84,7 +101,7 @@ bool IoService::Stopped() {
 
 std::size_t IoService::Threads() {
     Pool* p = pool.load();
-    return p ? p->threads.size() : 0;
+    return p ? p->shards.size() : 0;
 }
 
 IoLane::IoLane() : strand_(asio::make_strand(IoService::Io())), context_(&engine::Context::Current()) {}

@@ -1,7 +1,8 @@
 #pragma once
-// IoService: the process's one I/O context, shared by every TCP connection
-// and KCP UDP link, run by a small pool of threads (one per core this process
-// may run on, at most four). Started on first use, stopped at exit. A client
+// IoService: the process's I/O, shared by every TCP connection and KCP UDP
+// link: a small pool of threads (one per core this process may run on, at
+// most four), each running an I/O context of its own, which the connections
+// are spread over in turn. Started on first use, stopped at exit. A client
 // costs no thread of its own however many connections a process holds.
 //
 // IoLane: one connection's share of it. Its handlers run one at a time in the
@@ -26,7 +27,7 @@ namespace ZebFramework {
 
 class IoService {
   public:
-    // Starts the pool on first use.
+    // The pool's next context, in turn; starts the pool on first use.
     static asio::io_context& Io();
     // True once the process has begun to exit: nothing queued runs any more.
     static bool Stopped();
