@@ -1,11 +1,12 @@
 // KCPClient against zeb-server through the lossy relay: delivery under
 // loss and in order, the life cycle (send before connect and after close,
-// close twice, reconnect), connect errors, and the UDP link's receive loop
-// outliving a refused port.
+// close twice, reconnect), connect errors, the UDP link's receive loop
+// outliving a refused port, and clients sharing the process's I/O threads.
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "KcpClientFixture.h"
 #include "net/KcpUdpLink.h"
+#include "support/ProcessThreads.h"
 
 namespace {
 
@@ -195,6 +197,30 @@ TEST_F(KcpClientTest, ANewClientReplacesTheRegisteredOne) {
 
 // A connected UDP socket reports an ICMP "port unreachable" to the next
 // receive. The loop must go on, so a server that comes up later is heard.
+// Each client's socket and timers run on the shared I/O threads: more
+// clients, no more threads, and every one still gets its replies.
+TEST_F(KcpClientTest, ClientsAddNoThreads) {
+    client->Connect("127.0.0.1", server->port());
+    Send(1, "ClientRPC.Echo", "\"first\"");
+    ASSERT_TRUE(FramesUntilReplies(1));
+    const int before = zeb::test::ProcessThreads();
+    std::vector<std::shared_ptr<KCPClient>> more;
+    std::vector<int> replied(16, 0);
+    for (std::size_t i = 0; i < replied.size(); ++i) {
+        more.push_back(KCPClient::New(nextConv++));
+        more.back()->SetOnSocketCallFunc(ZebFramework::ReplyCallback(
+            [&replied, i](std::uint32_t, const std::optional<std::string>&) { ++replied[i]; }));
+        more.back()->Connect("127.0.0.1", server->port());
+        more.back()->SendMessage(RPCRequest(2, "ClientRPC.Echo", "\"more\""));
+    }
+    ASSERT_TRUE(zeb::test::Await([&] {
+        for (auto& c : more) c->Update();
+        return std::count(replied.begin(), replied.end(), 1) == static_cast<long>(replied.size());
+    }));
+    EXPECT_EQ(zeb::test::ProcessThreads(), before);
+    for (auto& c : more) c->Close();
+}
+
 TEST(KcpUdpLink, TheReceiveLoopOutlivesARefusedPort) {
     asio::io_context io;
     asio::ip::udp::endpoint closed;
