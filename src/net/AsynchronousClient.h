@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,6 +144,8 @@ class AsynchronousClient {
     // while its write is under way.
     bool SendText(std::string text);
     void EndSending();
+    void QueueHeldWrite(std::shared_ptr<std::string> bytes);
+    void WriteHeld();
     // The receive worker: hands the first receive to the lane.
     void ArmFirstReceive();
     void ArmReceive();
@@ -191,6 +194,8 @@ class AsynchronousClient {
     // write before it has completed.
     std::vector<RPCRequest> sendBatch_;
     std::size_t sendNext_ = 0;
+    // The conditioner's writes due, the first one under way (on the lane).
+    std::deque<std::shared_ptr<std::string>> heldWrites_;
 
     // Completion-thread state.
     bool connectFinished_ = false, connected_ = false, receiveArmed_ = false, timedOut_ = false;

@@ -85,12 +85,7 @@ bool AsynchronousClient::SendText(std::string text) {
         // Held back by the conditioner: the pass goes on at once, and the
         // write happens in order at its moment.
         auto at = net_->Stream(NetConditioner::Direction::Up, bytes->size(), NetConditioner::Clock::now());
-        socket->delays().Push(at, [this, bytes] {
-            if (!connected_ || bClose) return;
-            std::error_code ec;
-            asio::write(socket->socket(), asio::buffer(*bytes), ec);
-            if (ec && !bClose) std::cout << ec.message() << std::endl;
-        });
+        socket->delays().Push(at, [this, bytes] { QueueHeldWrite(bytes); });
         return true;
     }
     asio::async_write(socket->socket(), asio::buffer(*bytes),
@@ -99,6 +94,26 @@ bool AsynchronousClient::SendText(std::string text) {
                           SendNext();
                       }));
     return false;
+}
+
+// The conditioner's writes, each at its moment, one at a time and in order;
+// asynchronous, so a full socket never holds up the shared I/O thread.
+void AsynchronousClient::QueueHeldWrite(std::shared_ptr<std::string> bytes) {
+    if (!connected_ || bClose) return;
+    heldWrites_.push_back(std::move(bytes));
+    if (heldWrites_.size() == 1) WriteHeld();
+}
+
+void AsynchronousClient::WriteHeld() {
+    asio::async_write(socket->socket(), asio::buffer(*heldWrites_.front()),
+                      socket->lane().Wrap([this](const std::error_code& ec, std::size_t) {
+                          if (ec && !bClose) std::cout << ec.message() << std::endl;
+                          heldWrites_.pop_front();
+                          if (ec || !connected_ || bClose)
+                              heldWrites_.clear();
+                          else if (!heldWrites_.empty())
+                              WriteHeld();
+                      }));
 }
 
 void AsynchronousClient::ArmFirstReceive() {
