@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/ExceptionInfo.h"
@@ -85,11 +86,14 @@ void MultiThreadManager::AddAsyncTask(std::shared_ptr<AsyncTask> runnable) {
             --state.runningThreads;
             state.threadEnded.notify_all();
         })).detach();
-    } catch (...) {
-        std::lock_guard lock(s.obj);
-        std::erase(s.taskList, runnable);
-        --s.runningThreads;
-        throw;
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(s.obj);
+            std::erase(s.taskList, runnable);
+            --s.runningThreads;
+        }
+        // The bare reason ("Resource temporarily unavailable") names no task.
+        throw std::system_error(e.code(), "cannot start a thread for " + runnable->ToString());
     }
 }
 
