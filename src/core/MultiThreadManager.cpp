@@ -97,6 +97,30 @@ void MultiThreadManager::AddAsyncTask(std::shared_ptr<AsyncTask> runnable) {
     }
 }
 
+std::function<void()> MultiThreadManager::ListSharedTask(std::shared_ptr<AsyncTask> task) {
+    if (!task) return [] {};
+    engine::Debug::Log(TextFormat::Format("AddTask:{0}", {task->ToString()}));
+    auto& s = State();
+    {
+        std::lock_guard lock(s.obj);
+        s.taskList.push_back(task);
+        ++s.runningThreads;
+    }
+    // The state lives until the count is back to zero: its context's end waits for that.
+    return [&s, raw = task.get(), name = task->ToString()] {
+        std::size_t remaining;
+        {
+            std::lock_guard lock(s.obj);
+            std::erase_if(s.taskList, [&](const std::shared_ptr<AsyncTask>& t) { return t.get() == raw; });
+            remaining = s.taskList.size();
+        }
+        engine::Debug::Log(TextFormat::Format("RemoveTask:{0}, TaskCount:{1}", {name, remaining}));
+        std::lock_guard lock(s.obj);
+        --s.runningThreads;
+        s.threadEnded.notify_all();
+    };
+}
+
 bool MultiThreadManager::WaitForTasks(std::chrono::milliseconds timeout) {
     auto& s = State();
     std::unique_lock lock(s.obj);
