@@ -27,8 +27,8 @@ class MultiThreadManager : public ZebManager {
     // in the order their calls took the lock.
     static void RunOnMainThread(Action action);
     // Any thread: lists the task and starts its Execute on a new background
-    // thread (which does not keep the process alive). Throws when the thread
-    // cannot be created; the task is then not listed.
+    // thread (which does not keep the process alive). Throws std::system_error
+    // naming the task when the thread cannot be created; the task is then not listed.
     static void AddAsyncTask(std::shared_ptr<AsyncTask> runnable);
     // Any thread: lists a task whose work runs on a thread it shares with
     // other tasks (the process's log writer serves every client's file) and

@@ -197,6 +197,14 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
     fs::remove_all(dir);
 }
 
+// Sanitizers reserve terabytes of shadow memory: an address-space limit
+// stops them before the program starts.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Clients that run out of files or threads do not start, each with the
 // system's reason; the others run and the process ends normally with 1.
 // Root is not held by a process-count limit, so threads run out the way a
@@ -215,6 +223,7 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
     fs::path dir = fs::temp_directory_path() / ("zeb-bots-limits-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limits);
+        if (kSanitized && std::string(c.limits).find("--as=") != std::string::npos) continue;
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string report = (dir / "report.json").string();
