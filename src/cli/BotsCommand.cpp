@@ -4,6 +4,7 @@
 // round trips (docs/bots.md).
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,7 @@ struct Bot {
     double runUs = 0;
     bool done = false;
     bool started = false;  // its scripts started
+    std::string failure;   // why it stopped: what its start or a frame threw
     std::uint64_t scriptErrors = 0;
     std::array<ZebFramework::ProtocolStats, 3> net;
 };
@@ -274,6 +277,32 @@ void PrintSummary(const char* what, const Totals& t) {
         t.rssMiB);
 }
 
+// Files a client keeps open: its log file and its preferences database
+// (the database, its write-ahead log and its shared index), and a socket
+// and a wake-up descriptor per server connection.
+constexpr long long kFilesPerClient = 4;
+constexpr long long kFilesPerConnection = 2;
+constexpr long long kFilesOfTheProcess = 64;  // standard streams, the content, the runtime
+
+// Raises the soft open-file limit to the hard one, as load tools do, and
+// says once when the clients would need more than that.
+void RaiseFileLimit(long long clients, int connections) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const long long need =
+        clients * (kFilesPerClient + kFilesPerConnection * connections) + kFilesOfTheProcess;
+    if (limit.rlim_cur != RLIM_INFINITY && static_cast<long long>(limit.rlim_cur) < need)
+        std::cerr << "zeb bots: " << clients << " clients need about " << need
+                  << " open files, but this process may open " << limit.rlim_cur
+                  << "; clients past that do not start (raise the hard limit: ulimit -Hn, "
+                     "or run fewer clients per shard)\n";
+}
+
 // Makes the bot's context and starts its content, in that context.
 void StartBot(Bot& bot, const engine::ApplicationSettings& base, const fs::path& dataRoot,
               const BotsOptions& o, std::optional<int> logLevel) {
@@ -296,7 +325,7 @@ void StartBot(Bot& bot, const engine::ApplicationSettings& base, const fs::path&
 }
 
 void StepBot(Bot& bot) {
-    if (bot.done) return;
+    if (bot.done || !bot.context) return;
     engine::Context::Stepping in(*bot.context);
     auto start = Clock::now();
     engine::World::Instance().Frame();
@@ -326,6 +355,7 @@ std::uint64_t Unanswered(const Bot& bot, Clock::time_point* newest = nullptr) {
 
 // Copies the bot's request figures out of its context.
 void Collect(Bot& bot) {
+    if (!bot.context) return;
     engine::Context::Scope in(*bot.context);
     auto& stats = ZebFramework::NetStats::Current();
     for (int p = 0; p < 3; ++p) bot.net[p] = stats.Of(static_cast<NetProtocol>(p));
@@ -333,6 +363,7 @@ void Collect(Bot& bot) {
 
 // The context's end resets the world and awaits the client's task threads.
 void StopBot(Bot& bot) {
+    if (!bot.context) return;
     {
         engine::Context::Stepping in(*bot.context);
         engine::World::Instance().SendApplicationQuit();
@@ -490,6 +521,7 @@ int RunBots(const BotsOptions& o) {
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ScriptKit::InstallFramework();
 
+    RaiseFileLimit(last - first, (o.server.empty() ? 0 : 1) + (o.kcp.empty() ? 0 : 1));
     // By default a thread per core, no more than there are clients.
     const int threads = o.threads > 0 ? o.threads : std::clamp(CoreCount(), 1, std::max(1, last - first));
     std::vector<Bot> bots(static_cast<std::size_t>(last - first));
@@ -499,19 +531,22 @@ int RunBots(const BotsOptions& o) {
     const auto shown = Clock::now();
     std::atomic<bool> running{true};
     std::thread progress;
-    if (terminal)
-        progress = std::thread([&] {
-            while (running) {
-                std::uint64_t frames = 0;
-                for (const Bot& b : bots) frames += b.frames;  // a rough figure: read while stepped
-                std::printf("\rzeb bots: %zu clients, %.0f s, %llu frames ", bots.size(),
-                            std::chrono::duration<double>(Clock::now() - shown).count(),
-                            static_cast<unsigned long long>(frames));
-                std::fflush(stdout);
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            }
-            std::printf("\r\033[K");
-        });
+    if (terminal) try {
+            progress = std::thread([&] {
+                while (running) {
+                    std::uint64_t frames = 0;
+                    for (const Bot& b : bots) frames += b.frames;  // a rough figure: read while stepped
+                    std::printf("\rzeb bots: %zu clients, %.0f s, %llu frames ", bots.size(),
+                                std::chrono::duration<double>(Clock::now() - shown).count(),
+                                static_cast<unsigned long long>(frames));
+                    std::fflush(stdout);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                }
+                std::printf("\r\033[K");
+            });
+        } catch (const std::system_error&) {
+            // No progress line without a thread for it; the run itself goes on.
+        }
 
     // The threads step the clients in rounds, a frame each: in a round each
     // thread takes the next client nobody has taken yet, so a client is
@@ -550,34 +585,43 @@ int RunBots(const BotsOptions& o) {
         return open == 0 || now >= newest + timeout;
     };
     auto work = [&](Bot& b) {
-        switch (phase) {
-            case Phase::Start:
-                StartBot(b, settings, dataRoot, o, logLevel);
-                StepBot(b);
-                break;
-            case Phase::Run:
-                StepBot(b);
-                break;
-            case Phase::Drain:
-                if (drainRound == 0) {
+        // A client that runs out of threads, files or memory stops with the
+        // reason; the others go on.
+        try {
+            switch (phase) {
+                case Phase::Start:
+                    StartBot(b, settings, dataRoot, o, logLevel);
+                    StepBot(b);
+                    break;
+                case Phase::Run:
+                    StepBot(b);
+                    break;
+                case Phase::Drain:
+                    if (drainRound == 0 && !b.done) {
+                        engine::Context::Stepping in(*b.context);
+                        engine::Application::SetLaunchOption("bots-stop", "1");
+                    }
+                    StepBot(b);
+                    if (drainRound % 5 == 0) Collect(b);  // look now and then
+                    break;
+                case Phase::Count: {
+                    Collect(b);
                     engine::Context::Stepping in(*b.context);
-                    engine::Application::SetLaunchOption("bots-stop", "1");
+                    b.started = b.failure.empty() &&
+                                ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Started;
+                    if (!b.started && b.failure.empty() && b.errors) b.failure = b.errors->first();
+                    if (b.errors) b.scriptErrors = static_cast<std::uint64_t>(b.errors->count());
+                    break;
                 }
-                StepBot(b);
-                if (drainRound % 5 == 0) Collect(b);  // look now and then
-                break;
-            case Phase::Count: {
-                Collect(b);
-                engine::Context::Stepping in(*b.context);
-                b.started = ScriptKit::GameManager::startUpOutcome == ScriptKit::StartUpOutcome::Started;
-                b.scriptErrors = static_cast<std::uint64_t>(b.errors->count());
-                break;
+                case Phase::Stop:
+                    StopBot(b);
+                    break;
+                case Phase::Done:
+                    break;
             }
-            case Phase::Stop:
-                StopBot(b);
-                break;
-            case Phase::Done:
-                break;
+        } catch (const std::exception& e) {
+            b.done = true;
+            if (b.failure.empty()) b.failure = e.what();
         }
     };
     std::atomic<std::size_t> taken{0};
@@ -626,14 +670,27 @@ int RunBots(const BotsOptions& o) {
                 break;
         }
     });
+    auto stepper = [&] {
+        while (phase != Phase::Done) {  // written only between rounds
+            for (std::size_t i; (i = taken.fetch_add(1)) < bots.size();) work(bots[i]);
+            meet.arrive_and_wait();
+        }
+    };
+    // This thread is one of the steppers; a stepper that cannot be made
+    // leaves the barrier for good, so the others still meet.
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            while (phase != Phase::Done) {  // written only between rounds
-                for (std::size_t i; (i = taken.fetch_add(1)) < bots.size();) work(bots[i]);
-                meet.arrive_and_wait();
-            }
-        });
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(stepper);
+        } catch (const std::system_error& e) {
+            std::cerr << "zeb bots: cannot start stepping thread " << t + 1 << " of " << threads << ": "
+                      << e.what() << "; going on with " << pool.size() + 1 << "\n";
+            for (int rest = t; rest < threads; ++rest) meet.arrive_and_drop();
+            break;
+        }
+    }
+    const int steppers = static_cast<int>(pool.size()) + 1;
+    stepper();
     for (auto& thread : pool) thread.join();
     running = false;
     if (progress.joinable()) progress.join();
@@ -641,10 +698,14 @@ int RunBots(const BotsOptions& o) {
 
     Totals totals;
     totals.clients = bots.size();
-    totals.threads = static_cast<std::uint64_t>(threads);
+    totals.threads = static_cast<std::uint64_t>(steppers);
     totals.seconds = seconds;
+    std::map<std::string, int> whyNotStarted;
     for (Bot& b : bots) {
-        if (!b.started) ++totals.notStarted;
+        if (!b.started) {
+            ++totals.notStarted;
+            ++whyNotStarted[b.failure.empty() ? std::string("no reason was logged") : b.failure];
+        }
         totals.frameUs.Merge(b.frameUs);
         totals.frames += b.frames;
         totals.runFrames += b.runFrames;
@@ -662,6 +723,9 @@ int RunBots(const BotsOptions& o) {
     totals.rssMiB = rss;
     json report = ReportJson(totals);
     report["shard"] = {{"index", shard.first}, {"count", shard.second}, {"first_client", first}};
+    json reasons = json::object();
+    for (const auto& [why, n] : whyNotStarted) reasons[why] = n;
+    report["not_started_because"] = reasons;
     std::string reportPath = o.report;
     if (!reportPath.empty() && (reportPath.back() == '/' || fs::is_directory(reportPath, ec))) {
         fs::create_directories(reportPath, ec);
@@ -669,8 +733,12 @@ int RunBots(const BotsOptions& o) {
     }
     if (!reportPath.empty() && !WriteReport(reportPath, report)) return 1;
     PrintSummary("", totals);
-    if (totals.notStarted > 0)
+    if (totals.notStarted > 0) {
         std::cerr << "zeb bots: " << totals.notStarted << " clients never started their scripts\n";
+        int shownReasons = 0;
+        for (const auto& [why, n] : whyNotStarted)
+            if (shownReasons++ < 5) std::cerr << "zeb bots:   " << n << " x " << why << "\n";
+    }
     return totals.Failed() && !o.tolerateErrors ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 // What `zeb run` and `zeb bots` share: the log level option, the console's
 // minimum, and the tally of uncaught errors.
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -24,16 +25,28 @@ class ErrorTally {
   public:
     ErrorTally()
         : stream_(engine::LogStream::Instance()),
-          id_(stream_.Subscribe([this](const std::string&, const std::string&, engine::LogType type) {
+          id_(stream_.Subscribe([this](const std::string& text, const std::string&, engine::LogType type) {
               if (type == engine::LogType::Exception) ++count_;
+              if (type != engine::LogType::Exception && type != engine::LogType::Error) return;
+              std::lock_guard lock(firstLock_);
+              std::string& slot = type == engine::LogType::Exception ? firstException_ : firstError_;
+              if (slot.empty()) slot = text;
           })) {}
     ~ErrorTally() { stream_.Unsubscribe(id_); }
     ErrorTally(const ErrorTally&) = delete;
     ErrorTally& operator=(const ErrorTally&) = delete;
     int count() const { return count_.load(); }
+    // The first uncaught error's text, else the first error line, else empty
+    // (why a client did not start).
+    std::string first() const {
+        std::lock_guard lock(firstLock_);
+        return firstException_.empty() ? firstError_ : firstException_;
+    }
 
   private:
     std::atomic<int> count_{0};
+    mutable std::mutex firstLock_;
+    std::string firstException_, firstError_;
     engine::LogStream& stream_;
     engine::LogStream::HandlerId id_;
 };

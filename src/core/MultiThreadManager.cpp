@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/ExceptionInfo.h"
@@ -85,12 +86,39 @@ void MultiThreadManager::AddAsyncTask(std::shared_ptr<AsyncTask> runnable) {
             --state.runningThreads;
             state.threadEnded.notify_all();
         })).detach();
-    } catch (...) {
-        std::lock_guard lock(s.obj);
-        std::erase(s.taskList, runnable);
-        --s.runningThreads;
-        throw;
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(s.obj);
+            std::erase(s.taskList, runnable);
+            --s.runningThreads;
+        }
+        // The bare reason ("Resource temporarily unavailable") names no task.
+        throw std::system_error(e.code(), "cannot start a thread for " + runnable->ToString());
     }
+}
+
+std::function<void()> MultiThreadManager::ListSharedTask(std::shared_ptr<AsyncTask> task) {
+    if (!task) return [] {};
+    engine::Debug::Log(TextFormat::Format("AddTask:{0}", {task->ToString()}));
+    auto& s = State();
+    {
+        std::lock_guard lock(s.obj);
+        s.taskList.push_back(task);
+        ++s.runningThreads;
+    }
+    // The state lives until the count is back to zero: its context's end waits for that.
+    return [&s, raw = task.get(), name = task->ToString()] {
+        std::size_t remaining;
+        {
+            std::lock_guard lock(s.obj);
+            std::erase_if(s.taskList, [&](const std::shared_ptr<AsyncTask>& t) { return t.get() == raw; });
+            remaining = s.taskList.size();
+        }
+        engine::Debug::Log(TextFormat::Format("RemoveTask:{0}, TaskCount:{1}", {name, remaining}));
+        std::lock_guard lock(s.obj);
+        --s.runningThreads;
+        s.threadEnded.notify_all();
+    };
 }
 
 bool MultiThreadManager::WaitForTasks(std::chrono::milliseconds timeout) {

@@ -27,9 +27,14 @@ class MultiThreadManager : public ZebManager {
     // in the order their calls took the lock.
     static void RunOnMainThread(Action action);
     // Any thread: lists the task and starts its Execute on a new background
-    // thread (which does not keep the process alive). Throws when the thread
-    // cannot be created; the task is then not listed.
+    // thread (which does not keep the process alive). Throws std::system_error
+    // naming the task when the thread cannot be created; the task is then not listed.
     static void AddAsyncTask(std::shared_ptr<AsyncTask> runnable);
+    // Any thread: lists a task whose work runs on a thread it shares with
+    // other tasks (the process's log writer serves every client's file) and
+    // returns what that thread calls once the task has ended: the task then
+    // leaves the list, as when a task's own thread ends.
+    static std::function<void()> ListSharedTask(std::shared_ptr<AsyncTask> task);
     // Called by AsyncTask::Execute on the task's thread.
     static void FinishTask(const AsyncTask& runnable);
 
@@ -40,7 +45,7 @@ class MultiThreadManager : public ZebManager {
     static std::size_t TaskCount();
     // Calls Close on every listed task, in list order, outside the lock.
     static void CloseTasks();
-    // Waits until every task thread has ended; false on time-out. Detached
+    // Waits until every task thread (and shared task) has ended; false on time-out. Detached
     // threads die with the process, so a host that must not lose the log's
     // tail closes the tasks and waits here before it exits.
     static bool WaitForTasks(std::chrono::milliseconds timeout);

@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/MultiThreadManager.h"
+#include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/system/Application.h"
 
@@ -137,6 +141,87 @@ std::atomic<std::uint64_t> nextAppenderId{0};
 
 }  // namespace
 
+// One thread serves every appender of the process. It sleeps until one has a
+// record, waits kFlushDelay for more (an urgent record, a waiter or a Close
+// ends that at once), then makes a pass over each appender with work.
+class RollingFileAppender::Writer {
+  public:
+    // The writer of this process; a forked child gets its own (the parent's
+    // thread is not in it). Never destroyed: exit handlers still use it.
+    static Writer& Get() {
+        static std::mutex made;
+        static Writer* writer = nullptr;
+        std::lock_guard lock(made);
+        if (!writer || writer->process_ != ::getpid()) writer = new Writer;
+        return *writer;
+    }
+
+    // Starts serving the appender, and the thread when there is none yet;
+    // throws std::system_error when it cannot be started.
+    void Serve(std::shared_ptr<RollingFileAppender> appender) {
+        std::lock_guard lock(lock_);
+        if (!started_) {
+            try {
+                std::thread([this] { Loop(); }).detach();
+            } catch (const std::system_error& e) {
+                throw std::system_error(e.code(), "cannot start the log writer thread");
+            }
+            started_ = true;
+        }
+        served_.push_back(std::move(appender));
+    }
+
+    // Any thread: a record arrived (wakes the writer only when it sleeps),
+    // or end the gathering wait now.
+    void Arrived() {
+        if (sleeping_.load()) Wake();
+    }
+    void Hurry() {
+        urgent_ = true;
+        Wake();
+    }
+    bool OnWriterThread() const { return std::this_thread::get_id() == thread_.load(); }
+
+  private:
+    void Wake() {
+        { std::lock_guard lock(lock_); }  // the writer is before its test or in its wait
+        wake_.notify_all();
+    }
+    bool AnyWork() const {
+        return std::any_of(served_.begin(), served_.end(), [](const auto& a) { return a->HasWork(); });
+    }
+    void Loop() {
+        thread_ = std::this_thread::get_id();
+        std::vector<std::shared_ptr<RollingFileAppender>> pass;
+        std::unique_lock lock(lock_);
+        for (;;) {
+            // Sequentially consistent with the producers' numbering: either
+            // one sees the writer asleep or the writer sees its number.
+            sleeping_ = true;
+            wake_.wait(lock, [this] { return AnyWork(); });
+            sleeping_ = false;
+            wake_.wait_for(lock, kFlushDelay, [this] { return urgent_.load(); });
+            urgent_ = false;
+            pass = served_;
+            lock.unlock();
+            for (auto& appender : pass)
+                if (appender->HasWork()) appender->Run();
+            pass.clear();  // an appender nobody else holds goes here, outside the lock
+            lock.lock();
+            std::erase_if(served_, [](const auto& a) { return a->finished_; });
+        }
+    }
+
+    const pid_t process_ = ::getpid();
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<std::shared_ptr<RollingFileAppender>> served_;  // guarded by lock_
+    bool started_ = false;                                      // guarded by lock_
+    std::atomic<bool> sleeping_{false};
+    std::atomic<bool> urgent_{false};
+    std::atomic<std::thread::id> thread_{};
+};
+
 std::string RollingFileAppender::FormatTime(std::chrono::system_clock::time_point time) {
     std::string out;
     WritingClock().Append(out, time);
@@ -163,7 +248,15 @@ std::shared_ptr<RollingFileAppender> RollingFileAppender::Create(TextEncoding en
                                                                  std::string logRootPath) {
     std::shared_ptr<RollingFileAppender> appender(
         new RollingFileAppender(encoding, cleanFiles, std::move(logRootPath)));
-    MultiThreadManager::AddAsyncTask(appender);
+    appender->writer_ = &Writer::Get();
+    appender->context_ = &engine::Context::Current();
+    appender->finishTask_ = MultiThreadManager::ListSharedTask(appender);
+    try {
+        appender->writer_->Serve(appender);
+    } catch (...) {
+        appender->finishTask_();
+        throw;
+    }
     // After the task list exists, so the exit handler runs while it does.
     Remember(appender);
     return appender;
@@ -265,18 +358,11 @@ void RollingFileAppender::Log(LogData logData) {
     }
     // Sequentially consistent with the writer's sleeping_ store: either it
     // sees the number or this sees it asleep.
-    if (fatal || number - taken_.load() == kBatchRecords) {
-        urgent_ = true;
-        Wake();
-    } else if (sleeping_.load()) {
-        Wake();
-    }
-    if (fatal && std::this_thread::get_id() != writerThread_.load()) WaitUntilIdle(kFatalWait);
-}
-
-void RollingFileAppender::Wake() {
-    { std::lock_guard lock(lockObj_); }  // the writer is before its test or in its wait
-    wake_.notify_all();
+    if (fatal || number - taken_.load() == kBatchRecords)
+        writer_->Hurry();
+    else
+        writer_->Arrived();
+    if (fatal && !writer_->OnWriterThread()) WaitUntilIdle(kFatalWait);
 }
 
 void RollingFileAppender::TakeRecords(bool all) {
@@ -389,44 +475,45 @@ void RollingFileAppender::NoteOutcome(bool ok) {
 }
 
 void RollingFileAppender::Run() {
-    writerThread_ = std::this_thread::get_id();
-    std::unique_lock lock(lockObj_);
-    bool stopping = false;
-    while (!stopping) {
-        sleeping_ = true;
-        wake_.wait(lock, [this] { return nextNumber_.load() != taken_.load() || stopFlag_.load(); });
-        sleeping_ = false;
-        // Gather what comes within the timer into the same write.
-        wake_.wait_for(lock, kFlushDelay, [this] { return stopFlag_.load() || urgent_.load(); });
-        urgent_ = false;
+    // The console lines and the task list are the client's.
+    engine::Context::Scope in(*context_);
+    bool stopping;
+    {
+        std::lock_guard lock(lockObj_);
         stopping = stopFlag_.load();  // records handed in before Close are still written
         writerBusy_ = true;
-        lock.unlock();
-        TakeRecords(stopping);
-        NoteOutcome(WritePass());
-        lock.lock();
+    }
+    TakeRecords(stopping);
+    NoteOutcome(WritePass());
+    if (!stopping) {
+        std::lock_guard lock(lockObj_);
         writerBusy_ = false;
         idle_.notify_all();
+        return;
     }
-    lock.unlock();
     CloseFile();
     lostInEpisode_ += writeList_.size();
     lostTotal_ += writeList_.size();
     writeList_.clear();
     if (lostInEpisode_ > 0) engine::Debug::Log(CLOSED_LOSING_LINE + std::to_string(lostInEpisode_));
-    lock.lock();
-    writerDone_ = true;
-    idle_.notify_all();
+    finished_ = true;
+    {
+        std::lock_guard lock(lockObj_);
+        writerBusy_ = false;
+        writerDone_ = true;
+        idle_.notify_all();
+    }
+    // Last: the client's context may end as soon as its task has.
+    finishTask_();
 }
 
 void RollingFileAppender::Close() {
     stopFlag_ = true;
-    Wake();
+    writer_->Hurry();
 }
 
 bool RollingFileAppender::WaitUntilIdle(std::chrono::milliseconds timeout) {
-    urgent_ = true;  // no gathering for a caller that waits
-    Wake();
+    writer_->Hurry();  // no gathering for a caller that waits
     std::unique_lock lock(lockObj_);
     // After Close, idle means the writer has ended and closed the file.
     return idle_.wait_for(lock, timeout, [this] {

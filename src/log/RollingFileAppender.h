@@ -1,7 +1,10 @@
 #pragma once
-// The log file writer: producers on any thread hand records to Log(), one
-// background task (its own thread, started through the MultiThreadManager)
-// writes them in arrival order to "<persistent data>/Log/game.log".
+// The log file writer: producers on any thread hand records to Log(), and
+// the writer writes them in arrival order to "<persistent data>/Log/game.log".
+// Each appender is a background task listed by its client's
+// MultiThreadManager, but one writer thread per process serves every
+// appender (each client's file): a process of many clients has one, not
+// one per client.
 //
 // Each producer thread appends to a buffer of its own (its lock is shared
 // with the writer alone), numbering its records from one counter; the writer
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +33,10 @@
 
 #include "core/AsyncTask.h"
 #include "log/ILogAppender.h"
+
+namespace engine {
+class Context;
+}
 
 namespace ZebFramework {
 
@@ -61,7 +69,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     // Any thread; takes no lock unless it wakes the writer. A FATAL record
     // returns once it is written (or after a second).
     void Log(LogData logData) override;
-    // The writer loop, on the task's thread.
+    // One writer pass over this appender's records, on the process's writer
+    // thread; the pass after Close also closes the file and ends the task.
     void Run() override;
     // Stops the writer: it writes what was handed in before, closes the file
     // and ends. Records handed in afterwards are dropped.
@@ -92,6 +101,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     static std::string FormatRecord(std::chrono::system_clock::time_point time, const LogData& record);
 
   private:
+    // The process's writer thread and the appenders it serves.
+    class Writer;
     // One producer thread's records with their numbers, in order.
     struct Slot {
         std::mutex lock;
@@ -109,8 +120,6 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     Slot& SlotOfThisThread();
 
     RollingFileAppender(TextEncoding encoding, bool cleanFiles, std::string logRootPath);
-    // Wakes the writer out of either wait.
-    void Wake();
     // Moves the records handed in, in number order up to the first still
     // missing (all of them when `all`), behind writeList_.
     void TakeRecords(bool all);
@@ -126,6 +135,8 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     void TrimBacklog();
     // After each pass: one report per failure episode, and the count lost.
     void NoteOutcome(bool ok);
+    // Writer thread: whether a pass has something to do.
+    bool HasWork() const { return !finished_ && (nextNumber_.load() != taken_.load() || stopFlag_.load()); }
 
     TextEncoding encoding_;
     bool cleanFiles_;
@@ -152,13 +163,13 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     std::vector<Numbered> drained_;
     Numbered held_;
     std::atomic<bool> stopFlag_{false};
-    std::atomic<bool> sleeping_{false};  // the writer waits for a first record
-    std::atomic<bool> urgent_{false};    // end the gathering wait now
-    std::atomic<std::thread::id> writerThread_{};
+    Writer* writer_ = nullptr;            // set at Create, before any record
+    engine::Context* context_ = nullptr;  // the client's: console lines and the task list are its
+    std::function<void()> finishTask_;    // takes the task off its client's list
+    bool finished_ = false;               // writer only: the last pass is done
 
-    // Guarded by lockObj_ (the wake-ups take it so none is lost).
+    // Guarded by lockObj_.
     std::mutex lockObj_;
-    std::condition_variable wake_;  // the writer waits here for records or Close
     std::condition_variable idle_;  // WaitUntilIdle waits here for the end of a pass
     bool writerBusy_ = false;
     bool writerDone_ = false;

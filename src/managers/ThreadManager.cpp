@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include "core/Names.h"
 
 #include "core/Facade.h"
@@ -42,7 +43,6 @@ void ThreadManager::Start() {
         std::lock_guard lock(m_lockObject);
         stopping = false;
     }
-    if (!thread.joinable()) thread = std::thread(engine::Context::Bound([this] { WorkerLoop(); }));
 }
 
 void ThreadManager::OnDestroy() {
@@ -69,6 +69,16 @@ void ThreadManager::StopWorker() {
 void ThreadManager::AddEvent(ThreadEvent ev, Callback callback) {
     {
         std::lock_guard lock(m_lockObject);
+        if (!thread.joinable()) {
+            try {
+                thread = std::thread(engine::Context::Bound([this] { WorkerLoop(); }));
+            } catch (const std::system_error& e) {
+                // Out of threads (or memory for a stack): this client's event
+                // fails with the reason; the process and other clients go on.
+                throw std::runtime_error(std::string("ThreadManager: cannot start its worker thread: ") +
+                                         e.what());
+            }
+        }
         func = std::move(callback);
         events.push_back(std::move(ev));
     }

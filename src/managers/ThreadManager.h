@@ -29,20 +29,23 @@ class ThreadManager : public Manager {
     using Callback = std::function<void(const NotiData&)>;
     ~ThreadManager() override;
 
-    // Starts the worker thread.
+    // Readies deliveries; the worker thread starts with the first event, so
+    // a client that never queues one has no thread for it.
     void Start() override;
     // Stops and joins the worker; aborts this manager's running downloads.
     void OnDestroy() override;
 
     // Any thread: `func` becomes the completion callback for every later
-    // delivery (one per manager, not per event) and `ev` is queued.
+    // delivery (one per manager, not per event) and `ev` is queued. Throws
+    // std::runtime_error naming the reason when the worker cannot be started
+    // (the event is then not queued).
     void AddEvent(ThreadEvent ev, Callback func);
     // Main thread: the callback, then the notification data.evName with body
     // data.evParam through the facade.
     void OnSyncEvent(const NotiData& data);
 
-    // Events queued and not yet taken by a worker.
-    static std::size_t PendingEvents();
+    // Events queued and not yet taken by the worker.
+    std::size_t PendingEvents();
 
   private:
     void WorkerLoop();
@@ -56,9 +59,11 @@ class ThreadManager : public Manager {
     static void RaiseSync(const SyncTarget& target, NotiData data);
     void StopWorker();
 
-    static inline std::deque<ThreadEvent> events;
-    static inline std::mutex m_lockObject;
-    static inline std::condition_variable eventAdded;
+    // Each client's manager has its own queue: another client's worker must
+    // never handle (and deliver) this one's events.
+    std::deque<ThreadEvent> events;
+    std::mutex m_lockObject;
+    std::condition_variable eventAdded;
 
     Callback func;          // guarded by m_lockObject
     bool stopping = false;  // guarded by m_lockObject

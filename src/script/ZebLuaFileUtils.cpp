@@ -69,8 +69,14 @@ std::optional<std::vector<std::uint8_t>> ZebLuaFileUtils::RuntimeScript(const st
     const std::string name = WithScriptExtension(fileName);
     // The same rule as content keys: a script name never leaves the folder.
     if (folder.empty() || !engine::content::IsValidContentKey(name)) return std::nullopt;
-    auto text = engine::ReadWholeFile(folder + "/" + name);
-    if (!text) return std::nullopt;
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return std::nullopt;
+    // A file that is there but cannot be read (no file descriptors left) is
+    // that failure, not a script the game lacks.
+    std::string why;
+    auto text = engine::ReadWholeFile(path, &why);
+    if (!text) throw std::runtime_error(why);
     return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 

@@ -27,8 +27,10 @@ struct Outcome {
     std::string output;
 };
 
-Outcome Zeb(const std::string& args) {
-    std::string command = std::string(ZEB_CLI_PATH) + " " + args + " 2>&1";
+// `limits` are prlimit options set on the run ("--nofile=30:30").
+Outcome Zeb(const std::string& args, const std::string& limits = "") {
+    std::string command =
+        (limits.empty() ? "" : "prlimit " + limits + " ") + std::string(ZEB_CLI_PATH) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Outcome out;
     if (!pipe) return out;
@@ -192,6 +194,65 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
     EXPECT_EQ(r["merged"]["broken"].size(), 3u);
 
     EXPECT_EQ(Zeb("bots merge " + (dir / "nothing").string()).code, 2);
+    fs::remove_all(dir);
+}
+
+// Sanitizers reserve terabytes of shadow memory: an address-space limit
+// stops them before the program starts.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Clients that run out of files or threads do not start, each with the
+// system's reason; the others run and the process ends normally with 1.
+// Root is not held by a process-count limit, so threads run out the way a
+// full address space makes them: 1 GiB stacks in 16 GiB.
+TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
+    struct Case {
+        const char* limits;
+        const char* reason;
+        int exitCode;
+    } cases[] = {
+        {"--nofile=30:30", "Too many open files", 1},
+        {"--stack=1073741824 --as=17179869184", "cannot start a content worker thread", 1},
+        // A low soft limit is raised to the hard one: every client starts.
+        {"--nofile=30:400", nullptr, 0},
+    };
+    fs::path dir = fs::temp_directory_path() / ("zeb-bots-limits-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits);
+        if (kSanitized && std::string(c.limits).find("--as=") != std::string::npos) continue;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string report = (dir / "report.json").string();
+        Outcome run = Zeb(
+            "bots 20 --frames 5 --threads 2 --report " + report + " --data-dir " + (dir / "data").string(),
+            c.limits);
+        EXPECT_EQ(run.code, c.exitCode) << run.output;
+        EXPECT_EQ(run.output.find("is not in the content"), std::string::npos) << run.output;
+        std::ifstream in(report);
+        ASSERT_TRUE(in) << run.output;
+        auto r = nlohmann::json::parse(in);
+        const int notStarted = r["clients_not_started"].get<int>();
+        if (!c.reason) {
+            EXPECT_EQ(notStarted, 0) << run.output;
+            continue;
+        }
+        EXPECT_GT(notStarted, 0) << run.output;
+        EXPECT_LT(notStarted, 20) << "the first clients start: " << run.output;
+        int withReason = 0;
+        for (const auto& [why, n] : r["not_started_because"].items())
+            if (why.find(c.reason) != std::string::npos) withReason += n.get<int>();
+        EXPECT_EQ(withReason, notStarted) << r["not_started_because"].dump();
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    }
+    // Said once, before the clients start.
+    Outcome warned = Zeb("bots 20 --frames 2 --data-dir " + (dir / "data").string(), "--nofile=30:30");
+    auto at = warned.output.find("open files, but this process may open 30");
+    EXPECT_NE(at, std::string::npos) << warned.output;
+    EXPECT_EQ(warned.output.find("open files, but", at + 1), std::string::npos);
     fs::remove_all(dir);
 }
 

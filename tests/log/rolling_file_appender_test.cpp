@@ -12,6 +12,7 @@
 
 #include "LogTestSupport.h"
 #include "log/RollingFileAppender.h"
+#include "platform/core/Context.h"
 #include "support/Await.h"
 #include "support/ConsoleCapture.h"
 
@@ -286,6 +287,47 @@ TEST_F(AppenderTest, ProducersThatLogWhileItClosesAreSafe) {
     ASSERT_TRUE(appender->WaitUntilIdle(20s));
     const std::regex line(R"(.*#INFO#\[13:05:07\.089\]p\d \d+)");
     for (auto& l : Lines(ReadFile(GameLog()).substr(3))) ASSERT_TRUE(std::regex_match(l, line)) << l;
+}
+
+int ThreadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Many clients, one writer thread: each client's records reach its own file
+// in order (on the timer, with nobody waiting), and a client's end writes
+// its tail before its file closes.
+TEST_F(AppenderTest, OneWriterThreadServesEveryClientsFileAndAClientsEndWritesItsTail) {
+    constexpr int kClients = 8, kRecords = 300;
+    const int threadsBefore = ThreadsOfThisProcess();
+    std::vector<std::unique_ptr<engine::Context>> clients;
+    std::vector<std::shared_ptr<RollingFileAppender>> files;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<engine::Context>());
+        engine::Context::Scope in(*clients.back());
+        files.push_back(RollingFileAppender::Create(TextEncoding::UTF8, false,
+                                                    (folder / ("client" + std::to_string(c))).string()));
+    }
+    // The writer may have started in an earlier test; one for all in any case.
+    EXPECT_LE(ThreadsOfThisProcess() - threadsBefore, 1);
+    auto path = [&](int c) { return folder / ("client" + std::to_string(c)) / "game.log"; };
+    auto text = [](int c, int k) { return "c" + std::to_string(c) + " r" + std::to_string(k); };
+    for (int k = 0; k < kRecords; ++k)
+        for (int c = 0; c < kClients; ++c) files[c]->Log(Record(text(c, k)));
+    EXPECT_TRUE(zeb::test::Await(
+        [&] { return ReadFile(path(0)).find(text(0, kRecords - 1) + "\n") != std::string::npos; }));
+    for (int k = kRecords; k < 2 * kRecords; ++k)
+        for (int c = 0; c < kClients; ++c) files[c]->Log(Record(text(c, k)));
+    files.clear();
+    clients.clear();  // each context's end closes its file after its last record
+    for (int c = 0; c < kClients; ++c) {
+        const std::vector<std::string> lines = Lines(ReadFile(path(c)).substr(3));
+        ASSERT_EQ(lines.size(), std::size_t{2 * kRecords}) << c;
+        for (int k = 0; k < 2 * kRecords; ++k)
+            ASSERT_TRUE(lines[k].ends_with("]" + text(c, k))) << c << ": " << lines[k];
+    }
 }
 
 // Nothing is lost when the process ends: a FATAL record is in the file when

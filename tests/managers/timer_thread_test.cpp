@@ -1,5 +1,6 @@
 // The timer list and the worker events with their main-thread delivery.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -219,6 +220,52 @@ TEST_F(ThreadManagerTest, ScriptsQueueEventsAndReceiveATable) {
     ASSERT_TRUE(PumpUntil([&] { return !observer.seen.empty(); }));
     lua->GetLuaState()->DoString(R"(assert(#got == 1 and got[1] == "UpdateDownload:nil", tostring(got[1])))");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Threads made while it lives cannot get their stack (so std::thread
+// throws, as when a process has run out of address space or threads).
+class NoNewThreads {
+  public:
+    NoNewThreads() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 46);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~NoNewThreads() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+
+  private:
+    pthread_attr_t saved_;
+};
+
+// The worker starts with the first event; when it cannot, the script gets
+// the reason as a Lua error (no C++ exception crosses its frames), and a
+// later event starts it.
+TEST_F(ThreadManagerTest, AWorkerThatCannotStartIsTheScriptsErrorAndALaterEventStartsIt) {
+    ScriptKit::LuaManager::frameworkBindings = [](engine::lua::Binder& b) {
+        ScriptKit::BindCore(b);
+        ScriptKit::BindManagers(b);
+    };
+    auto* lua = engine::GameObject::Create("Host")->AddComponent<ScriptKit::LuaManager>();
+    lua_State* L = lua->GetLuaState()->Raw();
+    engine::lua::PushValue(L, threads);
+    lua_setglobal(L, "threads");
+    {
+        NoNewThreads none;
+        lua->GetLuaState()->DoString(R"(
+            local ok, why = pcall(threads.AddEvent, threads, "UpdateExtract", {}, function() end)
+            assert(not ok and tostring(why):find("cannot start its worker thread", 1, true), tostring(why))
+        )");
+    }
+    EXPECT_EQ(threads->PendingEvents(), 0u);
+    threads->AddEvent(Event("UpdateExtract"), Record("later"));
+    ASSERT_TRUE(PumpUntil([&] { return !observer.seen.empty(); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"later:UpdateDownload"}));
 }
 
 class DownloadTest : public ThreadManagerTest {

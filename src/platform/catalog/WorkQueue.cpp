@@ -1,5 +1,7 @@
 #include "platform/catalog/WorkQueue.h"
 
+#include <system_error>
+
 #include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
@@ -35,8 +37,15 @@ void WorkQueue::StartWorker(LaneState& lane) {
     }
     // An idle worker for every job already waiting, and one for this one.
     if (lane.idle > lane.jobs.size() || lane.workers >= kWorkersPerLane) return;
+    try {
+        workers_.emplace_back(Context::Bound([this, &lane] { WorkerLoop(lane); }));
+    } catch (const std::system_error& e) {
+        // A worker already there takes the job later; with none, the job
+        // would never run, so the submit fails with the reason.
+        if (lane.workers > 0) return;
+        throw std::system_error(e.code(), "cannot start a content worker thread");
+    }
     ++lane.workers;
-    workers_.emplace_back(Context::Bound([this, &lane] { WorkerLoop(lane); }));
 }
 
 void WorkQueue::Submit(std::function<void()> work, int priority, Lane lane) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,15 @@ namespace {
 // engines do.
 enum class Kind : int { String = 0, Int = 1, Float = 2 };
 
+// sqlite's text with the system's reason under it: "unable to open database
+// file" alone does not tell a missing folder from a process out of files.
+std::string Why(sqlite3* db) {
+    std::string text = db ? sqlite3_errmsg(db) : "out of memory";
+    if (int err = db ? sqlite3_system_errno(db) : 0; err != 0)
+        text += std::string(" (") + std::strerror(err) + ")";
+    return text;
+}
+
 class Store {
   public:
     ~Store() { Close(); }
@@ -29,7 +39,7 @@ class Store {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-            Debug::LogError("PlayerPrefs: cannot open " + path + ": " + sqlite3_errmsg(db_));
+            Debug::LogError("PlayerPrefs: cannot open " + path + ": " + Why(db_));
             sqlite3_close(db_);
             db_ = nullptr;
             return;
@@ -50,11 +60,8 @@ class Store {
     }
 
     void Exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            Debug::LogError(std::string("PlayerPrefs: ") + (error ? error : "error"));
-            sqlite3_free(error);
-        }
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            Debug::LogError("PlayerPrefs: " + Why(db_));
     }
 
     std::mutex mutex;
@@ -89,7 +96,7 @@ void Write(std::string_view key, Kind kind, Bind bind) {
     sqlite3_bind_int(s.stmt, 2, static_cast<int>(kind));
     bind(s.stmt);
     if (sqlite3_step(s.stmt) != SQLITE_DONE)
-        Debug::LogError(std::string("PlayerPrefs: write failed: ") + sqlite3_errmsg(store.Db()));
+        Debug::LogError(std::string("PlayerPrefs: write failed: ") + Why(store.Db()));
 }
 
 // Reads the value of a key of the given kind, via `read` on the row.
