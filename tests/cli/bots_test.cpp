@@ -198,11 +198,18 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
 }
 
 // Sanitizers reserve terabytes of shadow memory: an address-space limit
-// stops them before the program starts.
+// stops them before the program starts. The ASan build also checks types
+// (UBSan), and that check probes memory through a pipe of its own: with no
+// descriptor left it reports every object as invalid.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kChecksTypes = true;
+#else
+constexpr bool kChecksTypes = false;
 #endif
 
 // Clients that run out of files or threads do not start, each with the
@@ -224,6 +231,7 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limits);
         if (kSanitized && std::string(c.limits).find("--as=") != std::string::npos) continue;
+        if (kChecksTypes && std::string(c.limits) == "--nofile=30:30") continue;
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string report = (dir / "report.json").string();
