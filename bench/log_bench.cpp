@@ -24,10 +24,17 @@ using ZebFramework::RollingFileAppender;
 
 constexpr int kRecords = 40000;
 
+// One scratch folder for the run, removed when the program ends.
 fs::path BenchFolder() {
-    auto folder = fs::temp_directory_path() / ("zeb_log_bench_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder;
+    static const struct Scratch {
+        fs::path folder = fs::temp_directory_path() / ("zeb_log_bench_" + std::to_string(::getpid()));
+        Scratch() { fs::create_directories(folder); }
+        ~Scratch() {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    } scratch;
+    return scratch.folder;
 }
 
 // Records as the facade makes them: a stamp, a typical message, one track in 50.
