@@ -516,7 +516,7 @@ int RunBots(const BotsOptions& o) {
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
     fs::create_directories(dataRoot, ec);
-    ZebFramework::NetConditioner::SetDefaultSpec(ZebFramework::NetSpec::Parse(o.net));
+    ZebFramework::NetConditioner::SetDefaultProfile(ZebFramework::NetProfile::Parse(o.net));
     std::optional<int> logLevel = ParseLogLevel(o.logLevel);
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ScriptKit::InstallFramework();
@@ -842,7 +842,7 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
     bots->add_option("--server", o->server, "HOST:PORT of a game server (TCP)");
     bots->add_option("--kcp", o->kcp, "HOST:PORT of a game server (KCP)");
     bots->add_option("--net", o->net, "Simulate a network on every connection (docs/network-conditioner.md)")
-        ->check(NetSpecCheck());
+        ->check(NetProfileCheck());
     bots->add_option("--report", o->report, "Write the JSON report here");
     bots->add_option("--shard", o->shard, "I/K: run the I-th of K equal parts of the N clients")
         ->check(ParserCheck([](const std::string& t) { ParseShard(t); }, "I/K"));

@@ -22,8 +22,8 @@ void AddNewCommand(CLI::App& app, int& exitCode);
 // __zeb_test_crash() that dereferences null. Nothing otherwise.
 void InstallCrashTestHook(engine::lua::LuaState& lua);
 
-// Checks a --net spec (NetSpec::Parse) as a usage error.
-CLI::Validator NetSpecCheck();
+// Checks a --net profile (NetProfile::Parse) as a usage error.
+CLI::Validator NetProfileCheck();
 
 // The sample game's folder, found from the executable or the source tree.
 std::string DefaultContentFolder();

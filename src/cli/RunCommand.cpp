@@ -276,8 +276,8 @@ int Run(const RunOptions& o) {
     if (!o.server.empty()) settings.launchOptions["server"] = o.server;
     if (!o.kcp.empty()) settings.launchOptions["kcp"] = o.kcp;
     engine::Application::Configure(settings);
-    ZebFramework::NetConditioner::SetDefaultSpec(
-        ZebFramework::NetSpec::Parse(o.net));  // checked by the option
+    ZebFramework::NetConditioner::SetDefaultProfile(
+        ZebFramework::NetProfile::Parse(o.net));  // checked by the option
     fs::create_directories(engine::Application::persistentDataPath(), ec);
     // Android on the host: a recording activity answers the bridge.
     if (settings.platform == engine::RuntimePlatform::Android)
@@ -554,8 +554,8 @@ int WriteScriptApi(const DocsOptions& o) {
 
 }  // namespace
 
-CLI::Validator NetSpecCheck() {
-    return ParserCheck([](const std::string& text) { ZebFramework::NetSpec::Parse(text); }, "SPEC");
+CLI::Validator NetProfileCheck() {
+    return ParserCheck([](const std::string& text) { ZebFramework::NetProfile::Parse(text); }, "PROFILE");
 }
 
 std::string DefaultContentFolder() {
@@ -582,7 +582,7 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--net", options->net,
                     "Simulate a network on every connection: latency=80ms,jitter=20ms,loss=3%,dup=1%,"
                     "reorder=2%,bandwidth=256kbit (docs/network-conditioner.md)")
-        ->check(NetSpecCheck());
+        ->check(NetProfileCheck());
     run->add_option("--exec", options->execFiles,
                     "After \"Main\", run this Lua file from the file system in the same state (repeatable)")
         ->expected(1)

@@ -110,7 +110,7 @@ class AsynchronousClient {
     void StopWorkerThread();
 
     // The simulated network of this connection (docs/network-conditioner.md);
-    // it starts with the process's default spec.
+    // it starts with the process's default profile.
     NetConditioner& Net() { return *net_; }
     const NetConditioner& Net() const { return *net_; }
 

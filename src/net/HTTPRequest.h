@@ -81,7 +81,7 @@ class HTTPRequest : public AsyncTask {
 
     // The simulated network of this request (docs/network-conditioner.md):
     // the request waits out the way up before the exchange, the reply the way
-    // down after it. It starts with the process's default spec.
+    // down after it. It starts with the process's default profile.
     NetConditioner& Net() { return net_; }
 
     const std::string& Url() const { return url; }

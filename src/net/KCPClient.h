@@ -101,7 +101,7 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     // Datagrams the session has written since Connect (any thread).
     std::uint64_t DatagramsOut() const { return datagramsOut_.load(); }
     // The simulated network of this client's datagrams
-    // (docs/network-conditioner.md); it starts with the process's default spec.
+    // (docs/network-conditioner.md); it starts with the process's default profile.
     NetConditioner& Net() { return *net_; }
     // The UDP socket's local port; 0 when closed.
     unsigned short LocalPort() const;

@@ -12,9 +12,9 @@ namespace {
 using std::chrono::microseconds;
 
 std::mutex defaultMutex;
-NetSpec& DefaultStore() {
-    static NetSpec spec;
-    return spec;
+NetProfile& DefaultStore() {
+    static NetProfile profile;
+    return profile;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -93,12 +93,12 @@ std::string PercentText(double p) {
 
 }  // namespace
 
-bool NetSpec::Active() const {
+bool NetProfile::Active() const {
     return latency.count() > 0 || jitter.count() > 0 || loss > 0 || duplicate > 0 || reorder > 0 ||
            bytesPerSecond > 0;
 }
 
-std::string NetSpec::Text() const {
+std::string NetProfile::Text() const {
     std::string out;
     auto add = [&](const std::string& item) {
         if (!out.empty()) out += ',';
@@ -114,10 +114,10 @@ std::string NetSpec::Text() const {
     return out;
 }
 
-NetSpec NetSpec::Parse(std::string_view text) {
-    NetSpec spec;
+NetProfile NetProfile::Parse(std::string_view text) {
+    NetProfile profile;
     text = Trim(text);
-    if (text.empty() || text == "off") return spec;
+    if (text.empty() || text == "off") return profile;
     std::vector<std::string_view> seen;
     while (!text.empty()) {
         std::size_t comma = text.find(',');
@@ -130,47 +130,47 @@ NetSpec NetSpec::Parse(std::string_view text) {
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) Bad(item, "given twice");
         seen.push_back(key);
         if (key == "latency")
-            spec.latency = Duration(item, value);
+            profile.latency = Duration(item, value);
         else if (key == "jitter")
-            spec.jitter = Duration(item, value);
+            profile.jitter = Duration(item, value);
         else if (key == "loss")
-            spec.loss = Percent(item, value);
+            profile.loss = Percent(item, value);
         else if (key == "dup")
-            spec.duplicate = Percent(item, value);
+            profile.duplicate = Percent(item, value);
         else if (key == "reorder")
-            spec.reorder = Percent(item, value);
+            profile.reorder = Percent(item, value);
         else if (key == "bandwidth")
-            spec.bytesPerSecond = Bandwidth(item, value);
+            profile.bytesPerSecond = Bandwidth(item, value);
         else if (key == "seed") {
             std::uint32_t seed = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
             if (ec != std::errc() || end != value.data() + value.size() || value.empty())
                 Bad(item, "not a whole number");
-            spec.seed = seed;
+            profile.seed = seed;
         } else
             Bad(item, "unknown; known are latency, jitter, loss, dup, reorder, bandwidth, seed");
     }
-    return spec;
+    return profile;
 }
 
-NetConditioner::NetConditioner(NetSpec spec) {
-    Set(std::move(spec));
+NetConditioner::NetConditioner(NetProfile profile) {
+    Set(std::move(profile));
 }
 
-void NetConditioner::Set(NetSpec spec) {
+void NetConditioner::Set(NetProfile profile) {
     std::lock_guard lock(mutex_);
-    random_.seed(spec.seed ? *spec.seed : std::random_device{}());
-    spec_ = std::move(spec);
+    random_.seed(profile.seed ? *profile.seed : std::random_device{}());
+    profile_ = std::move(profile);
 }
 
-NetSpec NetConditioner::Spec() const {
+NetProfile NetConditioner::Profile() const {
     std::lock_guard lock(mutex_);
-    return spec_;
+    return profile_;
 }
 
 bool NetConditioner::Active() const {
     std::lock_guard lock(mutex_);
-    return spec_.Active();
+    return profile_.Active();
 }
 
 NetCounters NetConditioner::Counters() const {
@@ -183,16 +183,17 @@ bool NetConditioner::Chance(double p) {
 }
 
 NetConditioner::Clock::duration NetConditioner::Jitter() {
-    auto j = spec_.jitter.count();
+    auto j = profile_.jitter.count();
     if (j == 0) return {};
     return microseconds(std::uniform_int_distribution<std::int64_t>(-j, j)(random_));
 }
 
 // The moment the last byte has left, behind whatever the cap still holds.
 NetConditioner::Clock::time_point NetConditioner::Sent(Lane& lane, std::size_t bytes, Clock::time_point now) {
-    if (spec_.bytesPerSecond <= 0) return now;
+    if (profile_.bytesPerSecond <= 0) return now;
     Clock::time_point start = std::max(now, lane.linkFree);
-    lane.linkFree = start + microseconds(static_cast<std::int64_t>(bytes) * 1000000 / spec_.bytesPerSecond);
+    lane.linkFree =
+        start + microseconds(static_cast<std::int64_t>(bytes) * 1000000 / profile_.bytesPerSecond);
     return lane.linkFree;
 }
 
@@ -201,18 +202,18 @@ std::vector<NetConditioner::Clock::time_point> NetConditioner::Datagram(Directio
     std::lock_guard lock(mutex_);
     Lane& lane = lanes_[d == Direction::Up ? 0 : 1];
     Clock::time_point sent = Sent(lane, bytes, now);
-    if (Chance(spec_.loss)) {
+    if (Chance(profile_.loss)) {
         ++counters_.dropped;
         return {};
     }
-    auto arrival = [&] { return std::max(sent, sent + spec_.latency + Jitter()); };
+    auto arrival = [&] { return std::max(sent, sent + profile_.latency + Jitter()); };
     std::vector<Clock::time_point> out{arrival()};
-    if (Chance(spec_.reorder)) {
+    if (Chance(profile_.reorder)) {
         // Held back long enough for the datagrams behind it to overtake.
-        out[0] += std::max<Clock::duration>(spec_.latency, std::chrono::milliseconds(10));
+        out[0] += std::max<Clock::duration>(profile_.latency, std::chrono::milliseconds(10));
         ++counters_.reordered;
     }
-    if (Chance(spec_.duplicate)) {
+    if (Chance(profile_.duplicate)) {
         out.push_back(arrival());
         ++counters_.duplicated;
     }
@@ -225,9 +226,9 @@ NetConditioner::Clock::time_point NetConditioner::Stream(Direction d, std::size_
     std::lock_guard lock(mutex_);
     Lane& lane = lanes_[d == Direction::Up ? 0 : 1];
     Clock::time_point sent = Sent(lane, bytes, now);
-    Clock::time_point at = std::max(sent, sent + spec_.latency + Jitter());
-    if (Chance(spec_.loss)) {
-        at += std::max<Clock::duration>(std::chrono::milliseconds(200), 2 * spec_.latency);
+    Clock::time_point at = std::max(sent, sent + profile_.latency + Jitter());
+    if (Chance(profile_.loss)) {
+        at += std::max<Clock::duration>(std::chrono::milliseconds(200), 2 * profile_.latency);
         ++counters_.retransmitted;
     }
     at = std::max(at, lane.lastArrival);
@@ -236,14 +237,14 @@ NetConditioner::Clock::time_point NetConditioner::Stream(Direction d, std::size_
     return at;
 }
 
-NetSpec NetConditioner::DefaultSpec() {
+NetProfile NetConditioner::DefaultProfile() {
     std::lock_guard lock(defaultMutex);
     return DefaultStore();
 }
 
-void NetConditioner::SetDefaultSpec(NetSpec spec) {
+void NetConditioner::SetDefaultProfile(NetProfile profile) {
     std::lock_guard lock(defaultMutex);
-    DefaultStore() = std::move(spec);
+    DefaultStore() = std::move(profile);
 }
 
 }  // namespace ZebFramework

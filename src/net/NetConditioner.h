@@ -2,7 +2,7 @@
 // NetConditioner: a bad network simulated inside a client's own send and
 // receive path, so it needs no privileges and works in tests and bots.
 //
-// A spec is "latency=80ms,jitter=20ms,loss=3%,dup=1%,reorder=2%,
+// A profile is "latency=80ms,jitter=20ms,loss=3%,dup=1%,reorder=2%,
 // bandwidth=256kbit,seed=7" (any subset; "" or "off" for none). Each
 // direction (up: client to server, down: server to client) gets the latency,
 // a uniform jitter in [-jitter, +jitter] and the bandwidth of its own.
@@ -12,7 +12,7 @@
 // arrives one retransmission later (max(200 ms, 2 x latency)), duplicates
 // cost nothing, and chunks keep their order whatever the jitter.
 //
-// Thread-safe: scripts switch the spec on the main thread while the I/O
+// Thread-safe: scripts switch the profile on the main thread while the I/O
 // threads ask for decisions.
 #include <chrono>
 #include <cstddef>
@@ -27,18 +27,18 @@
 
 namespace ZebFramework {
 
-struct NetSpec {
+struct NetProfile {
     std::chrono::microseconds latency{0}, jitter{0};
     double loss = 0, duplicate = 0, reorder = 0;  // probabilities 0..1
     std::int64_t bytesPerSecond = 0;              // 0: no cap
     std::optional<std::uint32_t> seed;            // absent: a random seed
 
     bool Active() const;
-    // The canonical text ("" when inactive), which parses back to this spec.
+    // The canonical text ("" when inactive), which parses back to this profile.
     std::string Text() const;
     // Throws std::invalid_argument naming the bad item.
-    static NetSpec Parse(std::string_view text);
-    bool operator==(const NetSpec&) const = default;
+    static NetProfile Parse(std::string_view text);
+    bool operator==(const NetProfile&) const = default;
 };
 
 // What the conditioner did since it was made.
@@ -51,10 +51,10 @@ class NetConditioner {
     using Clock = std::chrono::steady_clock;
     enum class Direction { Up, Down };
 
-    explicit NetConditioner(NetSpec spec = DefaultSpec());
+    explicit NetConditioner(NetProfile profile = DefaultProfile());
 
-    void Set(NetSpec spec);
-    NetSpec Spec() const;
+    void Set(NetProfile profile);
+    NetProfile Profile() const;
     bool Active() const;
     // When each copy of a datagram arrives: none when it is lost, two when
     // it is duplicated.
@@ -63,9 +63,9 @@ class NetConditioner {
     Clock::time_point Stream(Direction d, std::size_t bytes, Clock::time_point now);
     NetCounters Counters() const;
 
-    // The spec new clients start with (the command line's --net).
-    static NetSpec DefaultSpec();
-    static void SetDefaultSpec(NetSpec spec);
+    // The profile new clients start with (the command line's --net).
+    static NetProfile DefaultProfile();
+    static void SetDefaultProfile(NetProfile profile);
 
   private:
     struct Lane {
@@ -76,7 +76,7 @@ class NetConditioner {
     bool Chance(double p);
 
     mutable std::mutex mutex_;
-    NetSpec spec_;
+    NetProfile profile_;
     std::mt19937 random_;
     Lane lanes_[2];
     NetCounters counters_;

@@ -60,9 +60,9 @@ void SocketClient::OnDestroy() {
     client.reset();
 }
 
-void SocketClient::SetNet(const NetSpec& spec) {
-    net_ = spec;
-    if (client) client->Net().Set(spec);
+void SocketClient::SetNet(const NetProfile& profile) {
+    net_ = profile;
+    if (client) client->Net().Set(profile);
 }
 
 bool SocketClient::RebuildSocket(const std::string& host, int port) {

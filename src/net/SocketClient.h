@@ -43,8 +43,8 @@ class SocketClient : public FrameClient, public std::enable_shared_from_this<Soc
     void RegPushCallback(const std::string& JsonParams, ReplyCallback f);
 
     // The simulated network of this connection and of every rebuilt one.
-    void SetNet(const NetSpec& spec);
-    const NetSpec& Net() const { return net_; }
+    void SetNet(const NetProfile& profile);
+    const NetProfile& Net() const { return net_; }
 
     engine::Ref<ScriptKit::NetworkManager> networkMgr;
     std::shared_ptr<AsynchronousClient> client;
@@ -56,7 +56,7 @@ class SocketClient : public FrameClient, public std::enable_shared_from_this<Soc
   private:
     SocketClient() = default;
     AsynchronousClient& RequireClient(const char* operation) const;
-    NetSpec net_ = NetConditioner::DefaultSpec();
+    NetProfile net_ = NetConditioner::DefaultProfile();
 };
 
 }  // namespace ZebFramework

@@ -63,11 +63,12 @@ void BindRequest(engine::lua::Binder& b) {
         .Property("Encoding", &HTTPRequest::Encoding, &HTTPRequest::set_Encoding,
                   "Encoding of the multipart header and trailer: utf-8, us-ascii or iso-8859-1")
         .Method(
-            "SetNet", [](HTTPRequest& r, const std::string& spec) { r.Net().Set(NetSpec::Parse(spec)); },
+            "SetNet",
+            [](HTTPRequest& r, const std::string& profile) { r.Net().Set(NetProfile::Parse(profile)); },
             "Simulates a network on this request (before Start): latency, jitter, loss (as a "
             "retransmission), bandwidth; see docs/network-conditioner.md")
         .Method(
-            "GetNet", [](HTTPRequest& r) { return r.Net().Spec().Text(); }, kGetNetDoc)
+            "GetNet", [](HTTPRequest& r) { return r.Net().Profile().Text(); }, kGetNetDoc)
         .Method("Start", &HTTPRequest::Start, "Starts the request in the background")
         .Method("Run", &HTTPRequest::Run, "Runs the exchange on the calling thread")
         .Method("RunHttpsProxy", &HTTPRequest::RunHttpsProxy,

@@ -29,11 +29,11 @@ void BindKcpClient(Binder& b) {
         .Method("Close", &K::Close, "Stops the loops, releases the session and the socket")
         .Method("SetOnSocketCallFunc", &K::SetOnSocketCallFunc, "function(id, result) for every reply")
         .Method(
-            "SetNet", [](K& k, const std::string& spec) { k.Net().Set(NetSpec::Parse(spec)); },
+            "SetNet", [](K& k, const std::string& profile) { k.Net().Set(NetProfile::Parse(profile)); },
             "Simulates a network on this client's datagrams, both ways, at once: \"latency=80ms,"
             "jitter=20ms,loss=3%,dup=1%,reorder=2%,bandwidth=256kbit\" (any subset; \"off\" for none)")
         .Method(
-            "GetNet", [](K& k) { return k.Net().Spec().Text(); }, kGetNetDoc)
+            "GetNet", [](K& k) { return k.Net().Profile().Text(); }, kGetNetDoc)
         .Method("SetOnFailureCallFunc", &K::SetOnFailureCallFunc,
                 "function(reason), once, when the connect fails (no such host, refused, no answer)")
         .Static(

@@ -142,9 +142,10 @@ void BindAsynchronousClient(Binder& b) {
                 "Signals that the receive worker finished")
         .Method("StopWorkerThread", &C::StopWorkerThread, "Stops both workers and waits for them")
         .Method(
-            "SetNet", [](C& c, const std::string& spec) { c.Net().Set(NetSpec::Parse(spec)); }, kSetNetDoc)
+            "SetNet", [](C& c, const std::string& profile) { c.Net().Set(NetProfile::Parse(profile)); },
+            kSetNetDoc)
         .Method(
-            "GetNet", [](const C& c) { return c.Net().Spec().Text(); }, kGetNetDoc)
+            "GetNet", [](const C& c) { return c.Net().Profile().Text(); }, kGetNetDoc)
         .StaticProperty(
             "responseHeaderLen", [] { return C::responseHeaderLen.load(); },
             [](std::int32_t n) { C::responseHeaderLen.store(n); }, "Characters of each frame's length header")
@@ -188,7 +189,7 @@ void BindSocketClient(Binder& b) {
                 "(params, f): stores f as the push function (pushes arrive through the reply function); "
                 "params is ignored")
         .Method(
-            "SetNet", [](S& s, const std::string& spec) { s.SetNet(NetSpec::Parse(spec)); },
+            "SetNet", [](S& s, const std::string& profile) { s.SetNet(NetProfile::Parse(profile)); },
             "Like AsynchronousClient.SetNet; kept for rebuilt connections too")
         .Method(
             "GetNet", [](const S& s) { return s.Net().Text(); }, kGetNetDoc)

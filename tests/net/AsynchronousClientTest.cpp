@@ -397,7 +397,7 @@ namespace {
 TEST_F(AsynchronousClientTest, TheConditionedNetworkDelaysButKeepsTheStreamWhole) {
     ProbeClient c;
     c.Connect(port());
-    c->Net().Set(ZebFramework::NetSpec::Parse("latency=60ms,jitter=20ms,loss=20%,seed=4"));
+    c->Net().Set(ZebFramework::NetProfile::Parse("latency=60ms,jitter=20ms,loss=20%,seed=4"));
     auto sent = std::chrono::steady_clock::now();
     std::vector<Reply> expected;
     for (std::uint32_t id = 1; id <= 20; ++id) {
@@ -411,7 +411,7 @@ TEST_F(AsynchronousClientTest, TheConditionedNetworkDelaysButKeepsTheStreamWhole
     EXPECT_GT(c->Net().Counters().retransmitted, 0u);
     EXPECT_EQ(c->SocketState(), ESocketState::GOSS_Connected);
 
-    c->Net().Set(ZebFramework::NetSpec::Parse("off"));
+    c->Net().Set(ZebFramework::NetProfile::Parse("off"));
     c.Send(21, "ClientRPC.Echo");
     ASSERT_TRUE(c.TickUntilReplies(21));
     EXPECT_EQ(c.replies.back(), Reply(21, "[]"));

@@ -1,4 +1,4 @@
-// The network conditioner's specs and decisions (seeded, so counts are
+// The network conditioner's profiles and decisions (seeded, so counts are
 // exact for a given seed and the bounds below hold for any).
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using ZebFramework::NetConditioner;
-using ZebFramework::NetSpec;
+using ZebFramework::NetProfile;
 using Direction = NetConditioner::Direction;
 
-TEST(NetSpecTest, GoodSpecsReadBackCanonically) {
+TEST(NetProfileTest, GoodProfilesReadBackCanonically) {
     struct Case {
         const char* text;
         const char* canonical;
@@ -32,17 +32,17 @@ TEST(NetSpecTest, GoodSpecsReadBackCanonically) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        NetSpec spec = NetSpec::Parse(c.text);
-        EXPECT_EQ(spec.Text(), c.canonical);
-        EXPECT_EQ(NetSpec::Parse(spec.Text()).Text(), c.canonical);
+        NetProfile profile = NetProfile::Parse(c.text);
+        EXPECT_EQ(profile.Text(), c.canonical);
+        EXPECT_EQ(NetProfile::Parse(profile.Text()).Text(), c.canonical);
     }
-    NetSpec spec = NetSpec::Parse("latency=80ms,jitter=20ms,loss=3%");
-    EXPECT_EQ(spec.latency, 80ms);
-    EXPECT_EQ(spec.jitter, 20ms);
-    EXPECT_DOUBLE_EQ(spec.loss, 0.03);
+    NetProfile profile = NetProfile::Parse("latency=80ms,jitter=20ms,loss=3%");
+    EXPECT_EQ(profile.latency, 80ms);
+    EXPECT_EQ(profile.jitter, 20ms);
+    EXPECT_DOUBLE_EQ(profile.loss, 0.03);
 }
 
-TEST(NetSpecTest, BadSpecsNameTheItem) {
+TEST(NetProfileTest, BadProfilesNameTheItem) {
     struct Case {
         const char* text;
         const char* says;
@@ -56,7 +56,7 @@ TEST(NetSpecTest, BadSpecsNameTheItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            NetSpec::Parse(c.text);
+            NetProfile::Parse(c.text);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -65,7 +65,7 @@ TEST(NetSpecTest, BadSpecsNameTheItem) {
 }
 
 TEST(NetConditionerTest, DatagramsAreLostDuplicatedAndReorderedAtTheGivenRates) {
-    NetConditioner net(NetSpec::Parse("loss=20%,dup=10%,reorder=5%,seed=11"));
+    NetConditioner net(NetProfile::Parse("loss=20%,dup=10%,reorder=5%,seed=11"));
     auto now = NetConditioner::Clock::now();
     int copies = 0;
     for (int i = 0; i < 10000; ++i) copies += static_cast<int>(net.Datagram(Direction::Up, 100, now).size());
@@ -78,7 +78,7 @@ TEST(NetConditionerTest, DatagramsAreLostDuplicatedAndReorderedAtTheGivenRates) 
 }
 
 TEST(NetConditionerTest, ReorderedDatagramsAreOvertaken) {
-    NetConditioner net(NetSpec::Parse("latency=20ms,reorder=50%,seed=3"));
+    NetConditioner net(NetProfile::Parse("latency=20ms,reorder=50%,seed=3"));
     auto now = NetConditioner::Clock::now();
     auto first = net.Datagram(Direction::Down, 10, now);
     bool overtaken = false;
@@ -91,7 +91,7 @@ TEST(NetConditionerTest, ReorderedDatagramsAreOvertaken) {
 }
 
 TEST(NetConditionerTest, StreamChunksKeepTheirOrderAndPayTheLatencyAndTheCap) {
-    NetConditioner net(NetSpec::Parse("latency=50ms,jitter=40ms,loss=10%,bandwidth=1000B,seed=5"));
+    NetConditioner net(NetProfile::Parse("latency=50ms,jitter=40ms,loss=10%,bandwidth=1000B,seed=5"));
     auto now = NetConditioner::Clock::now();
     auto last = now;
     for (int i = 0; i < 200; ++i) {
@@ -109,11 +109,11 @@ TEST(NetConditionerTest, StreamChunksKeepTheirOrderAndPayTheLatencyAndTheCap) {
 }
 
 TEST(NetConditionerTest, SwitchingOffPassesEverythingAtOnce) {
-    NetConditioner net(NetSpec::Parse("latency=1s,loss=100%"));
+    NetConditioner net(NetProfile::Parse("latency=1s,loss=100%"));
     EXPECT_TRUE(net.Active());
     auto now = NetConditioner::Clock::now();
     EXPECT_TRUE(net.Datagram(Direction::Up, 1, now).empty());
-    net.Set(NetSpec::Parse("off"));
+    net.Set(NetProfile::Parse("off"));
     EXPECT_FALSE(net.Active());
     auto at = net.Datagram(Direction::Up, 1, now);
     ASSERT_EQ(at.size(), 1u);

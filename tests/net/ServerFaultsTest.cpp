@@ -1,6 +1,6 @@
 // The TCP client against zeb-server --faults: each fault gives the outcome
 // docs/server.md lists for it, the server counts it, and the client never
-// crashes. A bad spec is a usage error.
+// crashes. A bad fault list is a usage error.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -46,10 +46,10 @@ TEST(ServerFaults, SplitAndStalledRepliesArriveWholeAndAreCounted) {
 }
 
 TEST(ServerFaults, CorruptRepliesAndResetsAreOneLoss) {
-    for (const char* spec : {"corrupt", "reset=30"}) {
-        SCOPED_TRACE(spec);
+    for (const char* faults : {"corrupt", "reset=30"}) {
+        SCOPED_TRACE(faults);
         zeb::test::ConsoleCapture console;
-        GameServer server({"--faults", spec});
+        GameServer server({"--faults", faults});
         ProbeClient c;
         c.Connect(server.port());
         Echoes(c, 5);
@@ -61,10 +61,10 @@ TEST(ServerFaults, CorruptRepliesAndResetsAreOneLoss) {
     }
 }
 
-TEST(ServerFaults, BadSpecsAreUsageErrors) {
-    for (const char* spec : {"explode", "stall", "stall=5", "reset=0", "drop@0%", "drop@150%", "split=3"}) {
-        SCOPED_TRACE(spec);
-        std::string command = std::string(ZEB_SERVER_PATH) + " --tcp 0 --faults '" + spec + "' 2>&1";
+TEST(ServerFaults, BadFaultListsAreUsageErrors) {
+    for (const char* faults : {"explode", "stall", "stall=5", "reset=0", "drop@0%", "drop@150%", "split=3"}) {
+        SCOPED_TRACE(faults);
+        std::string command = std::string(ZEB_SERVER_PATH) + " --tcp 0 --faults '" + faults + "' 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;

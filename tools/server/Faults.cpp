@@ -38,13 +38,13 @@ bool Milestone(std::uint64_t n) {
 
 }  // namespace
 
-FaultPlan FaultPlan::Parse(std::string_view spec) {
+FaultPlan FaultPlan::Parse(std::string_view faults) {
     FaultPlan plan;
     std::vector<std::string_view> seen;
-    while (!spec.empty()) {
-        std::size_t comma = spec.find(',');
-        std::string_view item = spec.substr(0, comma);
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!faults.empty()) {
+        std::size_t comma = faults.find(',');
+        std::string_view item = faults.substr(0, comma);
+        faults = comma == std::string_view::npos ? std::string_view{} : faults.substr(comma + 1);
         if (item.empty()) Bad(item, "empty item");
         std::string_view chance;
         if (std::size_t at = item.find('@'); at != std::string_view::npos) {

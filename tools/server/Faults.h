@@ -1,6 +1,6 @@
 #pragma once
-// --faults SPEC: faults injected on purpose, so a client's handling of a bad
-// server can be tested. SPEC is a comma-separated list of
+// --faults FAULTS: faults injected on purpose, so a client's handling of a bad
+// server can be tested. FAULTS is a comma-separated list of
 // name[=value][@P%] (P: the chance per reply, datagram or connection;
 // 100% when absent), and seed=N:
 //
@@ -31,7 +31,7 @@ enum class Fault { Split, Stall, Reset, Corrupt, Drop, Dup, CutBody, WrongLength
 class FaultPlan {
   public:
     // Throws std::invalid_argument naming the bad item.
-    static FaultPlan Parse(std::string_view spec);
+    static FaultPlan Parse(std::string_view faults);
 
     bool Enabled(Fault f) const { return rules_[Index(f)].chance > 0; }
     // Whether to inject `f` this time; counts and logs it when so.

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                    "Inject faults: split, stall=D, reset=N, corrupt, drop, dup, cut-body, wrong-length, "
                    "slow=D, each with an optional @P% chance, and seed=N (docs/server.md)")
         ->check(zeb::cli::ParserCheck([](const std::string& text) { zebserver::FaultPlan::Parse(text); },
-                                      "SPEC"));
+                                      "FAULTS"));
     if (auto code = zeb::cli::ParseCommandLine(app, argc, argv)) return *code;
 
     zebserver::Faults() = zebserver::FaultPlan::Parse(faults);

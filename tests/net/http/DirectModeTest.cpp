@@ -327,7 +327,7 @@ TEST_F(DirectMode, TheConditionedNetworkDelaysTheExchangeAndACloseCutsTheWait) {
         });
     });
     auto request = Make(server.Url("/bytes"), "GET");
-    request->Net().Set(ZebFramework::NetSpec::Parse("latency=80ms,jitter=10ms,bandwidth=64kbit"));
+    request->Net().Set(ZebFramework::NetProfile::Parse("latency=80ms,jitter=10ms,bandwidth=64kbit"));
     auto started = std::chrono::steady_clock::now();
     const auto& done = StartAndFinish(request);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2 * 70));
@@ -336,7 +336,7 @@ TEST_F(DirectMode, TheConditionedNetworkDelaysTheExchangeAndACloseCutsTheWait) {
     EXPECT_EQ(done.response->responseBytes, payload);
 
     auto slow = Make(server.Url("/bytes"), "GET");
-    slow->Net().Set(ZebFramework::NetSpec::Parse("latency=60s"));
+    slow->Net().Set(ZebFramework::NetProfile::Parse("latency=60s"));
     slow->Start();
     slow->Close();
     const auto& cut = Finish(*slow);

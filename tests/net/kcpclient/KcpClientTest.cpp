@@ -63,7 +63,7 @@ TEST_F(KcpClientTest, RequestsAndAcksLeaveAtOnceUnlessTickOnly) {
 // datagrams lost both ways, some doubled and reordered, and KCP still
 // answers every request once, in order.
 TEST_F(KcpClientTest, EveryRequestIsAnsweredUnderTheConditionersTwentyPercentLoss) {
-    client->Net().Set(ZebFramework::NetSpec::Parse("loss=20%,dup=15%,reorder=5%,jitter=5ms,seed=9"));
+    client->Net().Set(ZebFramework::NetProfile::Parse("loss=20%,dup=15%,reorder=5%,jitter=5ms,seed=9"));
     ConnectThroughRelay();
     std::vector<KcpReply> expected = SendEchoes(40);
     ASSERT_TRUE(FramesUntilReplies(expected.size()));
@@ -71,7 +71,7 @@ TEST_F(KcpClientTest, EveryRequestIsAnsweredUnderTheConditionersTwentyPercentLos
     auto counters = client->Net().Counters();
     EXPECT_GT(counters.dropped, 0u);
     EXPECT_GT(counters.duplicated, 0u);
-    EXPECT_EQ(client->Net().Spec().Text(), "jitter=5ms,loss=20%,dup=15%,reorder=5%,seed=9");
+    EXPECT_EQ(client->Net().Profile().Text(), "jitter=5ms,loss=20%,dup=15%,reorder=5%,seed=9");
 }
 
 TEST_F(KcpClientTest, RepliesWaitingTogetherAreDeliveredInOneFrameInOrder) {
