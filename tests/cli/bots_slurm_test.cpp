@@ -3,16 +3,12 @@
 // temporary folder): a two-task array of bots against a local zeb-server,
 // merged into one report. Skipped, saying why, where Slurm cannot run.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,41 +17,16 @@
 
 #include "support/Await.h"
 #include "support/ServerProcess.h"
+#include "support/ShellCommand.h"
+#include "support/StaticServers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome Shell(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    Outcome out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+using Outcome = zebtest::CommandResult;
+using zebtest::RunShell;
 
 pid_t PidIn(const fs::path& file) {
     std::ifstream in(file);
@@ -73,7 +44,7 @@ class LocalSlurm {
     // Empty when Slurm runs; else why it does not.
     std::string Start() {
         for (const char* tool : {"munged", "slurmctld", "slurmd", "sbatch", "sinfo", "scontrol"})
-            if (Shell(std::string("command -v ") + tool + " || test -x /usr/sbin/" + tool).code != 0)
+            if (RunShell(std::string("command -v ") + tool + " || test -x /usr/sbin/" + tool).code != 0)
                 return std::string(tool) + " is not installed";
         fs::create_directories(dir_ / "state");
         fs::create_directories(dir_ / "spool");
@@ -86,10 +57,10 @@ class LocalSlurm {
         ::chmod((dir_ / "munge.key").c_str(), 0600);
         socket_ = (dir_ / "munge.sock").string();
         Outcome munge =
-            Shell(Path("munged") + " -f -S " + socket_ + " --key-file=" + (dir_ / "munge.key").string() +
-                  " --log-file=" + (dir_ / "munged.log").string() + " --pid-file=" +
-                  (dir_ / "munged.pid").string() + " --seed-file=" + (dir_ / "munged.seed").string());
-        if (munge.code != 0) return "munged does not start: " + munge.output;
+            RunShell(Path("munged") + " -f -S " + socket_ + " --key-file=" + (dir_ / "munge.key").string() +
+                     " --log-file=" + (dir_ / "munged.log").string() + " --pid-file=" +
+                     (dir_ / "munged.pid").string() + " --seed-file=" + (dir_ / "munged.seed").string());
+        if (munge.code != 0) return "munged does not start: " + munge.out;
         started_ = true;
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
@@ -97,8 +68,9 @@ class LocalSlurm {
         const passwd* user = ::getpwuid(::geteuid());
         std::string name = user ? user->pw_name : "root";
         std::ofstream conf(dir_ / "slurm.conf");
-        conf << "ClusterName=zebtest\nSlurmctldHost=" << node << "(127.0.0.1)\nSlurmctldPort=" << FreePort()
-             << "\nSlurmdPort=" << FreePort()
+        conf << "ClusterName=zebtest\nSlurmctldHost=" << node
+             << "(127.0.0.1)\nSlurmctldPort=" << zeb::test::FreeLocalPort()
+             << "\nSlurmdPort=" << zeb::test::FreeLocalPort()
              << "\nAuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket_
              << "\nSlurmUser=" << name << "\nSlurmdUser=" << name
              << "\nStateSaveLocation=" << (dir_ / "state").string()
@@ -115,28 +87,28 @@ class LocalSlurm {
              << "PartitionName=zeb Nodes=" << node << " Default=YES MaxTime=INFINITE State=UP\n";
         conf.close();
         ::setenv("SLURM_CONF", (dir_ / "slurm.conf").c_str(), 1);
-        if (Outcome c = Shell(Path("slurmctld") + " -c"); c.code != 0)
-            return "slurmctld does not start: " + c.output;
-        if (Outcome d = Shell(Path("slurmd") + " -N " + node); d.code != 0)
-            return "slurmd does not start: " + d.output;
-        bool idle = zeb::test::Await([] { return Shell("sinfo -h -o %t").output.find("idle") == 0; }, 60s);
+        if (Outcome c = RunShell(Path("slurmctld") + " -c"); c.code != 0)
+            return "slurmctld does not start: " + c.out;
+        if (Outcome d = RunShell(Path("slurmd") + " -N " + node); d.code != 0)
+            return "slurmd does not start: " + d.out;
+        bool idle = zeb::test::Await([] { return RunShell("sinfo -h -o %t").out.find("idle") == 0; }, 60s);
         if (!idle)
             return "the node never became idle: " +
-                   Shell("sinfo; tail -5 " + (dir_ / "slurmd.log").string()).output;
+                   RunShell("sinfo; tail -5 " + (dir_ / "slurmd.log").string()).out;
         return "";
     }
 
     void Stop() {
         if (!started_) return;
         started_ = false;
-        Shell("scontrol shutdown");
+        RunShell("scontrol shutdown");
         for (const char* daemon : {"slurmctld.pid", "slurmd.pid"}) {
             pid_t pid = PidIn(dir_ / daemon);
             if (pid <= 0) continue;
             if (!zeb::test::Await([pid] { return ::kill(pid, 0) != 0; }, 30s)) ::kill(pid, SIGKILL);
         }
         pid_t munged = PidIn(dir_ / "munged.pid");
-        Shell(Path("munged") + " -s -S " + socket_);
+        RunShell(Path("munged") + " -s -S " + socket_);
         if (munged > 0 && !zeb::test::Await([munged] { return ::kill(munged, 0) != 0; }, 10s))
             ::kill(munged, SIGKILL);
         ::unsetenv("SLURM_CONF");
@@ -167,13 +139,13 @@ TEST(BotsSlurmTest, ATwoTaskArrayRunsTheShardsAndMergesThem) {
     ASSERT_GT(tcp, 0);
     ASSERT_GT(kcp, 0);
     Outcome run =
-        Shell(std::string(ZEB_CLI_PATH) + " bots 4 --frames 25 --server 127.0.0.1:" + std::to_string(tcp) +
-              " --kcp 127.0.0.1:" + std::to_string(kcp) + " --data-dir " + (dir / "data").string() +
-              " --slurm 2 --report " + (dir / "report.json").string());
-    EXPECT_EQ(run.code, 0) << run.output;
-    EXPECT_NE(run.output.find("zeb bots merge: 4 clients"), std::string::npos) << run.output;
+        RunShell(std::string(ZEB_CLI_PATH) + " bots 4 --frames 25 --server 127.0.0.1:" + std::to_string(tcp) +
+                 " --kcp 127.0.0.1:" + std::to_string(kcp) + " --data-dir " + (dir / "data").string() +
+                 " --slurm 2 --report " + (dir / "report.json").string());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("zeb bots merge: 4 clients"), std::string::npos) << run.out;
     std::ifstream in(dir / "report.json");
-    ASSERT_TRUE(in) << run.output;
+    ASSERT_TRUE(in) << run.out;
     auto r = nlohmann::json::parse(in);
     EXPECT_EQ(r["clients"], 4);
     EXPECT_EQ(r["merged"]["shards"], nlohmann::json::array({0, 1}));

@@ -1,15 +1,13 @@
 // zeb bots against a local zeb-server: every request of every client gets
 // its own reply (also through the conditioner's loss), the report has its
 // fields, shard reports merge into the report of one run, and bad shard or
-// network specs are usage errors.
+// network profiles are usage errors.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,28 +15,18 @@
 
 #include "core/Histogram.h"
 #include "support/ServerProcess.h"
+#include "support/ShellCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
+using Outcome = zebtest::CommandResult;
 
 // `limits` are prlimit options set on the run ("--nofile=30:30").
 Outcome Zeb(const std::string& args, const std::string& limits = "") {
-    std::string command =
-        (limits.empty() ? "" : "prlimit " + limits + " ") + std::string(ZEB_CLI_PATH) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Outcome out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return zebtest::RunShell((limits.empty() ? "" : "prlimit " + limits + " ") + std::string(ZEB_CLI_PATH) +
+                             " " + args);
 }
 
 TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
@@ -54,12 +42,12 @@ TEST(BotsTest, EveryRequestOfEveryClientIsAnsweredAndReported) {
     Outcome run = Zeb("bots 200 --seconds 2 --threads 4 --server 127.0.0.1:" + std::to_string(tcp) +
                       " --kcp 127.0.0.1:" + std::to_string(kcp) + " --net loss=20% --report " + report +
                       " --data-dir " + (dir / "data").string());
-    EXPECT_EQ(run.code, 0) << run.output;
-    EXPECT_NE(run.output.find("zeb bots: 200 clients"), std::string::npos) << run.output;
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("zeb bots: 200 clients"), std::string::npos) << run.out;
     // Nothing logged an error: replies reached their script functions, on the client's own thread.
-    EXPECT_EQ(run.output.find("[Error]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.out.find("[Error]"), std::string::npos) << run.out;
     std::ifstream in(report);
-    ASSERT_TRUE(in) << run.output;
+    ASSERT_TRUE(in) << run.out;
     auto r = nlohmann::json::parse(in);
     EXPECT_EQ(r["clients"], 200);
     EXPECT_EQ(r["threads"], 4);
@@ -105,17 +93,17 @@ TEST(BotsTest, ShardsOfARunMergeIntoTheReportOfTheWholeRun) {
     // The whole run steps its clients on a thread per core (no more than
     // there are clients), the shards on one each.
     Outcome whole = Zeb(common + " --report " + (dir / "whole.json").string());
-    ASSERT_EQ(whole.code, 0) << whole.output;
-    EXPECT_EQ(whole.output.find("[Error]"), std::string::npos) << whole.output;
+    ASSERT_EQ(whole.code, 0) << whole.out;
+    EXPECT_EQ(whole.out.find("[Error]"), std::string::npos) << whole.out;
     for (const char* shard : {"0/2", "1/2"}) {
         Outcome run =
             Zeb(common + " --threads 1 --shard " + shard + " --report " + (dir / "shards").string() + "/");
-        ASSERT_EQ(run.code, 0) << run.output;
+        ASSERT_EQ(run.code, 0) << run.out;
     }
     Outcome merge =
         Zeb("bots merge " + (dir / "shards").string() + " --report " + (dir / "merged.json").string());
-    ASSERT_EQ(merge.code, 0) << merge.output;
-    EXPECT_NE(merge.output.find("zeb bots merge: 6 clients"), std::string::npos) << merge.output;
+    ASSERT_EQ(merge.code, 0) << merge.out;
+    EXPECT_NE(merge.out.find("zeb bots merge: 6 clients"), std::string::npos) << merge.out;
     auto one = ReadJson(dir / "whole.json"), merged = ReadJson(dir / "merged.json");
     cpu_set_t cores;  // the run inherits this process's cores
     ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
@@ -166,7 +154,7 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
     std::ofstream(dir / "shard-0.json") << ShardReport(0, 2, 9, fast).dump();
     std::ofstream(dir / "shard-1.json") << ShardReport(1, 2, 1, slow).dump();
     Outcome merge = Zeb("bots merge " + dir.string() + " --report " + (dir / "merged.json").string());
-    ASSERT_EQ(merge.code, 0) << merge.output;
+    ASSERT_EQ(merge.code, 0) << merge.out;
     ZebFramework::Histogram pooled;
     for (double v : all) pooled.Add(v);
     auto r = ReadJson(dir / "merged.json");
@@ -184,10 +172,10 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
     std::ofstream(dir / "shard-x.json") << ShardReport(0, 3, 5, fast).dump();
     std::ofstream(dir / "shard-y.json") << ShardReport(0, 2, 5, fast).dump();
     merge = Zeb("bots merge " + dir.string() + " --report " + (dir / "merged.json").string());
-    EXPECT_EQ(merge.code, 1) << merge.output;
+    EXPECT_EQ(merge.code, 1) << merge.out;
     for (const char* named : {"shard 1/2 has no report", "shard-1.json:", "shard-x.json: shard of 3",
                               "shard-y.json: shard 0 again"})
-        EXPECT_NE(merge.output.find(named), std::string::npos) << named << "\n" << merge.output;
+        EXPECT_NE(merge.out.find(named), std::string::npos) << named << "\n" << merge.out;
     r = ReadJson(dir / "merged.json");
     EXPECT_EQ(r["clients"], 9);
     EXPECT_EQ(r["merged"]["missing"], nlohmann::json::array({1}));
@@ -238,39 +226,39 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
         Outcome run = Zeb(
             "bots 20 --frames 5 --threads 2 --report " + report + " --data-dir " + (dir / "data").string(),
             c.limits);
-        EXPECT_EQ(run.code, c.exitCode) << run.output;
-        EXPECT_EQ(run.output.find("is not in the content"), std::string::npos) << run.output;
+        EXPECT_EQ(run.code, c.exitCode) << run.out;
+        EXPECT_EQ(run.out.find("is not in the content"), std::string::npos) << run.out;
         std::ifstream in(report);
-        ASSERT_TRUE(in) << run.output;
+        ASSERT_TRUE(in) << run.out;
         auto r = nlohmann::json::parse(in);
         const int notStarted = r["clients_not_started"].get<int>();
         if (!c.reason) {
-            EXPECT_EQ(notStarted, 0) << run.output;
+            EXPECT_EQ(notStarted, 0) << run.out;
             continue;
         }
-        EXPECT_GT(notStarted, 0) << run.output;
-        EXPECT_LT(notStarted, 20) << "the first clients start: " << run.output;
+        EXPECT_GT(notStarted, 0) << run.out;
+        EXPECT_LT(notStarted, 20) << "the first clients start: " << run.out;
         int withReason = 0;
         for (const auto& [why, n] : r["not_started_because"].items())
             if (why.find(c.reason) != std::string::npos) withReason += n.get<int>();
         EXPECT_EQ(withReason, notStarted) << r["not_started_because"].dump();
-        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
     }
     // Said once, before the clients start.
     Outcome warned = Zeb("bots 20 --frames 2 --data-dir " + (dir / "data").string(), "--nofile=30:30");
-    auto at = warned.output.find("open files, but this process may open 30");
-    EXPECT_NE(at, std::string::npos) << warned.output;
-    EXPECT_EQ(warned.output.find("open files, but", at + 1), std::string::npos);
+    auto at = warned.out.find("open files, but this process may open 30");
+    EXPECT_NE(at, std::string::npos) << warned.out;
+    EXPECT_EQ(warned.out.find("open files, but", at + 1), std::string::npos);
     fs::remove_all(dir);
 }
 
-TEST(BotsTest, BadShardsAndNetworkSpecsAreUsageErrors) {
+TEST(BotsTest, BadShardsAndNetworkProfilesAreUsageErrors) {
     for (const char* args : {"bots 4 --shard 2/2", "bots 4 --shard x", "bots 4 --shard 1/0",
                              "bots 4 --net loss=3", "bots 0", "bots", "bots merge"}) {
         SCOPED_TRACE(args);
         Outcome run = Zeb(args);
-        EXPECT_EQ(run.code, 2) << run.output;
-        EXPECT_NE(run.output.find("Usage"), std::string::npos) << run.output;
+        EXPECT_EQ(run.code, 2) << run.out;
+        EXPECT_NE(run.out.find("Usage"), std::string::npos) << run.out;
     }
 }
 

@@ -37,7 +37,7 @@ class Cli : public ::testing::Test {
     // program and arguments are passed through the shell unquoted: tests
     // use plain words only.
     Result Run(const std::string& program, const std::string& args) {
-        return zebtest::RunShell(program + " " + args, dir, zebtest::Stderr::Apart);
+        return zebtest::RunShellApart(program + " " + args, dir);
     }
     Result Zeb(const std::string& args) { return Run(ZEB_CLI_PATH, args); }
     Result RunGame(const std::string& game) {

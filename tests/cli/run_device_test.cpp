@@ -31,7 +31,7 @@ class RunDevice : public ::testing::Test {
     }
     // Arguments go through the shell: tests quote JSON themselves.
     Result Zeb(const std::string& args) {
-        return zebtest::RunShell(std::string(ZEB_CLI_PATH) + " " + args, dir, zebtest::Stderr::Apart);
+        return zebtest::RunShellApart(std::string(ZEB_CLI_PATH) + " " + args, dir);
     }
     Result RunGame(const std::string& options) {
         return Zeb("run " + game + " --data-dir " + dir + "/data --fps 10 " + options);

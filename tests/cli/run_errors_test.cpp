@@ -32,8 +32,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 // Runs zeb with the arguments; `timeout` keeps a run that never ends from
 // hanging the suite (it would exit 124).
-Result Zeb(const fs::path& dir, const std::string& args, const std::string& env = "") {
-    return zebtest::RunShell(env + " timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args, dir.string());
+Result Zeb(const std::string& args, const std::string& env = "") {
+    return zebtest::RunShell(env + " timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args);
 }
 
 // A game folder with the given Main.lua; the bootstrap is the one zeb ships.
@@ -71,7 +71,7 @@ TEST(RunErrors, EachUncaughtErrorIsPrintedOnceWithItsTracebackAndFailsTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         fs::path game = Game(dir, c.main);
-        Result r = Zeb(dir, game.string() + " --frames 10" + Common(dir));
+        Result r = Zeb(game.string() + " --frames 10" + Common(dir));
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_NE(r.out.find(c.where), std::string::npos) << r.out;
         EXPECT_EQ(Count(r.out, "uncatch error"), 1u) << "printed once:\n" << r.out;
@@ -104,7 +104,7 @@ TEST(RunErrors, AFailedStartUpEndsTheRunWithOrWithoutAFrameLimit) {
     for (const Case& c : cases) {
         for (const char* limit : {"", " --frames 50"}) {
             SCOPED_TRACE(std::string(c.what) + limit);
-            Result r = Zeb(dir, c.content + limit + Common(dir));
+            Result r = Zeb(c.content + limit + Common(dir));
             EXPECT_EQ(r.code, c.code) << r.out;
             EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         }
@@ -114,7 +114,7 @@ TEST(RunErrors, AFailedStartUpEndsTheRunWithOrWithoutAFrameLimit) {
 TEST(RunErrors, AnErrorBeforeAnyLogCallReachesTheLogFile) {
     fs::path dir = zebtest::TempDir("cli/run_errors_logfile");
     fs::path game = Game(dir, "error('first line broke')\n");
-    Result r = Zeb(dir, game.string() + Common(dir));
+    Result r = Zeb(game.string() + Common(dir));
     EXPECT_EQ(r.code, 1) << r.out;
     std::string log = Read(dir / "data" / "Log" / "game.log");
     EXPECT_NE(log.find("uncatch error, msg:Assets/Lua/Main.lua:1: first line broke"), std::string::npos)
@@ -127,11 +127,11 @@ TEST(RunErrors, FailFastStopsAtTheFirstError) {
     fs::path game = Game(dir,
                          "Beat.Update:Add(function()\n  print('frame ' .. Time.frameCount)\n"
                          "  if Time.frameCount >= 3 then error('every frame from 3') end\nend)\n");
-    Result runOn = Zeb(dir, game.string() + " --frames 10" + Common(dir));
+    Result runOn = Zeb(game.string() + " --frames 10" + Common(dir));
     EXPECT_EQ(runOn.code, 1) << runOn.out;
     EXPECT_EQ(Count(runOn.out, "every frame from 3"), 8u) << runOn.out;
 
-    Result stop = Zeb(dir, game.string() + " --frames 10 --fail-fast" + Common(dir));
+    Result stop = Zeb(game.string() + " --frames 10 --fail-fast" + Common(dir));
     EXPECT_EQ(stop.code, 1) << stop.out;
     EXPECT_EQ(Count(stop.out, "every frame from 3"), 1u) << stop.out;
     EXPECT_EQ(stop.out.find("frame 4"), std::string::npos) << stop.out;
@@ -143,7 +143,7 @@ TEST(RunErrors, ANativeCrashPrintsTheSymbolizedStackAndTheScriptTraceback) {
     std::string args = "--frames 30" + Common(dir) + " --exec " + (dir / "crash.lua").string();
 
     // Under ASan the fault must reach zeb's own handler, not the sanitizer's.
-    Result crash = Zeb(dir, args, "ASAN_OPTIONS=handle_segv=0 ZEB_TEST_CRASH_HOOK=null-dereference");
+    Result crash = Zeb(args, "ASAN_OPTIONS=handle_segv=0 ZEB_TEST_CRASH_HOOK=null-dereference");
     EXPECT_EQ(crash.signal, SIGSEGV) << crash.out;
     EXPECT_NE(crash.out.find("fatal signal SIGSEGV"), std::string::npos) << crash.out;
     EXPECT_NE(crash.out.find("DereferenceNullForCrashTest() at "), std::string::npos) << crash.out;
@@ -154,7 +154,7 @@ TEST(RunErrors, ANativeCrashPrintsTheSymbolizedStackAndTheScriptTraceback) {
     EXPECT_NE(crash.out.find("crash.lua:2: in deep", lua), std::string::npos) << crash.out;
 
     // Without the test's variable there is no such function: an ordinary script error.
-    Result plain = Zeb(dir, args);
+    Result plain = Zeb(args);
     EXPECT_EQ(plain.code, 1) << plain.out;
     EXPECT_NE(plain.out.find("attempt to call global '__zeb_test_crash'"), std::string::npos) << plain.out;
 }
@@ -171,7 +171,7 @@ TEST(RunErrors, AMissedCallByNameIsAWarningNotACrash) {
             Application.Quit(intercepted and 5 or 0)
         end)
     )";
-    Result r = Zeb(dir, "--frames 30" + Common(dir) + " --exec " + (dir / "miss.lua").string());
+    Result r = Zeb("--frames 30" + Common(dir) + " --exec " + (dir / "miss.lua").string());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("[Warning] script function 'NoSuch.Fn' does not exist"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("uncatch error"), std::string::npos) << r.out;
@@ -182,7 +182,7 @@ TEST(RunErrors, TheConsoleIsQuietUnlessAsked) {
     fs::path game = Game(dir,
                          "local log = ZebFramework.Log.Instance\nlog:info('game says hello')\n"
                          "log:error('game reports a problem')\nprint('plain print')\n");
-    Result quiet = Zeb(dir, game.string() + " --frames 3" + Common(dir));
+    Result quiet = Zeb(game.string() + " --frames 3" + Common(dir));
     EXPECT_EQ(quiet.code, 0) << quiet.out;
     EXPECT_EQ(quiet.out.find("Manager registered"), std::string::npos) << quiet.out;
     EXPECT_EQ(quiet.out.find("log file"), std::string::npos) << quiet.out;
@@ -192,14 +192,14 @@ TEST(RunErrors, TheConsoleIsQuietUnlessAsked) {
     EXPECT_NE(quiet.out.find("plain print"), std::string::npos) << quiet.out;
     EXPECT_EQ(Count(quiet.out, "game reports a problem"), 1u) << quiet.out;
 
-    Result info = Zeb(dir, game.string() + " --frames 3 --log-level info" + Common(dir));
+    Result info = Zeb(game.string() + " --frames 3 --log-level info" + Common(dir));
     EXPECT_NE(info.out.find("Manager registered: LuaManager"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("reg native manager"), std::string::npos) << info.out;
     std::string where = "data folder " + (dir / "data").string() + ", log file " +
                         (dir / "data" / "Log" / "game.log").string();
     EXPECT_EQ(Count(info.out, where), 1u) << info.out;
 
-    Result warn = Zeb(dir, game.string() + " --frames 3 --log-level warn" + Common(dir));
+    Result warn = Zeb(game.string() + " --frames 3 --log-level warn" + Common(dir));
     EXPECT_EQ(warn.out.find("Manager registered"), std::string::npos) << warn.out;
     EXPECT_EQ(warn.out.find("game says hello"), std::string::npos) << warn.out;
     EXPECT_EQ(Count(warn.out, "game reports a problem"), 1u) << warn.out;
@@ -221,7 +221,7 @@ TEST(RunErrors, FrameWaitsFromMainAreTheSameForPlainAndBuiltContent) {
     ASSERT_EQ(std::system(build.c_str()), 0) << Read(dir / "build.txt");
     for (const fs::path& content : {game, built}) {
         SCOPED_TRACE(content.string());
-        Result r = Zeb(dir, content.string() + " --frames 30" + Common(dir));
+        Result r = Zeb(content.string() + " --frames 30" + Common(dir));
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find("waited 3 frames"), std::string::npos) << r.out;
     }
@@ -243,13 +243,12 @@ TEST(RunErrors, AShortRunOfBuiltContentStartsTheGameOrSaysItDidNot) {
     std::ofstream(dir / "exec.lua") << "print('exec ran')\n";
     const std::string data = " --data-dir " + (dir / "data").string();
     for (int i = 0; i < 3; ++i) {
-        Result r = Zeb(dir, built.string() + " --frames 1 --exec " + (dir / "exec.lua").string() + data);
+        Result r = Zeb(built.string() + " --frames 1 --exec " + (dir / "exec.lua").string() + data);
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(Count(r.out, "main ran"), 1u) << r.out;
         EXPECT_EQ(Count(r.out, "exec ran"), 1u) << r.out;
     }
-    Result none =
-        Zeb(dir, built.string() + " --frames 0 --fps 30 --exec " + (dir / "exec.lua").string() + data);
+    Result none = Zeb(built.string() + " --frames 0 --fps 30 --exec " + (dir / "exec.lua").string() + data);
     EXPECT_EQ(none.code, 1) << none.out;
     EXPECT_NE(none.out.find("the run ended before the game started (\"Main\" did not run, nor --exec)"),
               std::string::npos)

@@ -25,8 +25,7 @@ Result RunWith(const std::string& args) {
                                        "print(string.format('SCREEN %dx%d SAFE %g %g %g %g', Screen.width, "
                                        "Screen.height, s.x, s.y, s.width, s.height))\n";
     return zebtest::RunShell("timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + (dir / "game").string() +
-                                 " --frames 1 --data-dir " + (dir / "data").string() + " " + args,
-                             dir);
+                             " --frames 1 --data-dir " + (dir / "data").string() + " " + args);
 }
 
 TEST(RunScreen, SafeAreaInsetsAndProfilesReachTheScripts) {

@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 int Zeb(const fs::path& dir, const std::string& args, std::string* output = nullptr,
         const std::string& env = "") {
     auto r = zebtest::RunShell(env + "timeout 60 " + std::string(ZEB_CLI_PATH) + " run " + args +
-                                   " --fps 30 --data-dir " + (dir / "data").string(),
-                               dir.string());
+                               " --fps 30 --data-dir " + (dir / "data").string());
     if (output) *output = std::move(r.out);
     return r.code;
 }

@@ -9,15 +9,14 @@ namespace zebtest {
 struct CommandResult {
     int code = -1;    // the exit code; -1 when a signal ended it
     int signal = 0;   // the signal that ended it (also through a shell or `timeout`)
-    std::string out;  // stdout, and stderr too when merged
+    std::string out;  // stdout, and stderr too unless kept apart
     std::string err;  // stderr when kept apart
 };
 
-enum class Stderr { Merged, Apart };
-
-// `command` runs with its output in files under `scratch` (a folder of the
-// test's own). The caller adds `timeout N` where a run might never end.
-CommandResult RunShell(const std::string& command, const std::string& scratch,
-                       Stderr stderrMode = Stderr::Merged);
+// The caller adds `timeout N` where a run might never end.
+CommandResult RunShell(const std::string& command);
+// The same with stderr kept apart, in a file under `scratch` (a folder of the
+// test's own).
+CommandResult RunShellApart(const std::string& command, const std::string& scratch);
 
 }  // namespace zebtest
