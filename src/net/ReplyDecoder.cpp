@@ -84,8 +84,10 @@ constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
 // found the closing quote and checked the bytes. Reads up to 64 bytes past
 // the closing quote and writes up to 80 past the text's end (the body's
 // padding and `out`'s room). Replies carry escaped JSON, an escape every few
-// bytes, so each 64-byte block is classified once and its escapes are
-// handled one by one from its masks, with no reload per escape.
+// bytes, so each 64-byte block is classified once: with AVX-512 VBMI2 a
+// block whose escapes are all \" or \/ is one compress; otherwise (\\, \n
+// and the rest) its escapes are handled one by one from its masks, with no
+// reload per escape.
 #if defined(__SSE2__)
 void Copy16(char* out, const char* in) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
@@ -144,9 +146,51 @@ std::size_t UnescapeBlocks(const char* in, char* out) {
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEB_UNESCAPE_AVX512 1
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] std::size_t UnescapeAvx512(const char* in, char* out) {
+    char* const start = out;
+    const __m512i quote = _mm512_set1_epi8('"'), backslash = _mm512_set1_epi8('\\'),
+                  slash = _mm512_set1_epi8('/');
+    std::uint64_t carry = 0;  // 1: in[0] is escaped by the last byte before it
+    for (;;) {
+        const __m512i v = _mm512_loadu_si512(in);
+        const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, quote);
+        const std::uint64_t slashes = _mm512_cmpeq_epi8_mask(v, backslash);
+        const std::uint64_t starts = slashes & ~carry;  // backslashes that start an escape
+        const std::uint64_t escaped = starts << 1 | carry;
+        const std::uint64_t selfs = quotes | slashes | _mm512_cmpeq_epi8_mask(v, slash);
+        if ((starts & starts << 1) == 0 && (escaped & ~selfs) == 0) {
+            const std::uint64_t ends = quotes & ~escaped;
+            std::uint64_t keep = ~starts;
+            if (ends != 0) keep &= (ends & (0 - ends)) - 1;  // the bytes before the closing quote
+            _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, v));
+            out += __builtin_popcountll(keep);
+            if (ends != 0) return static_cast<std::size_t>(out - start);
+            carry = starts >> 63;
+            in += 64;
+            continue;
+        }
+        // Two backslashes in a row, or another escape: one at a time.
+        if (carry != 0) {
+            const char c = kEscapes.to[static_cast<unsigned char>(*in++)];
+            if (c == 0) return kNotPlain;
+            *out++ = c;
+            carry = 0;
+        }
+        const Block b = UnescapeBlock(in, out);
+        if (b == Block::kDone) return static_cast<std::size_t>(out - start);
+        if (b == Block::kNotPlain) return kNotPlain;
+    }
+}
+#endif
 #endif
 
 std::size_t UnescapePlain(const char* in, char* out) {
+#if defined(ZEB_UNESCAPE_AVX512)
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    if (avx512) return UnescapeAvx512(in, out);
+#endif
 #if defined(__SSE2__)
     return UnescapeBlocks(in, out);
 #else
