@@ -69,6 +69,9 @@ struct BotsOptions {
     std::string logLevel = "error";
     long long seed = -1;
     bool tolerateErrors = false;
+    // Thousands of states each compiling the same traces cost more than the
+    // traces save: off by default (docs/bots.md).
+    std::string jit = "off";
     int slurm = 0;  // > 0: submit this many shards as a Slurm job array
     std::vector<std::string> slurmArgs;
 };
@@ -141,9 +144,9 @@ Histogram HistogramFromJson(const json& j, const std::string& name) {
     for (const auto& [index, count] : j["buckets"].items()) {
         std::size_t used = 0;
         int i = std::stoi(index, &used);
-        if (used != index.size() || !count.is_number_unsigned())
+        if (used != index.size() || !count.is_number_unsigned() ||
+            !h.SetBucket(i, count.get<std::uint64_t>()))
             throw std::runtime_error("histogram " + name + " has a bad bucket " + index);
-        h.SetBucket(i, count.get<std::uint64_t>());
     }
     h.SetMax(j.at("max").get<double>());
     return h;
@@ -310,6 +313,7 @@ void StartBot(Bot& bot, const engine::ApplicationSettings& base, const fs::path&
     engine::Context::Stepping in(*bot.context);
     engine::ApplicationSettings settings = base;
     settings.launchOptions["bot"] = std::to_string(bot.index);
+    settings.scriptJit = o.jit == "on";
     settings.persistentDataPath = (dataRoot / ("bot-" + std::to_string(bot.index))).string();
     std::error_code ec;
     fs::create_directories(settings.persistentDataPath, ec);
@@ -454,6 +458,7 @@ int SubmitSlurm(const BotsOptions& o) {
     if (!o.dataDir.empty()) add("--data-dir", fs::absolute(o.dataDir, ec).string());
     add("--log-level", o.logLevel);
     if (o.seed >= 0) add("--seed", std::to_string(o.seed));
+    add("--jit", o.jit);
     std::string script = "#!/bin/sh\n# zeb bots: one shard per task of the array\nexec";
     for (const std::string& w : words) script += " " + ShellQuoted(w);
     script += " --shard \"$SLURM_ARRAY_TASK_ID/" + std::to_string(o.slurm) + "\" --report " +
@@ -858,6 +863,9 @@ void AddBotsCommand(CLI::App& app, int& exitCode) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     bots->add_flag("--tolerate-errors", o->tolerateErrors, "Exit 0 even when a client hit an error");
+    bots->add_option("--jit", o->jit, "on: LuaJIT compiles the clients' hot script code")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"on", "off"}));
 
     bots->add_option("--slurm", o->slurm, "Submit K shards as a Slurm job array and merge their reports")
         ->check(CLI::Range(1, 100000));

@@ -6,8 +6,8 @@
 // percentile read back is within 1% of the true value.
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string>
+#include <utility>
+#include <vector>
 
 namespace ZebFramework {
 
@@ -22,14 +22,20 @@ class Histogram {
     // clamped to the largest value seen; 0 when empty.
     double Quantile(double q) const;
     double Max() const { return max_; }
-    // bucket index -> count, the merged form that reports carry.
-    const std::map<int, std::uint64_t>& Buckets() const { return buckets_; }
-    void SetBucket(int index, std::uint64_t count);
+    // (bucket index, count) of the buckets that hold any, in index order:
+    // the merged form that reports carry.
+    std::vector<std::pair<int, std::uint64_t>> Buckets() const;
+    // False for an index no value can have (a report's bad bucket).
+    bool SetBucket(int index, std::uint64_t count);
     void SetMax(double max) { max_ = max; }
-    bool operator==(const Histogram&) const = default;
+    bool operator==(const Histogram& other) const;
 
   private:
-    std::map<int, std::uint64_t> buckets_;
+    // Counts of the buckets first_ .. first_ + counts_.size() - 1: adding
+    // is an index into one array (a frame histogram is added to every frame).
+    std::uint64_t& At(int index);
+    std::vector<std::uint64_t> counts_;
+    int first_ = 0;
     std::uint64_t total_ = 0;
     double max_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "script/LuaManager.h"
 
+#include <lua.hpp>
+
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/lua/engine/BindEngine.h"
+#include "platform/system/Application.h"
 #include "script/Util.h"
 #include "script/ZebLuaFileUtils.h"
 
@@ -62,6 +65,8 @@ void LuaManager::CreateState() {
     lua->SetChunkNamer([](std::string_view name) { return ZebLuaFileUtils::ScriptKey(std::string(name)); });
     lua->SetErrorReporter(ReportScriptError);
     OpenCJson();
+    if (!engine::Application::settings().scriptJit)
+        luaJIT_setmode(lua->Raw(), 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     lua_settop(lua->Raw(), 0);
     {
         // Binding fills the process's type tables; the first state fills

@@ -181,6 +181,21 @@ TEST(BotsTest, MergedPercentilesComeFromCountsAndBadShardsAreNamed) {
     EXPECT_EQ(r["merged"]["missing"], nlohmann::json::array({1}));
     EXPECT_EQ(r["merged"]["broken"].size(), 3u);
 
+    // A bucket no frame time can fall in (one past the largest double's, or
+    // below zero) is refused, not made room for.
+    for (const char* bucket : {"71400", "2000000000", "-3"}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "shard-0.json") << ShardReport(0, 2, 9, fast).dump();
+        nlohmann::json bad = ShardReport(1, 2, 1, slow);
+        bad["histograms"]["frame_us"]["buckets"][bucket] = 1;
+        std::ofstream(dir / "shard-1.json") << bad.dump();
+        merge = Zeb("bots merge " + dir.string() + " --report " + (dir / "merged.json").string());
+        EXPECT_EQ(merge.code, 1) << merge.out;
+        EXPECT_NE(merge.out.find(std::string("bad bucket ") + bucket), std::string::npos) << merge.out;
+        EXPECT_EQ(ReadJson(dir / "merged.json")["clients"], 9);
+    }
+
     EXPECT_EQ(Zeb("bots merge " + (dir / "nothing").string()).code, 2);
     fs::remove_all(dir);
 }
@@ -249,6 +264,26 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
     auto at = warned.out.find("open files, but this process may open 30");
     EXPECT_NE(at, std::string::npos) << warned.out;
     EXPECT_EQ(warned.out.find("open files, but", at + 1), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// The clients interpret their scripts unless --jit on asks LuaJIT to
+// compile them.
+TEST(BotsTest, ScriptsRunInterpretedUnlessTheJitIsAskedFor) {
+    fs::path dir = TempDir("bots-jit");
+    fs::create_directories(dir / "game" / "Assets" / "Lua");
+    std::ofstream(dir / "game" / "Assets" / "Lua" / "Main.lua")
+        << "error(jit.status() and 'the JIT compiles' or 'the interpreter runs')\n";
+    const std::string common = " --frames 2 --data-dir " + (dir / "data").string() + " ";
+    for (const auto& [option, said] : {std::pair{"", "the interpreter runs"},
+                                       {"--jit off", "the interpreter runs"},
+                                       {"--jit on", "the JIT compiles"}}) {
+        SCOPED_TRACE(option);
+        Outcome run = Zeb("bots 2 " + (dir / "game").string() + common + option);
+        EXPECT_EQ(run.code, 1) << run.out;
+        EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(Zeb("bots 2 --jit fast").code, 2);
     fs::remove_all(dir);
 }
 

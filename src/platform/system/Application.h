@@ -31,6 +31,9 @@ struct ApplicationSettings {
     // Options the host was started with for the content ("server" ->
     // "127.0.0.1:7000"); scripts read them with Application.GetLaunchOption.
     std::map<std::string, std::string> launchOptions;
+    // Whether LuaJIT compiles hot script code; off runs the interpreter
+    // only, as on platforms that forbid generated code.
+    bool scriptJit = true;
 };
 
 class Application {
