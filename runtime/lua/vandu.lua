@@ -642,6 +642,7 @@ end
 
 function Event:__call(...)
     local list, last = self.list, self.count
+    if last == 0 then return end -- most frames of most events
     self.depth = self.depth + 1
     for i = 1, last do
         local h = list[i]

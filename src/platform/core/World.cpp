@@ -52,33 +52,47 @@ void World::ReportCallbackFailure(const char* callback, const Component* compone
 
 World::HookId World::AddPhaseHook(FramePhase phase, std::function<void()> hook) {
     HookId id = nextHook_++;
-    hooks_.push_back({id, phase, std::move(hook)});
+    hooks_[static_cast<std::size_t>(phase)].push_back({id, std::move(hook)});
     return id;
 }
 
 World::HookId World::AddSystemHook(FramePhase phase, std::function<void()> hook) {
     HookId id = nextHook_++;
-    hooks_.push_back({id, phase, std::move(hook), true});
+    hooks_[static_cast<std::size_t>(phase)].push_back({id, std::move(hook), true});
     return id;
 }
 
 void World::RemovePhaseHook(HookId id) {
-    for (auto& h : hooks_)
-        if (h.id == id) h.fn = nullptr;  // compacted after the pass, so removal during a hook is safe
+    for (auto& phase : hooks_)
+        for (auto& h : phase)
+            if (h.id == id && !h.removed) {
+                h.removed = true;  // a hook may remove itself: it is dropped after the pass
+                hooksRemoved_ = true;
+            }
+    DropRemovedHooks();
+}
+
+void World::DropRemovedHooks() {
+    if (hookPasses_ > 0 || !hooksRemoved_) return;
+    for (auto& phase : hooks_) std::erase_if(phase, [](const Hook& h) { return h.removed; });
+    hooksRemoved_ = false;
 }
 
 void World::RunHooks(FramePhase phase) {
-    const std::size_t count = hooks_.size();
+    auto& list = hooks_[static_cast<std::size_t>(phase)];
+    const std::size_t count = list.size();  // hooks added by these wait for the next pass
+    ++hookPasses_;
     for (std::size_t i = 0; i < count; ++i) {
-        if (hooks_[i].phase != phase || !hooks_[i].fn) continue;
-        auto fn = hooks_[i].fn;  // the hook may add hooks and reallocate the list
+        Hook& h = list[i];
+        if (h.removed) continue;
         try {
-            fn();
+            h.fn();
         } catch (...) {
             Debug::LogCurrentException("a frame hook");
         }
     }
-    std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
+    --hookPasses_;
+    DropRemovedHooks();
 }
 
 void World::PostMessage(std::string objectName, std::string method, std::string text) {
@@ -351,7 +365,13 @@ void World::Reset() {
     behaviours_.clear();
     pendingStart_.clear();
     destroys_.clear();
-    std::erase_if(hooks_, [](const Hook& h) { return !h.system; });
+    for (auto& phase : hooks_)
+        for (auto& h : phase)
+            if (!h.system && !h.removed) {
+                h.removed = true;
+                hooksRemoved_ = true;
+            }
+    DropRemovedHooks();
     {
         std::lock_guard lock(messagesMutex_);
         messages_.clear();

@@ -10,8 +10,10 @@
 //   animators, timelines, tweens -> LateUpdate -> visibility and pre-render ->
 //   OnGUI -> end-of-frame routines -> deferred destruction.
 // Other modules plug their work into a phase with AddPhaseHook.
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -135,9 +137,9 @@ class World {
 
     struct Hook {
         HookId id;
-        FramePhase phase;
         std::function<void()> fn;
         bool system = false;
+        bool removed = false;  // dropped after the passes under way
     };
     struct PendingDestroy {
         Ref<Object> object;
@@ -152,7 +154,12 @@ class World {
     std::vector<Ref<Behaviour>> behaviours_;
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<PendingDestroy> destroys_;
-    std::vector<Hook> hooks_;
+    // A list per phase; a deque, so a hook that adds hooks does not move the
+    // one that is running, which is called in place.
+    std::array<std::deque<Hook>, static_cast<std::size_t>(FramePhase::Count)> hooks_;
+    int hookPasses_ = 0;         // passes under way (a hook may run a frame)
+    bool hooksRemoved_ = false;  // some are marked removed
+    void DropRemovedHooks();
     std::vector<const void*> installed_;  // FirstInstall's keys
     HookId nextHook_ = 1;
     std::mutex messagesMutex_;

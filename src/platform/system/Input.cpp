@@ -61,6 +61,17 @@ void Input::Enqueue(InputEvent event, int afterFrames) {
 }
 
 void Input::BeginFrame(int frame) {
+    State& s = S();
+    // The usual frame of a headless client: nothing held, nothing queued.
+    if (s.touches_.empty() && s.queue_.empty()) {
+        s.scrollDelta_ = Vector2(0);
+        s.keysDown_.clear();
+        s.keysUp_.clear();
+        s.mouseDown_ = false;
+        s.mouseUp_ = s.mouseHeld_;
+        s.mouseHeld_ = false;
+        return;
+    }
     // Last frame's ends go; the rest stand still until moved.
     std::erase_if(S().touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
