@@ -2,6 +2,7 @@
 // references after destruction, routines across frames, the fixed step.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,37 @@ TEST_F(WorldTest, AwaitingARoutineResumesWhenItEnds) {
     World::Instance().Frame();
     World::Instance().Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"child done", "parent resumed"}));
+}
+
+// Phase hooks: a hook may add hooks (they run from the next pass), remove
+// itself or a later hook of the same pass (neither runs again), and throw
+// (the others still run); a reset keeps only the system hooks.
+TEST_F(WorldTest, PhaseHooksMayChangeTheListWhileItRuns) {
+    World& world = World::Instance();
+    std::vector<std::string> log;
+    World::HookId self = 0, later = 0;
+    self = world.AddPhaseHook(FramePhase::AfterUpdate, [&] {
+        log.push_back("self");
+        world.RemovePhaseHook(self);
+        world.RemovePhaseHook(later);
+        // Enough hooks to grow the list while this one runs.
+        for (int i = 0; i < 100; ++i)
+            world.AddPhaseHook(FramePhase::AfterUpdate, [&log, i] {
+                if (i == 0) log.push_back("added");
+            });
+    });
+    world.AddPhaseHook(FramePhase::AfterUpdate, [] { throw std::runtime_error("hook fails"); });
+    later = world.AddPhaseHook(FramePhase::AfterUpdate, [&] { log.push_back("later"); });
+    world.AddSystemHook(FramePhase::EndOfFrame, [&] { log.push_back("system"); });
+    world.Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"self", "system"}));
+    log.clear();
+    world.Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"added", "system"}));
+    world.Reset();
+    log.clear();
+    world.Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"system"}));
 }
 
 }  // namespace
