@@ -4,6 +4,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/lua/Binder.h"
+#include "platform/lua/ChunkCache.h"
 #include "platform/lua/ValueTypes.h"
 
 extern "C" {
@@ -178,7 +179,7 @@ std::string LuaState::ReadScript(std::string_view name) {
 
 void LuaState::LoadChunk(std::string_view code, const std::string& chunkName) {
     lua_State* L = Raw();
-    if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0) {
+    if (LoadSharedChunk(L, code, chunkName) != 0) {
         std::string message = ErrorText(L, -1);
         lua_pop(L, 1);
         throw ScriptError(message, {});

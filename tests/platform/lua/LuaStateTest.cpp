@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LuaTestSupport.h"
+#include "platform/lua/ChunkCache.h"
 
 namespace engine::lua::testing {
 namespace {
@@ -21,6 +22,60 @@ TEST(LuaStateBasics, CreatedStateHasJsonModulesAndAnEmptyStack) {
         assert(v == nil and err ~= nil)
     )");
     EXPECT_EQ(lua_gettop(state.Raw()), 0);
+}
+
+std::string GlobalText(LuaState& state, const char* name) {
+    lua_getglobal(state.Raw(), name);
+    std::size_t n = 0;
+    const char* text = lua_tolstring(state.Raw(), -1, &n);
+    std::string out = text ? std::string(text, n) : std::string();
+    lua_pop(state.Raw(), 1);
+    return out;
+}
+
+// A chunk loaded before under the same name and text comes from the
+// process's compiled copy and reads the same: same errors, same lines; an
+// edited text is compiled afresh, a syntax error is never kept, and a chunk
+// that is bytecode already loads as it is.
+TEST(LuaStateBasics, ChunksLoadedBeforeAreSharedAndReadTheSame) {
+    const std::string name = "=shared-chunk-test";
+    const std::string code = "Seen = (Seen or 0) + 1\nlocal function fail() error('boom') end\nfail()\n";
+    std::vector<std::string> errors;
+    const std::size_t hits = SharedChunkHits();
+    for (int run = 0; run < 2; ++run) {
+        LuaState state;
+        try {
+            state.DoString(code, name);
+            ADD_FAILURE() << "the chunk raises";
+        } catch (const ScriptError& e) {
+            errors.push_back(std::string(e.what()) + "\n" + e.traceback());
+        }
+        EXPECT_EQ(GlobalText(state, "Seen"), "1");
+    }
+    EXPECT_EQ(SharedChunkHits(), hits + 1);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_THAT(errors[0], HasSubstr("shared-chunk-test:2: boom"));
+    EXPECT_THAT(errors[0], HasSubstr("shared-chunk-test:3:"));
+
+    LuaState edited;
+    edited.DoString("Seen = 41", name);
+    EXPECT_EQ(GlobalText(edited, "Seen"), "41");
+    for (int run = 0; run < 2; ++run) {
+        LuaState broken;
+        EXPECT_THROW(broken.DoString("Seen = = 1", name), ScriptError);
+    }
+    EXPECT_EQ(SharedChunkHits(), hits + 1);
+
+    LuaState maker;
+    maker.DoString("Dumped = string.dump(function() Seen = 7 end)");
+    const std::string binary = GlobalText(maker, "Dumped");
+    for (int run = 0; run < 2; ++run) {
+        LuaState state;
+        state.DoString(binary, name);
+        EXPECT_EQ(GlobalText(state, "Seen"), "7");
+    }
+    EXPECT_EQ(SharedChunkHits(), hits + 1);
 }
 
 TEST(LuaStateBasics, RequireGoesThroughTheReaderWithSlashedNamesOnly) {
