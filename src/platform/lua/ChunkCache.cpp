@@ -11,7 +11,7 @@ namespace engine::lua {
 namespace {
 
 struct Compiled {
-    std::string text;      // compared whole: a name alone does not tell an edited script
+    std::string text;  // compared whole: a name alone does not tell an edited script
     std::string bytecode;
 };
 
@@ -52,7 +52,8 @@ int LoadSharedChunk(lua_State* L, std::string_view code, const std::string& chun
     if (!binary)
         if (auto compiled = TheCache().Find(chunkName, code)) {
             ++g_hits;
-            return luaL_loadbuffer(L, compiled->bytecode.data(), compiled->bytecode.size(), chunkName.c_str());
+            return luaL_loadbuffer(L, compiled->bytecode.data(), compiled->bytecode.size(),
+                                   chunkName.c_str());
         }
     const int rc = luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str());
     if (rc != 0 || binary) return rc;

@@ -6,6 +6,8 @@
 // Errors are reported through the state's error reporter.
 #include <string_view>
 
+struct lua_State;
+
 namespace engine::lua {
 
 class LuaState;
@@ -21,9 +23,15 @@ class Looper {
     bool FixedUpdate(float fixedDeltaTime);
 
   private:
-    bool Dispatch(std::string_view event, int nargs, const float* args);
+    enum Event { kUpdate = 1, kLateUpdate, kFixedUpdate };  // their place in the key table
+    bool Dispatch(Event event, int nargs, const float* args);
+    // Pushes Beat[event] from interned keys (no string made per frame);
+    // false, with nothing pushed, when it is missing.
+    bool PushEvent(Event event);
 
     LuaState& state_;
+    lua_State* keysFor_ = nullptr;  // the state keysRef_ belongs to
+    int keysRef_ = 0;               // {"Beat", "Update", "LateUpdate", "FixedUpdate"}
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
     bool missingReported_ = false;
