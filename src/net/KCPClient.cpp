@@ -260,8 +260,8 @@ void KCPClient::TimerTick() {
                     wait = IdleWait(now);
                 } else {
                     // Wake when the next resend is due rather than at the next tick.
-                    wait = std::min(std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1)),
-                                    kTick);
+                    wait = std::min(
+                        std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1)), kTick);
                 }
             }
         }

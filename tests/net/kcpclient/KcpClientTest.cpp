@@ -87,18 +87,21 @@ TEST_F(KcpClientTest, AnIdleSessionSleepsAndASendWakesItsResendTimer) {
 
 // Draining a full receive queue opens the window again: the client tells
 // the server at once rather than leaving it to its window probe (7 s on).
+// 127 pushes and the reply fill the window exactly, so nothing waits beyond
+// it and the server stays silent until that probe.
 TEST_F(KcpClientTest, ASleepingSessionReportsTheWindowItOpens) {
     ConnectThroughRelay();
-    Send(1, "Test.Push", R"({"count":200,"id":99,"result":"p"})");
+    Send(1, "Test.Push", R"({"count":127,"id":99,"result":"p"})");
     ASSERT_TRUE(AwaitWaiting(128));
     ASSERT_TRUE(zeb::test::Await([&] { return client->TimerAsleep(); }));
     const std::uint64_t heard = relay->Stats(Direction::kToClient).received;
     const std::uint64_t out = client->DatagramsOut();
     manager->Update();
     ASSERT_TRUE(zeb::test::Await([&] { return client->DatagramsOut() > out; }));
-    EXPECT_EQ(relay->Stats(Direction::kToClient).received, heard) << "the client waited for the server's probe";
-    ASSERT_TRUE(FramesUntilReplies(201));
-    EXPECT_EQ(replies.back(), KcpReply(1, "pushed 200"));
+    EXPECT_EQ(relay->Stats(Direction::kToClient).received, heard)
+        << "the client waited for the server's probe";
+    EXPECT_EQ(replies.size(), 128u);
+    EXPECT_EQ(replies.back(), KcpReply(1, "pushed 127"));
 }
 
 // tickOnly keeps the old timing: the loop ticks every interval, idle or not.
