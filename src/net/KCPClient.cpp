@@ -224,7 +224,8 @@ std::optional<std::chrono::milliseconds> KCPClient::IdleWait(std::uint32_t now) 
     const std::int64_t waited = static_cast<std::int32_t>(now - static_cast<std::uint32_t>(sent));
     const std::int64_t left = connectTimeoutMs.load() - waited;
     if (left < 0) return std::nullopt;  // WatchConnect fails it on this pass
-    return std::chrono::milliseconds(left + 1);
+    // Capped, so a huge setting cannot overflow the timer; a pass re-arms it.
+    return std::chrono::milliseconds(std::min<std::int64_t>(left + 1, 60000));
 }
 
 bool KCPClient::TakeWake() {
