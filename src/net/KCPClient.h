@@ -132,7 +132,8 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
   private:
     explicit KCPClient(std::uint32_t conversation);
 
-    // The timer loop, on the link's lane: a tick, then the next one when due.
+    // The timer loop, on the link's lane: a tick, then the next one when due;
+    // none while the session is idle (a send or a datagram wakes it).
     void TimerTick();
     void ScheduleTick(std::chrono::milliseconds after);
     // Under kcpMutex_: the session idle, the loop may sleep; how long (none:
