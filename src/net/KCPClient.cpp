@@ -116,6 +116,7 @@ void KCPClient::Connect(const std::string& host, int port) {
     udpClient = std::move(link);
     kcp = std::move(session);
     stopping_ = false;
+    asleep_ = false;
     host_ = host;
     port_ = port;
     heard_ = false;
@@ -136,12 +137,15 @@ void KCPClient::SendMessage(const RPCRequest& request) {
     if (!kcp) return;
     std::string text = request.Envelope();
     int queued = 0;
+    bool wake = false;
     {
         std::lock_guard lock(kcpMutex_);
         queued = kcp->Send(text);
         // Past the window the data waits for acks anyway, and they flush it.
         if (queued >= 0 && kcp->WaitSnd() <= kWindow && !tickOnly.load()) FlushNow();
+        wake = TakeWake();  // what is in flight needs its resend timer
     }
+    if (wake) udpClient->Lane().Post([this] { TimerTick(); });
     if (queued < 0) {
         Log::Instance().errorFormat("[kcp]SendMessage: a request of {0} bytes does not fit one KCP message",
                                     {text.size()});
@@ -212,9 +216,33 @@ void KCPClient::ScheduleTick(std::chrono::milliseconds after) {
     }));
 }
 
+// A tick of an idle session writes nothing (Kcp::Idle), so the loop skips
+// them: 1,000 idle clients would otherwise wake 100,000 times a second.
+std::optional<std::chrono::milliseconds> KCPClient::IdleWait(std::uint32_t now) const {
+    const std::int64_t sent = firstSendMs_.load();
+    if (heard_.load() || sent < 0) return std::nullopt;
+    const std::int64_t waited = static_cast<std::int32_t>(now - static_cast<std::uint32_t>(sent));
+    const std::int64_t left = connectTimeoutMs.load() - waited;
+    if (left < 0) return std::nullopt;  // WatchConnect fails it on this pass
+    // Capped, so a huge setting cannot overflow the timer; a pass re-arms it.
+    return std::chrono::milliseconds(std::min<std::int64_t>(left + 1, 60000));
+}
+
+bool KCPClient::TakeWake() {
+    if (!asleep_ || kcp->Idle()) return false;
+    asleep_ = false;
+    return true;
+}
+
+bool KCPClient::TimerAsleep() const {
+    std::lock_guard lock(kcpMutex_);
+    return asleep_;
+}
+
 void KCPClient::TimerTick() {
     if (stopping_.load()) return;
-    std::chrono::milliseconds wait = kTick;
+    ++timerPasses_;
+    std::optional<std::chrono::milliseconds> wait = kTick;
     try {
         const std::uint32_t now = NowMs();
         {
@@ -222,36 +250,52 @@ void KCPClient::TimerTick() {
             const bool ticks = tickOnly.load();
             kcp->SetMinRto(ticks ? kFastModeMinRtoMs : kMinRtoMs);
             kcp->Update(now);
+            asleep_ = false;
             if (!ticks) {
                 // Update flushes on the ticks only: a resend due between
                 // two of them goes out now, not up to 10 ms late.
                 if (kcp->Check(now) == now) kcp->Flush();
-                // Wake when the next resend is due rather than at the next tick.
-                wait = std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1));
+                if (kcp->Idle()) {
+                    // Send, Input and Recv wake the loop when they leave work.
+                    asleep_ = true;
+                    wait = IdleWait(now);
+                } else {
+                    // Wake when the next resend is due rather than at the next tick.
+                    wait = std::min(
+                        std::chrono::milliseconds(std::max<std::uint32_t>(kcp->Check(now) - now, 1)), kTick);
+                }
             }
         }
         WatchConnect(now);
     } catch (const std::exception&) {
         return;  // an error ends the loop, quietly
     }
-    ScheduleTick(std::min(wait, kTick));
+    if (wait)
+        ScheduleTick(*wait);
+    else
+        timer_->cancel();  // a tick armed before a wake would find nothing to do
 }
 
 void KCPClient::Input(std::span<const std::uint8_t> datagram) {
     heard_ = true;  // the connected socket only takes the server's datagrams
     // Datagrams the session refuses (another conversation, garbage) leave it untouched.
-    std::lock_guard lock(kcpMutex_);
-    if (tickOnly.load()) {
-        kcp->Input(datagram);
-        return;
+    bool wake = false;
+    {
+        std::lock_guard lock(kcpMutex_);
+        if (tickOnly.load()) {
+            kcp->Input(datagram);
+        } else {
+            // The clock first: acks are timed against the session's clock, and one
+            // left at the last tick would make the round-trip samples up to 10 ms
+            // short and spread (the timeout grows with the spread).
+            kcp->Update(NowMs());
+            kcp->Input(datagram);
+            // Segments applied before a refused one still want their acks.
+            kcp->Flush();
+        }
+        wake = TakeWake();  // e.g. the peer's window closed: it wants probes
     }
-    // The clock first: acks are timed against the session's clock, and one
-    // left at the last tick would make the round-trip samples up to 10 ms
-    // short and spread (the timeout grows with the spread).
-    kcp->Update(NowMs());
-    kcp->Input(datagram);
-    // Segments applied before a refused one still want their acks.
-    kcp->Flush();
+    if (wake) TimerTick();  // on the lane already
 }
 
 void KCPClient::Update() {
@@ -276,12 +320,18 @@ void KCPClient::Update() {
 }
 
 bool KCPClient::TakeMessage(std::string& message, std::size_t& size) {
-    std::lock_guard lock(kcpMutex_);
-    int n = kcp->PeekSize();
-    if (n < 0) return false;
-    size = static_cast<std::size_t>(n);
-    if (message.size() < size + ReplyDecoder::kPadding) message.resize(size + ReplyDecoder::kPadding);
-    kcp->Recv(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(message.data()), size));
+    bool wake = false;
+    {
+        std::lock_guard lock(kcpMutex_);
+        int n = kcp->PeekSize();
+        if (n < 0) return false;
+        size = static_cast<std::size_t>(n);
+        if (message.size() < size + ReplyDecoder::kPadding) message.resize(size + ReplyDecoder::kPadding);
+        kcp->Recv(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(message.data()), size));
+        // Emptying a full receive queue leaves a window report to send.
+        wake = TakeWake();
+    }
+    if (wake) udpClient->Lane().Post([this] { TimerTick(); });
     return true;
 }
 

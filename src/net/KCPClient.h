@@ -7,11 +7,12 @@
 // replies in Update(). On the UDP link's lane of the process's shared I/O
 // service (no thread of the client's own), the receive loop, woken by the
 // socket, feeds the session every datagram, and a timer loop ticks it at
-// least every 10 ms (resends, window probes). By default a request is flushed as it is
-// sent and received data is acknowledged at once, so a round trip does not
-// wait for a tick; tickOnly restores flushing on the ticks alone. The wire
-// format is the same either way. One lock serializes every call into the
-// session.
+// least every 10 ms (resends, window probes) while it has work. By default a
+// request is flushed as it is sent and received data is acknowledged at once,
+// so a round trip does not wait for a tick, and an idle session arms no timer
+// at all until a send or a datagram leaves work behind; tickOnly restores
+// flushing on every tick alone. The wire format is the same either way. One
+// lock serializes every call into the session.
 // Close stops and joins both loops before it releases the session and the
 // socket, so neither loop ever touches them afterwards.
 #include <asio.hpp>
@@ -105,6 +106,10 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     NetConditioner& Net() { return *net_; }
     // The UDP socket's local port; 0 when closed.
     unsigned short LocalPort() const;
+    // Passes of the timer loop since the client was made, and whether the
+    // loop sleeps with no tick armed (the session idle); for tests.
+    std::uint64_t TimerPasses() const { return timerPasses_.load(); }
+    bool TimerAsleep() const;
 
     const std::uint32_t conv;
     engine::Ref<ScriptKit::NetworkManager> networkMgr;
@@ -127,9 +132,16 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
   private:
     explicit KCPClient(std::uint32_t conversation);
 
-    // The timer loop, on the link's lane: a tick, then the next one when due.
+    // The timer loop, on the link's lane: a tick, then the next one when due;
+    // none while the session is idle (a send or a datagram wakes it).
     void TimerTick();
     void ScheduleTick(std::chrono::milliseconds after);
+    // Under kcpMutex_: the session idle, the loop may sleep; how long (none:
+    // until woken), which is only while a connect deadline is watched.
+    std::optional<std::chrono::milliseconds> IdleWait(std::uint32_t now) const;
+    // Under kcpMutex_: true (once) when the loop sleeps and the session has
+    // work again; the caller then runs a pass on the lane.
+    bool TakeWake();
     // Under kcpMutex_: writes acks and admitted data now, at the current clock.
     void FlushNow();
     void Input(std::span<const std::uint8_t> datagram);
@@ -155,6 +167,8 @@ class KCPClient : public FrameClient, public std::enable_shared_from_this<KCPCli
     mutable std::mutex kcpMutex_;                // around every call into kcp
     std::unique_ptr<asio::steady_timer> timer_;  // the timer loop's, on the link's lane
     std::atomic<bool> stopping_{false};
+    bool asleep_ = false;  // guarded by kcpMutex_: no tick armed, the session idle
+    std::atomic<std::uint64_t> timerPasses_{0};
     ReplyDecoder decoder_;  // main thread
     std::string message_;   // the message being delivered
     KcpTraffic traffic_;    // main thread

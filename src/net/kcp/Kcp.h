@@ -156,6 +156,13 @@ class Kcp {
     // Default 20.
     void SetDeadLink(std::uint32_t transmissions) { deadLink_ = transmissions; }
 
+    // True when no flush can write anything until the next Input() or Send():
+    // no acks, window probes or reports due, nothing queued or in flight, and
+    // the peer's window open (a closed one is probed on a timer). A caller may
+    // then stop calling Update() until one of those comes.
+    bool Idle() const {
+        return ackList_.empty() && probe_ == 0 && rmtWnd_ != 0 && sndQueue_.empty() && sndBuf_.empty();
+    }
     // Segments queued or in flight: what is not yet acknowledged.
     int WaitSnd() const { return static_cast<int>(sndBuf_.size() + sndQueue_.size()); }
     std::uint32_t Conv() const { return conv_; }

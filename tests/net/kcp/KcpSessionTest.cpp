@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "KcpPair.h"
 
@@ -204,6 +205,84 @@ TEST(KcpRetransmission, ReportsADeadLinkAfter20TransmissionsAndKeepsTrying) {
     EXPECT_EQ(pair.a.State(), kcp::kDeadLinkState);
     EXPECT_TRUE(pair.RunUntil([&] { return transmissions() == 21; }, 3'600'000));
 }
+
+// ---- idle sessions ----
+
+// Idle() promises that no flush writes anything until the next Input() or
+// Send(): the client's timer loop skips its ticks on that promise. Checked
+// at every tick of a lossy exchange both ways that goes through a window
+// closed with nothing left to send (probes), window reports and quiet spells.
+TEST(KcpIdle, AnIdleSessionWritesNothingUntilInputOrSend) {
+    KcpPair pair;
+    std::mt19937 random(11);
+    std::bernoulli_distribution lose(0.3);
+    pair.drop = [&](const Wire&) { return lose(random); };
+    auto written = [&](char from) {
+        return std::count_if(pair.log.begin(), pair.log.end(), [&](const Wire& w) { return w.from == from; });
+    };
+    int idleTicks = 0;
+    std::size_t received = 0;
+    for (int t = 0; t < 4500; ++t) {
+        // Each phase fills B's window (the first exactly, so A has nothing
+        // queued while it probes) and B reads only after A's first probe.
+        if (t % 1500 == 0)
+            for (int i = 0; i < (t == 0 ? 128 : 150); ++i) pair.a.Send(MessageText(i, 8));
+        if (t % 700 == 0) pair.b.Send("reply");
+        if (t % 1500 >= 900) received += kcptest::ReceiveAll(pair.b).size();
+        kcptest::ReceiveAll(pair.a);
+        const bool idleA = pair.a.Idle();
+        const bool idleB = pair.b.Idle();
+        const auto beforeA = written('A');
+        const auto beforeB = written('B');
+        pair.Tick();
+        if (idleA) {
+            ++idleTicks;
+            EXPECT_EQ(written('A'), beforeA) << "tick " << t;
+        }
+        if (idleB) {
+            EXPECT_EQ(written('B'), beforeB) << "tick " << t;
+        }
+    }
+    EXPECT_GT(idleTicks, 500);
+    EXPECT_FALSE(pair.SentBy('A', Command::kWask).empty());
+    EXPECT_FALSE(pair.SentBy('B', Command::kWins).empty());
+    EXPECT_EQ(received, 428u);
+}
+
+// A session left without Update() while idle, as the client's loop leaves
+// it, for any gap (past 10 s the flush schedule restarts): a send after the
+// gap leaves at once, its loss is resent one timeout later, and the round
+// trip is measured from the resend, not from before the gap.
+class KcpLongIdle : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(KcpLongIdle, ASendAfterTheGapIsTimedFromTheSend) {
+    KcpPair pair;
+    pair.a.Send("first");
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.a.Idle() && pair.b.Idle() && pair.b.PeekSize() > 0; }));
+    kcptest::ReceiveAll(pair.b);
+    const kcp::Stats before = pair.a.GetStats();
+    pair.now += GetParam();  // nobody ticks
+    const std::size_t earlier = pair.SentBy('A', Command::kPush).size();
+    bool lost = false;
+    pair.drop = [&](const Wire& w) { return w.from == 'A' && !std::exchange(lost, true); };
+    pair.a.Send("second");
+    pair.a.Update(pair.now);  // as the client's SendMessage flushes
+    pair.a.Flush();
+    const std::uint32_t sentAt = pair.now;
+    EXPECT_LE(kcp::SerialDiff(pair.a.Check(pair.now), pair.now), 10);
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.a.WaitSnd() == 0 && pair.b.PeekSize() > 0; }));
+
+    const auto pushes = pair.SentBy('A', Command::kPush);
+    ASSERT_EQ(pushes.size(), earlier + 2);
+    EXPECT_EQ(pushes[earlier].first, sentAt);
+    const std::uint32_t resentAfter = pushes[earlier + 1].first - sentAt;
+    EXPECT_GE(resentAfter, before.rxRto);
+    EXPECT_LT(resentAfter, before.rxRto + 10);  // at the first tick after the timeout
+    EXPECT_NEAR(pair.a.GetStats().srtt, before.srtt, 10);
+    EXPECT_EQ(kcptest::ReceiveAll(pair.b), std::vector<std::string>{"second"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, KcpLongIdle, ::testing::Values(35u, 5000u, 9995u, 60000u, 3600000u));
 
 // ---- fragmentation ----
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KcpClientFixture.h"
@@ -57,6 +58,64 @@ TEST_F(KcpClientTest, RequestsAndAcksLeaveAtOnceUnlessTickOnly) {
     KCPClient::tickOnly = false;
     ASSERT_TRUE(answered);
     EXPECT_EQ(replies.back(), KcpReply(7, R"(["ticks"])"));
+}
+
+// An idle session arms no timer: a 10 ms tick per client would be 100,000
+// wakeups a second for 1,000 bots. A send wakes the loop, so a request lost
+// after the sleep is still resent (it is dropped here until the relay
+// has seen three copies) and answered; then the loop sleeps again.
+TEST_F(KcpClientTest, AnIdleSessionSleepsAndASendWakesItsResendTimer) {
+    ConnectThroughRelay();
+    Send(1, "ClientRPC.Echo", "\"warm\"");
+    ASSERT_TRUE(FramesUntilReplies(1));
+    ASSERT_TRUE(zeb::test::Await([&] { return client->TimerAsleep(); }));
+    const std::uint64_t passes = client->TimerPasses();
+    // Nothing to await here: five ticks' worth of time in which nothing may run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(client->TimerPasses(), passes) << "an idle session woke";
+
+    relay->SetImpairment(Direction::kToTarget, {.drop = 1.0});
+    const std::uint64_t dropped = relay->Stats(Direction::kToTarget).dropped;
+    Send(2, "ClientRPC.Echo", "\"late\"");
+    ASSERT_TRUE(zeb::test::Await([&] { return relay->Stats(Direction::kToTarget).dropped >= dropped + 3; }))
+        << "the request was not resent";
+    relay->SetImpairment(Direction::kToTarget, {});
+    ASSERT_TRUE(FramesUntilReplies(2));
+    EXPECT_EQ(replies.back(), KcpReply(2, R"(["late"])"));
+    EXPECT_TRUE(zeb::test::Await([&] { return client->TimerAsleep(); }));
+}
+
+// Draining a full receive queue opens the window again: the client tells
+// the server at once rather than leaving it to its window probe (7 s on).
+// 127 pushes and the reply fill the window exactly, so nothing waits beyond
+// it and the server stays silent until that probe.
+TEST_F(KcpClientTest, ASleepingSessionReportsTheWindowItOpens) {
+    ConnectThroughRelay();
+    Send(1, "Test.Push", R"({"count":127,"id":99,"result":"p"})");
+    ASSERT_TRUE(AwaitWaiting(128));
+    ASSERT_TRUE(zeb::test::Await([&] { return client->TimerAsleep(); }));
+    const std::uint64_t heard = relay->Stats(Direction::kToClient).received;
+    const std::uint64_t out = client->DatagramsOut();
+    manager->Update();
+    ASSERT_TRUE(zeb::test::Await([&] { return client->DatagramsOut() > out; }));
+    EXPECT_EQ(relay->Stats(Direction::kToClient).received, heard)
+        << "the client waited for the server's probe";
+    EXPECT_EQ(replies.size(), 128u);
+    EXPECT_EQ(replies.back(), KcpReply(1, "pushed 127"));
+}
+
+// tickOnly keeps the old timing: the loop ticks every interval, idle or not.
+TEST_F(KcpClientTest, TickOnlyTicksWhileIdle) {
+    struct TickOnlyGuard {
+        bool saved = KCPClient::tickOnly.exchange(true);
+        ~TickOnlyGuard() { KCPClient::tickOnly = saved; }
+    } guard;
+    ConnectThroughRelay();
+    Send(1, "ClientRPC.Echo", "\"ticks\"");
+    ASSERT_TRUE(FramesUntilReplies(1));
+    const std::uint64_t passes = client->TimerPasses();
+    ASSERT_TRUE(zeb::test::Await([&] { return client->TimerPasses() >= passes + 5; }));
+    EXPECT_FALSE(client->TimerAsleep());
 }
 
 // The client's own conditioner, no relay impairment: a fifth of the
