@@ -337,16 +337,20 @@ struct Binder::Impl {
     int gc = LUA_NOREF, eq = LUA_NOREF, toString = LUA_NOREF, isNull = LUA_NOREF;
     int empty = LUA_NOREF;  // never written
     int lazyIndex = LUA_NOREF, lazyNewIndex = LUA_NOREF;
-    std::unordered_map<const void*, ClassRecord*> unbuilt;  // by class table
+    std::unordered_map<const void*, ClassRecord*> unbuilt;  // by class table metatable
 };
 
 namespace {
-// Upvalue 1: the binder. Builds the class of the class table at 1.
+// Upvalue 1: the binder. Builds the class whose class table (or a table
+// given its metatable) is at 1.
 int BuildByTable(lua_State* L) {
     auto* impl = static_cast<Binder::Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
     return Protect(L, {}, [L, impl] {
-        auto it = impl->unbuilt.find(lua_topointer(L, 1));
-        if (it != impl->unbuilt.end()) impl->Build(*it->second);
+        if (!lua_getmetatable(L, 1)) return 0;
+        auto it = impl->unbuilt.find(lua_topointer(L, -1));
+        lua_pop(L, 1);
+        if (it == impl->unbuilt.end()) throw std::logic_error("not a class table");
+        impl->Build(*it->second);
         return 0;
     });
 }
@@ -415,10 +419,10 @@ void Binder::Impl::MakeClassTable(ClassRecord& r) {
     lua_setfield(L, -2, "__index");
     PushRef(L, lazyNewIndex);
     lua_setfield(L, -2, "__newindex");
+    unbuilt[lua_topointer(L, -1)] = &r;
     lua_pushvalue(L, -1);
     r.classMeta = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_setmetatable(L, -2);
-    unbuilt[lua_topointer(L, -1)] = &r;
     r.classTable = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
@@ -428,7 +432,7 @@ void Binder::Impl::Build(ClassRecord& r) {
     r.built = true;
     lua_State* L = this->L();
     MakeClassTable(r);
-    PushRef(L, r.classTable);
+    PushRef(L, r.classMeta);
     unbuilt.erase(lua_topointer(L, -1));
     lua_pop(L, 1);
     PushRef(L, StaticsTable(r));

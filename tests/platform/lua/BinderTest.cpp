@@ -587,6 +587,9 @@ TEST_F(LazyBinderTest, ClassesFirstReachedAnyWayBehaveAsWhenBuiltAtOnce) {
             local _, e2 = pcall(A.B.Registry.HitsOf, 5)
             local _, e3 = pcall(A.B.Registry.PowerOf, nil)
             return table.concat({e1, e2, e3, tostring(A.B.Registry.IsNullRef(nil))}, "|"))"},
+        {"through another table given its metatable",
+         R"(local p = setmetatable({}, getmetatable(Pathwright.Grid3di))
+            return type(p.New) .. type(Pathwright.Grid3di.New().this))"},
         {"a base only through a derived class",
          R"(local s = A.B.Registry.GetNode()
             Node.Hit(s)
