@@ -5,7 +5,9 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "LuaTestSupport.h"
 
@@ -629,6 +631,31 @@ TEST_F(LazyBinderTest, ANameAPushOrAListingBuildsOnlyWhatItNeeds) {
     EXPECT_TRUE(Unbuilt<TableView>(s) && Unbuilt<Grid>(s) && Unbuilt<Converter>(s));
     s.binder().LiveMembers("Pathwright.Grid3di");
     EXPECT_FALSE(Unbuilt<Grid>(s));
+}
+
+// As `zeb bots` makes them: states bound one at a time (binding fills the
+// process's type tables), then built and run on several threads at once.
+TEST_F(LazyBinderTest, StatesOnSeveralThreadsBuildTheirClassesAlone) {
+    std::mutex binding;
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            SpecialNode special("sp" + std::to_string(i));
+            LuaState s;
+            {
+                std::lock_guard lock(binding);
+                BindFixtures(s.binder());
+            }
+            s.DoString(
+                "function run(n) n:Hit() return n:Power() .. n.hits .. "
+                "Pathwright.Grid3di.New().this[1] end",
+                "=case");
+            for (int round = 0; round < 20; ++round) s.Call("run", static_cast<Node*>(&special));
+            results[i] = s.Call<std::string>("run", static_cast<Node*>(&special)).value_or("?");
+        });
+    for (auto& t : threads) t.join();
+    for (const std::string& r : results) EXPECT_EQ(r, "9210");
 }
 
 struct LateBase {
