@@ -59,10 +59,16 @@ proxy.__index = function(p, k)
 end
 proxy.__newindex = function(p, k, v) rawget(p, SELF):set_Item(k, v) end
 local function this(self) return setmetatable({[SELF] = self}, proxy) end
-return index, newindex, staticindex, staticnewindex, this
+-- A class table's metamethods until its class is built: build, then read or
+-- write again through the real ones.
+local function lazy(build)
+  return function(t, k) build(t) local v = t[k] return v end,
+         function(t, k, v) build(t) t[k] = v end
+end
+return index, newindex, staticindex, staticnewindex, this, lazy
 )lua";
 
-enum Glue { kIndex, kNewIndex, kStaticIndex, kStaticNewIndex, kThis, kGlueCount };
+enum Glue { kIndex, kNewIndex, kStaticIndex, kStaticNewIndex, kThis, kLazy, kGlueCount };
 
 void PushRef(lua_State* L, int ref) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
@@ -248,10 +254,15 @@ bool SameEnum(const ClassDoc& a, const ClassDoc& b) {
 }
 }  // namespace
 
+// A class's Lua side is built on first use (Binder::Impl::Build): until then
+// the state holds only its class table (in its module, with metamethods that
+// build) and registry[type] is a light userdata of the record.
 struct ClassRecord {
     TypeInfo* type = nullptr;
     std::string fullName;
+    Binder::Impl* impl = nullptr;
     bool declared = false;
+    bool built = false;
     int metatable = LUA_NOREF;
     int classTable = LUA_NOREF;  // what scripts hold: empty, so every assignment is checked
     int classMeta = LUA_NOREF;
@@ -281,6 +292,14 @@ struct Binder::Impl {
         return L;
     }
     ClassRecord& RecordFor(const TypeInfo* type);
+    // Makes r's Lua tables and closures, its bases' first.
+    void Build(ClassRecord& r);
+    void PushMembers(ClassRecord& r);
+    void MakeClassTable(ClassRecord& r);
+    int StaticsTable(ClassRecord& r) {
+        if (r.statics == LUA_NOREF) r.statics = NewTableRef(L());
+        return r.statics;
+    }
     void PushModule(std::string_view module);
     void Open(Binder& binder, OnDemandEntry& entry);
     void Flatten(ClassRecord& r);
@@ -317,7 +336,30 @@ struct Binder::Impl {
     int glue[kGlueCount] = {};
     int gc = LUA_NOREF, eq = LUA_NOREF, toString = LUA_NOREF, isNull = LUA_NOREF;
     int empty = LUA_NOREF;  // never written
+    int lazyIndex = LUA_NOREF, lazyNewIndex = LUA_NOREF;
+    std::unordered_map<const void*, ClassRecord*> unbuilt;  // by class table metatable
 };
+
+namespace {
+// Upvalue 1: the binder. Builds the class whose class table (or a table
+// given its metatable) is at 1.
+int BuildByTable(lua_State* L) {
+    auto* impl = static_cast<Binder::Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return Protect(L, {}, [L, impl] {
+        if (!lua_getmetatable(L, 1)) return 0;
+        auto it = impl->unbuilt.find(lua_topointer(L, -1));
+        lua_pop(L, 1);
+        if (it == impl->unbuilt.end()) throw std::logic_error("not a class table");
+        impl->Build(*it->second);
+        return 0;
+    });
+}
+}  // namespace
+
+void detail::BuildClass(lua_State*, void* record) {
+    auto* r = static_cast<ClassRecord*>(record);
+    r->impl->Build(*r);
+}
 
 Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
     lua_State* L = impl_->L();
@@ -326,6 +368,12 @@ Binder::Binder(LuaState& state) : impl_(std::make_unique<Impl>(state)) {
     lua_call(L, 0, kGlueCount);
     for (int i = kGlueCount - 1; i >= 0; --i) impl_->glue[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     impl_->empty = NewTableRef(L);
+    PushRef(L, impl_->glue[kLazy]);
+    lua_pushlightuserdata(L, impl_.get());
+    lua_pushcclosure(L, BuildByTable, 1);
+    lua_call(L, 1, 2);
+    impl_->lazyNewIndex = luaL_ref(L, LUA_REGISTRYINDEX);
+    impl_->lazyIndex = luaL_ref(L, LUA_REGISTRYINDEX);
     // One function value each, so that __eq compares across classes.
     lua_CFunction shared[] = {GcBox, EqBox, ToStringBox, IsNullFunction};
     int* refs[] = {&impl_->gc, &impl_->eq, &impl_->toString, &impl_->isNull};
@@ -349,31 +397,115 @@ ClassRecord& Binder::Impl::RecordFor(const TypeInfo* type) {
     lua_State* L = this->L();
     r.type = const_cast<TypeInfo*>(type);
     r.fullName = type->Name();
+    r.impl = this;
     {
         std::lock_guard lock(Shared().mutex);
         r.shared = &Shared().classes[type];
     }
+    lua_pushlightuserdata(L, r.type);
+    lua_pushlightuserdata(L, &r);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // registry[type] = record, until built
+    return r;
+}
+
+// The table scripts hold, with the metamethods that build the class on its
+// first read or write.
+void Binder::Impl::MakeClassTable(ClassRecord& r) {
+    if (r.classTable != LUA_NOREF) return;
+    lua_State* L = this->L();
+    lua_newtable(L);
+    lua_createtable(L, 0, 2);
+    PushRef(L, lazyIndex);
+    lua_setfield(L, -2, "__index");
+    PushRef(L, lazyNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    unbuilt[lua_topointer(L, -1)] = &r;
+    lua_pushvalue(L, -1);
+    r.classMeta = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_setmetatable(L, -2);
+    r.classTable = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void Binder::Impl::Build(ClassRecord& r) {
+    if (r.built) return;
+    for (ClassRecord* base : r.bases) Build(*base);
+    r.built = true;
+    lua_State* L = this->L();
+    MakeClassTable(r);
+    PushRef(L, r.classMeta);
+    unbuilt.erase(lua_topointer(L, -1));
+    lua_pop(L, 1);
+    PushRef(L, StaticsTable(r));
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    r.staticsMeta = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_setmetatable(L, -2);
+    PushRef(L, r.classMeta);
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
     lua_createtable(L, 0, 8);
     PushRef(L, gc);
     lua_setfield(L, -2, "__gc");
     PushRef(L, eq);
     lua_setfield(L, -2, "__eq");
+    if (r.declared) {
+        lua_pushlstring(L, r.fullName.data(), r.fullName.size());
+        lua_setfield(L, -2, "__name");
+    }
     lua_pushlightuserdata(L, r.type);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);  // registry[type] = metatable
     r.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
-    r.classTable = NewTableRef(L);
-    r.statics = NewTableRef(L);
-    r.staticsMeta = NewTableRef(L);
-    lua_createtable(L, 0, 2);
-    PushRef(L, r.statics);
-    lua_setfield(L, -2, "__index");
-    r.classMeta = luaL_ref(L, LUA_REGISTRYINDEX);
-    PushRef(L, r.statics);
-    PushRef(L, r.staticsMeta);
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
-    return r;
+    PushMembers(r);
+    if (r.hasIndexer) {
+        PushRef(L, OwnTable(r, Slot::Getter));
+        PushRef(L, glue[kThis]);
+        lua_setfield(L, -2, "this");
+        lua_pop(L, 1);
+    }
+    Flatten(r);
+}
+
+// The closures of every member this state bound for r, as AddCandidate left
+// them: a private member, or the shared one with this state's count of its
+// candidates.
+void Binder::Impl::PushMembers(ClassRecord& r) {
+    struct Bound {
+        Slot slot;
+        std::string_view name;  // in the shared map's key, which stays
+        const Member* member;
+        const Candidate* first;
+        lua_CFunction fn;
+    };
+    std::vector<Bound> bound;
+    {
+        std::lock_guard lock(Shared().mutex);
+        for (const auto& [key, shared] : r.shared->members) {
+            if (shared.id >= counts.size() || counts[shared.id] == 0) continue;
+            std::size_t colon = key.find(':');
+            const Member* member = shared.member.get();
+            std::size_t count = counts[shared.id];
+            if (auto own = r.members.find(key); own != r.members.end()) {
+                member = own->second.get();
+                count = member->candidates.size();
+            }
+            const Candidate* first = member->candidates.front().get();
+            bound.push_back({static_cast<Slot>(std::stoi(key.substr(0, colon))),
+                             std::string_view(key).substr(colon + 1), member, first,
+                             count == 1 ? first->Direct() : MemberThunk});
+        }
+    }
+    lua_State* L = this->L();
+    for (const Bound& b : bound) {
+        PushRef(L, b.slot == Slot::Static ? r.statics : OwnTable(r, b.slot));
+        lua_pushlstring(L, b.name.data(), b.name.size());
+        lua_pushlightuserdata(L, const_cast<Member*>(b.member));
+        lua_pushlightuserdata(L, const_cast<Candidate*>(b.first));  // DirectThunk's
+        lua_pushcclosure(L, b.fn, 2);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
 }
 
 void Binder::Impl::PushModule(std::string_view module) {
@@ -425,15 +557,16 @@ ClassRecord& Binder::DeclareClass(const TypeInfo* type, std::string_view module,
         }
     }
     impl_->order.push_back(&r);
-    PushRef(L, r.metatable);
-    lua_pushlstring(L, fullName.data(), fullName.size());
-    lua_setfield(L, -2, "__name");
-    lua_pop(L, 1);
+    if (r.built) {
+        PushRef(L, r.metatable);
+        lua_pushlstring(L, fullName.data(), fullName.size());
+        lua_setfield(L, -2, "__name");
+        lua_pop(L, 1);
+    }
+    impl_->MakeClassTable(r);
     impl_->PushModule(module);
     lua_pushlstring(L, name.data(), name.size());
     PushRef(L, r.classTable);
-    PushRef(L, r.classMeta);
-    lua_setmetatable(L, -2);
     lua_rawset(L, -3);
     lua_pop(L, 1);
     return r;
@@ -443,6 +576,7 @@ void Binder::AddBase(ClassRecord& record, const TypeInfo* base) {
     ClassRecord& b = impl_->RecordFor(base);
     record.bases.push_back(&b);
     b.derived.push_back(&record);
+    if (record.built) impl_->Build(b);
 }
 
 void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
@@ -508,6 +642,7 @@ void Binder::AddCandidate(ClassRecord& record, Slot slot, std::string_view name,
         if (!member) member = own.get();
         if (own) record.members[key] = std::move(own);
     }
+    if (!record.built) return;  // Build makes the closures
     // One implementation is called directly; several go through dispatch.
     lua_CFunction fn = count == 1 ? member->candidates.front()->Direct() : MemberThunk;
     lua_State* L = impl_->L();
@@ -545,7 +680,7 @@ void Binder::AddDoc(ClassRecord& record, MemberDoc doc) {
 void Binder::AddConstant(ClassRecord& record, std::string_view name,
                          const std::function<void(lua_State*)>& push) {
     lua_State* L = impl_->L();
-    PushRef(L, record.statics);
+    PushRef(L, impl_->StaticsTable(record));
     lua_pushlstring(L, name.data(), name.size());
     push(L);
     lua_rawset(L, -3);
@@ -593,7 +728,7 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
     record->values = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_remove(L, -2);
     if (parent)
-        PushRef(L, parent->statics);
+        PushRef(L, impl_->StaticsTable(*parent));
     else
         impl_->PushModule(module);
     lua_pushlstring(L, name.data(), name.size());
@@ -618,11 +753,13 @@ void Binder::AddEnumTo(ClassRecord* parent, std::string_view module, std::string
 void Binder::AddIndexerProxy(ClassRecord& record) {
     if (record.hasIndexer) return;
     record.hasIndexer = true;
-    lua_State* L = impl_->L();
-    PushRef(L, impl_->OwnTable(record, Slot::Getter));
-    PushRef(L, impl_->glue[kThis]);
-    lua_setfield(L, -2, "this");
-    lua_pop(L, 1);
+    if (record.built) {
+        lua_State* L = impl_->L();
+        PushRef(L, impl_->OwnTable(record, Slot::Getter));
+        PushRef(L, impl_->glue[kThis]);
+        lua_setfield(L, -2, "this");
+        lua_pop(L, 1);
+    }
     AddDoc(record,
            {"indexer", "this", "this[key], this[key] = value, this:get(...), this:set(..., value)",
             "Cells by key: this[key] reads, this[key] = value writes; get and set take several keys"});
@@ -722,11 +859,12 @@ void Binder::Impl::Flatten(ClassRecord& r) {
     r.flatSetters = luaL_ref(L, LUA_REGISTRYINDEX);
     r.flatGetters = luaL_ref(L, LUA_REGISTRYINDEX);
     r.flatMethods = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (ClassRecord* d : r.derived) Flatten(*d);
+    for (ClassRecord* d : r.derived)
+        if (d->built) Flatten(*d);
 }
 
 void Binder::Finalize(ClassRecord& record) {
-    impl_->Flatten(record);
+    if (record.built) impl_->Flatten(record);
 }
 
 // ---- on-demand classes ----
@@ -842,6 +980,7 @@ std::vector<std::string> Binder::LiveMembers(std::string_view fullName) const {
     std::vector<std::string> names;
     for (const ClassRecord* r : impl_->order) {
         if (r->fullName != fullName) continue;
+        impl_->Build(*const_cast<ClassRecord*>(r));
         for (int ref : {r->flatMethods, r->flatGetters, r->flatSetters, r->statics,
                         r->own[static_cast<int>(Slot::StaticGetter)],
                         r->own[static_cast<int>(Slot::StaticSetter)], r->metatable})

@@ -107,8 +107,9 @@ class Binder {
     void AddIndexerProxy(ClassRecord& record);
     void Finalize(ClassRecord& record);
 
+    struct Impl;  // the state's side (Binder.cpp)
+
   private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

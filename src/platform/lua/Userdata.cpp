@@ -113,7 +113,7 @@ int IsNullFunction(lua_State* L) {
 bool IsRegistered(lua_State* L, const TypeInfo* type) {
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
     lua_rawget(L, LUA_REGISTRYINDEX);
-    bool found = lua_istable(L, -1);
+    bool found = !lua_isnil(L, -1);
     lua_pop(L, 1);
     return found;
 }
@@ -122,6 +122,13 @@ void PushHolder(lua_State* L, Holder h) {
     StackGuard guard(L, 1);
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(h.type));
     lua_rawget(L, LUA_REGISTRYINDEX);  // the class metatable
+    if (lua_islightuserdata(L, -1)) {  // registered, not built yet
+        void* record = lua_touserdata(L, -1);
+        lua_pop(L, 1);
+        detail::BuildClass(L, record);
+        lua_pushlightuserdata(L, const_cast<TypeInfo*>(h.type));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         throw std::runtime_error(h.type->Name() + " is not registered with the binder");

@@ -133,7 +133,7 @@ void PushHolder(lua_State* L, Holder holder);
 // (Runtime.IsNull(x) and obj:IsNull()).
 int IsNullFunction(lua_State* L);
 
-// True when the state has a class registered for the type.
+// True when the state has a class registered for the type (built or not).
 bool IsRegistered(lua_State* L, const TypeInfo* type);
 
 namespace detail {
@@ -159,6 +159,10 @@ void ResolveDynamic(lua_State* L, const T* p, Holder& h) {
 }
 
 [[noreturn]] void ThrowNotShared(const TypeInfo& type);
+
+// Builds the Lua side of a class registered but not used yet (the light
+// userdata the registry holds for its type until then; Binder.cpp).
+void BuildClass(lua_State* L, void* record);
 }  // namespace detail
 
 // Pushes a shared object (nil for null).

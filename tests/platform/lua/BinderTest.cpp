@@ -5,7 +5,9 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "LuaTestSupport.h"
 
@@ -520,6 +522,161 @@ TEST_F(BinderTest, StatesBindingAClassDifferentlyKeepTheirOwnMembers) {
     EXPECT_THAT(out.str(), HasSubstr("| `Thrice` | method |"));
     EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("| `GetCount` |"))) << "only what this state bound";
     EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("`(string) -> string`")));
+}
+
+// A state builds a class's Lua side on first use. Each case runs in a fresh
+// state where nothing is built yet and in one where every class was built
+// right after binding: scripts must see the same.
+class LazyBinderTest : public ::testing::Test {
+  protected:
+    struct Pair {
+        LuaState lazy, eager;
+        Pair() {
+            BindFixtures(lazy.binder());
+            BindFixtures(eager.binder());
+            for (const ClassDoc& c : eager.binder().Classes())
+                if (c.kind == "class") eager.binder().LiveMembers(c.fullName);  // builds it
+        }
+    };
+    static std::string Result(LuaState& state, const std::string& body) {
+        state.DoString("function run() " + body + " end", "=case");
+        return state.Call<std::string>("run").value_or("(no result)");
+    }
+    // Whether the class of T is still unbuilt in the state (its registry
+    // entry is the record, not the metatable).
+    template <class T>
+    static bool Unbuilt(LuaState& state) {
+        lua_State* L = state.Raw();
+        lua_pushlightuserdata(L, &TypeOf<T>());
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        bool unbuilt = lua_islightuserdata(L, -1);
+        lua_pop(L, 1);
+        return unbuilt;
+    }
+    void TearDown() override { Registry::node = nullptr; }
+};
+
+TEST_F(LazyBinderTest, ClassesFirstReachedAnyWayBehaveAsWhenBuiltAtOnce) {
+    struct Case {
+        const char* what;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"by name",
+         R"(local V = ZebFramework.TableView
+            local t = V.New("x")
+            t.Count = 3
+            local _, e1 = pcall(function() V.Version = 3 end)
+            local _, e2 = pcall(function() t.nothing = 1 end)
+            return table.concat({t:Describe(2), t.Count, V.Version, V.Mode.On, V.s_live, V.Doubled,
+                                 V.GetCount(t), e1, e2, tostring(t):match("^[^:]*")}, "|"))"},
+        {"by a write to its name",
+         R"(local _, e = pcall(function() ZebFramework.TableView.Version = 3 end)
+            ZebFramework.TableView.s_live = 12
+            local live = ZebFramework.TableView.s_live
+            ZebFramework.TableView.s_live = 10
+            local _, e2 = pcall(function() Pathwright.Grid3di.typo = 1 end)
+            return e .. "|" .. live .. "|" .. e2)"},
+        {"by a pushed object of a derived class",
+         R"(local s = A.B.Registry.GetNode()
+            s:Hit()
+            local _, e = pcall(function() s.name = "x" end)
+            local _, e2 = pcall(function() s.Power = print end)
+            return table.concat({s:Power(), s.hits, s.name, tostring(s), tostring(s:IsNull()), e, e2,
+                                 tostring(A.B.Registry.IsSpecial(s)), A.B.Registry.HitsOf(s)}, "|"))"},
+        {"as an argument's expected type",
+         R"(local _, e1 = pcall(A.B.Registry.PowerOf, A.B.Registry.Make())
+            local _, e2 = pcall(A.B.Registry.HitsOf, 5)
+            local _, e3 = pcall(A.B.Registry.PowerOf, nil)
+            return table.concat({e1, e2, e3, tostring(A.B.Registry.IsNullRef(nil))}, "|"))"},
+        {"through another table given its metatable",
+         R"(local p = setmetatable({}, getmetatable(Pathwright.Grid3di))
+            return type(p.New) .. type(Pathwright.Grid3di.New().this))"},
+        {"a base only through a derived class",
+         R"(local s = A.B.Registry.GetNode()
+            Node.Hit(s)
+            return table.concat({s.hits, tostring(Node.Hit == s.Hit), tostring(SpecialNode.Power == s.Power),
+                                 tostring(Node.Power), tostring(SpecialNode.Hit == Node.Hit)}, "|"))"},
+    };
+    for (const Case& c : cases) {
+        SpecialNode special("sp");
+        Registry::node = &special;
+        Pair states;
+        std::string lazy = Result(states.lazy, c.body);
+        SpecialNode again("sp");
+        Registry::node = &again;
+        EXPECT_EQ(lazy, Result(states.eager, c.body)) << c.what;
+        EXPECT_THAT(lazy, ::testing::Not(HasSubstr("(no result)"))) << c.what;
+    }
+}
+
+TEST_F(LazyBinderTest, ANameAPushOrAListingBuildsOnlyWhatItNeeds) {
+    SpecialNode special("sp");
+    Registry::node = &special;
+    Pair states;
+    LuaState& s = states.lazy;
+    ASSERT_FALSE(Unbuilt<TableView>(states.eager));
+    EXPECT_TRUE(Unbuilt<TableView>(s) && Unbuilt<Node>(s) && Unbuilt<SpecialNode>(s) && Unbuilt<Registry>(s));
+    // Iteration and raw reads see every class table before any is built.
+    EXPECT_EQ(Result(s, R"(local n = {}
+        for k, v in pairs(ZebFramework) do n[#n + 1] = k .. ":" .. type(v) end
+        table.sort(n)
+        return table.concat(n, " ") .. " " .. type(rawget(_G, "SpecialNode")))"),
+              "ESocketState:table TableView:table table");
+    EXPECT_TRUE(Unbuilt<TableView>(s));
+    Result(s, "A.B.Registry.PowerOf(A.B.Registry.GetNode()) return ''");
+    EXPECT_FALSE(Unbuilt<Registry>(s));
+    EXPECT_FALSE(Unbuilt<SpecialNode>(s));
+    EXPECT_FALSE(Unbuilt<Node>(s)) << "a base is built with its derived class";
+    EXPECT_TRUE(Unbuilt<TableView>(s) && Unbuilt<Grid>(s) && Unbuilt<Converter>(s));
+    s.binder().LiveMembers("Pathwright.Grid3di");
+    EXPECT_FALSE(Unbuilt<Grid>(s));
+}
+
+// As `zeb bots` makes them: states bound one at a time (binding fills the
+// process's type tables), then built and run on several threads at once.
+TEST_F(LazyBinderTest, StatesOnSeveralThreadsBuildTheirClassesAlone) {
+    std::mutex binding;
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            SpecialNode special("sp" + std::to_string(i));
+            LuaState s;
+            {
+                std::lock_guard lock(binding);
+                BindFixtures(s.binder());
+            }
+            s.DoString(
+                "function run(n) n:Hit() return n:Power() .. n.hits .. "
+                "Pathwright.Grid3di.New().this[1] end",
+                "=case");
+            for (int round = 0; round < 20; ++round) s.Call("run", static_cast<Node*>(&special));
+            results[i] = s.Call<std::string>("run", static_cast<Node*>(&special)).value_or("?");
+        });
+    for (auto& t : threads) t.join();
+    for (const std::string& r : results) EXPECT_EQ(r, "9210");
+}
+
+struct LateBase {
+    int Base() const { return 4; }
+};
+struct EarlyDerived : LateBase {
+    int Own() const { return 5; }
+};
+
+TEST_F(LazyBinderTest, MembersAndBasesBoundAfterFirstUseStillArrive) {
+    LuaState s;
+    s.binder().Class<EarlyDerived, LateBase>("", "EarlyDerived").New<>().Method("Own", &EarlyDerived::Own);
+    EXPECT_EQ(Result(s, "local d = EarlyDerived.New() return tostring(d:Own()) .. tostring(d.Base)"), "5nil");
+    s.binder().Class<LateBase>("", "LateBase").Method("Base", &LateBase::Base);
+    s.binder().Class<EarlyDerived, LateBase>("", "EarlyDerived").Method("Twice", [](EarlyDerived& d) {
+        return 2 * d.Own();
+    });
+    EXPECT_EQ(
+        Result(s, "local d = EarlyDerived.New() return d:Own() .. d:Base() .. d:Twice() .. LateBase.Base(d)"),
+        "5410"
+        "4");
 }
 
 struct EarlyDoc {};
