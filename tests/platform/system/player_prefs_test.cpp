@@ -1,8 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,8 +11,10 @@
 #include "platform/system/PlayerPrefs.h"
 #include "support/Await.h"
 #include "support/ConsoleCapture.h"
+#include "support/Descriptors.h"
 
 using engine::PlayerPrefs;
+using zeb::test::DescriptorsOn;
 using namespace std::chrono_literals;
 
 namespace {
@@ -29,17 +28,6 @@ std::string TempDb(const char* name) {
     auto path = dir / name;
     for (const char* end : {"", "-wal", "-shm"}) fs::remove(path.string() + end);
     return path.string();
-}
-
-// Descriptors of this process on the file or its -wal and -shm companions.
-int DescriptorsOn(const std::string& db) {
-    int count = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-        const fs::path target = fs::read_symlink(entry.path(), ec);
-        if (!ec && target.string().rfind(db, 0) == 0) ++count;
-    }
-    return count;
 }
 
 // Sets the quiet spell for a test and puts the default back.
@@ -241,18 +229,6 @@ TEST(PlayerPrefs, AnUnopenableFileIsReportedAndTriedAgain) {
     fs::remove_all(root);
 }
 
-// Leaves this process no descriptor to open: every number up to the limit
-// is taken.
-void UseUpDescriptors() {
-    int highest = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        highest = std::max(highest, std::stoi(entry.path().filename().string()));
-    for (int fd = 0; fd <= highest + 1; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0) ::dup2(2, fd);
-    const rlimit limit{static_cast<rlim_t>(highest + 2), static_cast<rlim_t>(highest + 2)};
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 // Out of descriptors: the write fails with the system's reason, and what
 // the file held is still read back.
 TEST(PlayerPrefs, AProcessOutOfFilesIsToldWhyAndKeepsWhatIsStored) {
@@ -264,7 +240,7 @@ TEST(PlayerPrefs, AProcessOutOfFilesIsToldWhyAndKeepsWhatIsStored) {
             PlayerPrefs::SetInt("kept", 1);
             PlayerPrefs::SetQuietSpell(1ms);
             if (!zeb::test::Await([] { return !PlayerPrefs::IsDatabaseOpen(); })) std::_Exit(3);
-            UseUpDescriptors();
+            zeb::test::UseUpDescriptors();
             PlayerPrefs::SetInt("lost", 2);
             std::_Exit(PlayerPrefs::GetInt("kept") == 1 && !PlayerPrefs::HasKey("lost") ? 0 : 4);
         },
