@@ -275,14 +275,23 @@ class Registry {
         std::string key = std::filesystem::weakly_canonical(path, ec).string();
         if (ec || key.empty()) key = std::filesystem::absolute(path, ec).lexically_normal().string();
         std::lock_guard lock(lock_);
-        std::erase_if(open_, [](const auto& entry) { return entry.second.expired(); });
-        if (auto found = open_[key].lock()) return found;
-        auto made = std::make_shared<Database>(path);
-        open_[key] = made;
+        std::weak_ptr<Database>& entry = open_[key];
+        if (auto found = entry.lock()) return found;
+        std::shared_ptr<Database> made(new Database(path), [key](Database* db) {
+            delete db;
+            Get().Forget(key);
+        });
+        entry = made;
         return made;
     }
 
   private:
+    // A database is gone; a newer one made for its path meanwhile stays.
+    void Forget(const std::string& key) {
+        std::lock_guard lock(lock_);
+        if (auto it = open_.find(key); it != open_.end() && it->second.expired()) open_.erase(it);
+    }
+
     std::mutex lock_;
     std::map<std::string, std::weak_ptr<Database>> open_;
 };
