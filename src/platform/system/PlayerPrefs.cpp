@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "platform/core/Context.h"
 #include "platform/core/Debug.h"
@@ -34,6 +35,7 @@ enum class Kind : int { String = 0, Int = 1, Float = 2 };
 using Value = std::variant<std::monostate, std::string, int, float>;
 
 std::atomic<std::int64_t> quietSpellMs{1000};
+std::atomic<std::size_t> maxOpenDatabases{64};
 
 // sqlite's text with the system's reason under it: "unable to open database
 // file" alone does not tell a missing folder from a process out of files.
@@ -156,10 +158,14 @@ class Database {
     std::optional<Clock::time_point> CloseIfQuiet(Clock::time_point now) {
         const auto due = lastWrite_ + std::chrono::milliseconds(quietSpellMs.load());
         if (db_ && now < due) return due;
-        CloseConnection();
-        writing_ = false;
+        CloseNow();
         return std::nullopt;
     }
+    void CloseNow() {
+        CloseConnection();
+        writing_ = false;
+    }
+    Clock::time_point LastWrite() const { return lastWrite_; }
 
   private:
     // Opens the file (and its folder) as every earlier version did. sqlite
@@ -240,23 +246,40 @@ bool Closer::Watch(Database* db) {
 
 void Closer::Loop() {
     std::unique_lock lock(lock_);
+    std::vector<std::pair<Clock::time_point, Database*>> open;
     for (;;) {
         wake_.wait(lock, [this] { return !watched_.empty(); });
-        auto next = Clock::now() + std::chrono::milliseconds(quietSpellMs.load());
         const auto now = Clock::now();
+        auto next = now + std::chrono::milliseconds(quietSpellMs.load());
+        const auto soon = now + std::chrono::milliseconds(10);  // for a database being written
+        open.clear();
         for (auto it = watched_.begin(); it != watched_.end();) {
             Database* db = *it;
             std::unique_lock dbLock(db->mutex, std::try_to_lock);
-            if (!dbLock.owns_lock()) {  // being written: look again soon
-                next = std::min(next, now + std::chrono::milliseconds(10));
+            if (!dbLock.owns_lock()) {
+                next = std::min(next, soon);
                 ++it;
-                continue;
-            }
-            if (auto due = db->CloseIfQuiet(now)) {
+            } else if (auto due = db->CloseIfQuiet(now)) {
                 next = std::min(next, *due);
+                open.emplace_back(db->LastWrite(), db);
                 ++it;
             } else {
                 it = watched_.erase(it);
+            }
+        }
+        // Past the bound the least recently written close before their spell ends.
+        const std::size_t bound = std::max<std::size_t>(1, maxOpenDatabases.load());
+        if (open.size() > bound) {
+            std::sort(open.begin(), open.end());
+            for (std::size_t i = 0; i + bound < open.size(); ++i) {
+                Database* db = open[i].second;
+                std::unique_lock dbLock(db->mutex, std::try_to_lock);
+                if (!dbLock.owns_lock()) {
+                    next = std::min(next, soon);
+                    continue;
+                }
+                db->CloseNow();
+                watched_.erase(db);
             }
         }
         wake_.wait_until(lock, next);
@@ -396,6 +419,15 @@ std::chrono::milliseconds PlayerPrefs::QuietSpell() {
 
 void PlayerPrefs::SetQuietSpell(std::chrono::milliseconds spell) {
     quietSpellMs = spell.count();
+    Closer::Get().Wake();
+}
+
+std::size_t PlayerPrefs::MaxOpenDatabases() {
+    return maxOpenDatabases.load();
+}
+
+void PlayerPrefs::SetMaxOpenDatabases(std::size_t count) {
+    maxOpenDatabases = count;
     Closer::Get().Wake();
 }
 

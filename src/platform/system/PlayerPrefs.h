@@ -6,10 +6,11 @@
 //
 // Reads are served from a copy in memory, loaded from the file on first use;
 // the file is open only while it is being written: a write opens it, and it
-// closes once no write came for QuietSpell(), so an idle client holds no
-// descriptor for it. Contexts that use one path share one copy and one
-// connection; another process's writes are seen at the next Open.
+// closes once no write came for QuietSpell() (or sooner when more than
+// MaxOpenDatabases() are open), so an idle client holds no descriptor for it. Contexts that use one path
+// share one copy and one connection; another process's writes are seen at the next Open.
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ class PlayerPrefs {
     // shorten it). Process-wide.
     static std::chrono::milliseconds QuietSpell();
     static void SetQuietSpell(std::chrono::milliseconds spell);
+    // Databases open at once in the process (64): past it the least recently
+    // written closes before its spell is over.
+    static std::size_t MaxOpenDatabases();
+    static void SetMaxOpenDatabases(std::size_t count);
 };
 
 }  // namespace engine

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Context.h"
 #include "platform/system/PlayerPrefs.h"
@@ -163,6 +165,55 @@ TEST(PlayerPrefs, AQuietStoreHoldsNoDescriptorAndTheNextWriteOpensIt) {
     EXPECT_EQ(Rows(db), "after 0 text the spell \nframe 1 integer 49 \n");
     PlayerPrefs::Close();
     EXPECT_EQ(DescriptorsOn(db), 0) << "the last user's Close closes the file";
+}
+
+// More stores written at once than the process keeps open: the least
+// recently written close before their spell ends; each keeps its values,
+// and its next write opens it again.
+TEST(PlayerPrefs, PastTheBoundTheLeastRecentlyWrittenClose) {
+    QuietSpell spell(1h);
+    struct Restore {
+        std::size_t bound = PlayerPrefs::MaxOpenDatabases();
+        ~Restore() { PlayerPrefs::SetMaxOpenDatabases(bound); }
+    } restore;
+    PlayerPrefs::SetMaxOpenDatabases(2);
+    constexpr int kClients = 5;
+    std::vector<std::unique_ptr<engine::Context>> clients;
+    std::vector<std::string> paths;
+    auto isOpen = [&](int c) {
+        engine::Context::Scope in(*clients[c]);
+        return PlayerPrefs::IsDatabaseOpen();
+    };
+    auto openCount = [&] {
+        int n = 0;
+        for (int c = 0; c < kClients; ++c) n += isOpen(c);
+        return n;
+    };
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<engine::Context>());
+        paths.push_back(TempDb(("prefs-bound-" + std::to_string(c) + ".sqlite").c_str()));
+        engine::Context::Scope in(*clients.back());
+        PlayerPrefs::Open(paths.back());
+        PlayerPrefs::SetInt("client", c);
+    }
+    ASSERT_TRUE(zeb::test::Await([&] { return openCount() <= 2; })) << openCount();
+    EXPECT_TRUE(isOpen(kClients - 1)) << "the most recently written stays open";
+    EXPECT_FALSE(isOpen(0));
+    for (int c = 0; c < kClients; ++c) {
+        engine::Context::Scope in(*clients[c]);
+        EXPECT_EQ(PlayerPrefs::GetInt("client", -1), c);
+        if (!PlayerPrefs::IsDatabaseOpen()) {
+            EXPECT_EQ(DescriptorsOn(paths[c]), 0) << c;
+        }
+    }
+    {
+        engine::Context::Scope in(*clients[0]);
+        PlayerPrefs::SetString("again", "yes");
+        EXPECT_TRUE(PlayerPrefs::IsDatabaseOpen());
+    }
+    EXPECT_EQ(Rows(paths[0]), "again 0 text yes \nclient 1 integer 0 \n");
+    clients.clear();
+    for (const auto& path : paths) EXPECT_EQ(DescriptorsOn(path), 0);
 }
 
 // A process killed right after a write still has it: the first write, and
