@@ -7,8 +7,9 @@
 // Reads are served from a copy in memory, loaded from the file on first use;
 // the file is open only while it is being written: a write opens it, and it
 // closes once no write came for QuietSpell() (or sooner when more than
-// MaxOpenDatabases() are open), so an idle client holds no descriptor for it. Contexts that use one path
-// share one copy and one connection; another process's writes are seen at the next Open.
+// MaxOpenDatabases() are open), so an idle client holds no descriptor for
+// it. Contexts that use one path share one copy and one connection; another
+// process's writes are seen at the next Open.
 #include <chrono>
 #include <cstddef>
 #include <string>
