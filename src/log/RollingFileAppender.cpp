@@ -182,6 +182,31 @@ class RollingFileAppender::Writer {
     }
     bool OnWriterThread() const { return std::this_thread::get_id() == thread_.load(); }
 
+    // Writer thread only: the open files, most recently written first.
+    void Opened(RollingFileAppender* appender) {
+        openFiles_.push_front(appender);
+        appender->openPos_ = openFiles_.begin();
+        appender->listed_ = true;
+        const std::size_t bound = std::max<std::size_t>(1, maxOpenFiles.load());
+        while (openFiles_.size() > bound && MakeRoom(appender)) {
+        }
+    }
+    void Written(RollingFileAppender* appender) {
+        if (appender->listed_) openFiles_.splice(openFiles_.begin(), openFiles_, appender->openPos_);
+    }
+    void Closed(RollingFileAppender* appender) {
+        if (!appender->listed_) return;
+        openFiles_.erase(appender->openPos_);
+        appender->listed_ = false;
+    }
+    // Closes the least recently written file other than `keep`; false when
+    // there is none.
+    bool MakeRoom(const RollingFileAppender* keep) {
+        if (openFiles_.empty() || openFiles_.back() == keep) return false;
+        openFiles_.back()->ParkFile();
+        return true;
+    }
+
   private:
     void Wake() {
         { std::lock_guard lock(lock_); }  // the writer is before its test or in its wait
@@ -220,6 +245,7 @@ class RollingFileAppender::Writer {
     std::atomic<bool> sleeping_{false};
     std::atomic<bool> urgent_{false};
     std::atomic<std::thread::id> thread_{};
+    std::list<RollingFileAppender*> openFiles_;  // writer thread only
 };
 
 std::string RollingFileAppender::FormatTime(std::chrono::system_clock::time_point time) {
@@ -283,7 +309,8 @@ void RollingFileAppender::Init() {
     } else {
         fs::create_directories(logRootPath_, ec);
     }
-    OpenFile(encoding_ == TextEncoding::UTF8);
+    // The start truncates the file now; its descriptor waits for a write.
+    if (OpenFile(encoding_ == TextEncoding::UTF8)) ParkFile();
 }
 
 // Other ".log" files in the folder are emptied, never deleted. The test is on
@@ -299,10 +326,22 @@ void RollingFileAppender::EmptyOlderLogFiles() const {
     }
 }
 
+// A process out of descriptors: the writer's least recently written files
+// make room (on the writer thread; at the start there is nothing to close).
+int RollingFileAppender::OpenDescriptor(int flags) {
+    const bool mayMakeRoom = writer_ && writer_->OnWriterThread();
+    for (;;) {
+        const int fd = ::open(filePath_.c_str(), flags | O_CLOEXEC, 0644);
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !mayMakeRoom || !writer_->MakeRoom(this))
+            return fd;
+    }
+}
+
 bool RollingFileAppender::OpenFile(bool withBom) {
     // Create mode: an existing file is truncated.
-    fd_ = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = OpenDescriptor(O_WRONLY | O_CREAT | O_TRUNC);
     fileLength_ = 0;
+    parked_ = false;
     if (fd_ < 0) {
         engine::Debug::LogWarning("RollingFileAppender cannot open " + filePath_ + ": " +
                                   std::strerror(errno));
@@ -311,13 +350,43 @@ bool RollingFileAppender::OpenFile(bool withBom) {
     }
     if (withBom && WriteAll(fd_, kUtf8Bom, 3) == 3) fileLength_ = 3;
     fileOpen_ = true;
+    descriptorHeld_ = true;
+    if (writer_ && writer_->OnWriterThread()) writer_->Opened(this);
     return true;
 }
 
 void RollingFileAppender::CloseFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (writer_ && writer_->OnWriterThread()) writer_->Closed(this);
     fd_ = -1;
+    parked_ = false;
     fileOpen_ = false;
+    descriptorHeld_ = false;
+}
+
+void RollingFileAppender::ParkFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (writer_ && writer_->OnWriterThread()) writer_->Closed(this);
+    fd_ = -1;
+    parked_ = true;
+    descriptorHeld_ = false;
+}
+
+// Append mode: what is in the file stays; fileLength_ still counts it.
+bool RollingFileAppender::ReopenFile() {
+    fd_ = OpenDescriptor(O_WRONLY | O_CREAT | O_APPEND);
+    if (fd_ < 0) {
+        // Once per failure episode, like the failure line; the next pass tries again.
+        if (!failing_)
+            engine::Debug::LogWarning("RollingFileAppender cannot open " + filePath_ + ": " +
+                                      std::strerror(errno));
+        return false;
+    }
+    parked_ = false;
+    descriptorHeld_ = true;
+    if (writer_->OnWriterThread()) writer_->Opened(this);
+    return true;
 }
 
 void RollingFileAppender::HandleTriggerEvent() {
@@ -433,6 +502,10 @@ bool RollingFileAppender::WritePass() {
     bool ok = true;
     lineBuffer_.clear();
     recordEnds_.clear();
+    if (!writeList_.empty()) {
+        if (fd_ < 0 && parked_) ok = ReopenFile();
+        if (fd_ >= 0 && writer_->OnWriterThread()) writer_->Written(this);
+    }
     for (std::size_t next = 0; ok && next < writeList_.size(); ++next) {
         // The size limit counts the batched bytes as written.
         if (fd_ >= 0 && fileLength_ + static_cast<std::int64_t>(lineBuffer_.size()) >= maxFileSize.load()) {

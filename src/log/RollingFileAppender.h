@@ -19,11 +19,17 @@
 // (time of writing on the 12-hour clock, no AM/PM marker). Every process
 // start truncates the file; a UTF-8 file begins with the byte-order mark.
 // Once the file reaches maxFileSize it is started anew (HandleTriggerEvent).
+//
+// The writer keeps at most maxOpenFiles of its files open: the least recently
+// written is closed first and reopened in append mode by its next write, so
+// a process of many mostly quiet clients holds few descriptors. A file is
+// closed after its start (truncation and byte-order mark) until it is written.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,13 +93,21 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
 
     const std::string& logRootPath() const { return logRootPath_; }
     const std::string& filePath() const { return filePath_; }
+    // The file is in use: open, or closed to spare a descriptor until the
+    // next write reopens it. False once it could not be opened, or after Close.
     bool IsFileOpen() const { return fileOpen_.load(); }
+    // Whether the writer holds the file's descriptor now.
+    bool HoldsDescriptor() const { return descriptorHeld_.load(); }
     // Records that never reached the file (trimmed from the backlog, or
     // still unwritten at the close), since the writer started.
     std::uint64_t LostRecords() const { return lostTotal_.load(); }
 
     std::atomic<std::int64_t> maxFileSize{10485760};
     std::atomic<std::size_t> maxBacklog{kMaxBacklog};
+
+    // Files the process's writer keeps open at once (at least one).
+    static constexpr std::size_t kMaxOpenFiles = 256;
+    static inline std::atomic<std::size_t> maxOpenFiles{kMaxOpenFiles};
 
     // "yyyy-MM-dd hh:mm:ss,fff" of a moment in local time.
     static std::string FormatTime(std::chrono::system_clock::time_point time);
@@ -127,8 +141,15 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
     bool WriteBatch(std::size_t& done);
     void Init();
     void EmptyOlderLogFiles() const;
+    // Create mode: truncates. On the writer thread it counts against
+    // maxOpenFiles, and closes others when the process is out of descriptors.
     bool OpenFile(bool withBom);
     void CloseFile();
+    // Gives the descriptor back; the file stays ours and ReopenFile (append
+    // mode) takes it up again.
+    void ParkFile();
+    bool ReopenFile();
+    int OpenDescriptor(int flags);
     // Writes writeList_ in order, dropping each record once it is written.
     // False when the file failed; the rest stays for the next pass.
     bool WritePass();
@@ -145,6 +166,10 @@ class RollingFileAppender : public AsyncTask, public ILogAppender {
 
     // Writer thread only (and the destructor, after the writer is gone).
     int fd_ = -1;
+    bool parked_ = false;  // fd_ closed to spare a descriptor, not for a failure
+    std::list<RollingFileAppender*>::iterator openPos_;  // in the writer's list while fd_ is open
+    bool listed_ = false;
+    std::atomic<bool> descriptorHeld_{false};
     std::int64_t fileLength_ = 0;
     std::vector<LogData> writeList_;
     std::string lineBuffer_;

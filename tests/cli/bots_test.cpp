@@ -217,18 +217,27 @@ constexpr bool kChecksTypes = false;
 
 // Clients that run out of files or threads do not start, each with the
 // system's reason; the others run and the process ends normally with 1.
-// Root is not held by a process-count limit, so threads run out the way a
-// full address space makes them: 1 GiB stacks in 16 GiB.
+// An idle client holds no file, so files run out through the connections
+// of the clients that started. Root is not held by a process-count limit,
+// so threads run out the way a full address space makes them: 1 GiB stacks
+// in 16 GiB.
 TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
+    zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--tcp", "0", "--kcp", "0"});
+    const int tcp = server.WaitReady("tcp"), kcp = server.WaitReady("kcp");
+    ASSERT_GT(tcp, 0);
+    ASSERT_GT(kcp, 0);
+    const std::string online =
+        " --server 127.0.0.1:" + std::to_string(tcp) + " --kcp 127.0.0.1:" + std::to_string(kcp);
     struct Case {
         const char* limits;
         const char* reason;
         int exitCode;
+        bool online;
     } cases[] = {
-        {"--nofile=30:30", "Too many open files", 1},
-        {"--stack=1073741824 --as=17179869184", "cannot start a content worker thread", 1},
+        {"--nofile=30:30", "Too many open files", 1, true},
+        {"--stack=1073741824 --as=17179869184", "cannot start a content worker thread", 1, false},
         // A low soft limit is raised to the hard one: every client starts.
-        {"--nofile=30:400", nullptr, 0},
+        {"--nofile=30:400", nullptr, 0, true},
     };
     fs::path dir = fs::temp_directory_path() / ("zeb-bots-limits-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
@@ -238,9 +247,9 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string report = (dir / "report.json").string();
-        Outcome run = Zeb(
-            "bots 20 --frames 5 --threads 2 --report " + report + " --data-dir " + (dir / "data").string(),
-            c.limits);
+        Outcome run = Zeb("bots 20 --frames 5 --threads 2 --report " + report + " --data-dir " +
+                              (dir / "data").string() + (c.online ? online : ""),
+                          c.limits);
         EXPECT_EQ(run.code, c.exitCode) << run.out;
         EXPECT_EQ(run.out.find("is not in the content"), std::string::npos) << run.out;
         std::ifstream in(report);

@@ -15,6 +15,7 @@
 #include "platform/core/Context.h"
 #include "support/Await.h"
 #include "support/ConsoleCapture.h"
+#include "support/Descriptors.h"
 
 namespace {
 
@@ -327,6 +328,105 @@ TEST_F(AppenderTest, OneWriterThreadServesEveryClientsFileAndAClientsEndWritesIt
         ASSERT_EQ(lines.size(), std::size_t{2 * kRecords}) << c;
         for (int k = 0; k < 2 * kRecords; ++k)
             ASSERT_TRUE(lines[k].ends_with("]" + text(c, k))) << c << ": " << lines[k];
+    }
+}
+
+// More files than the writer keeps open: the least recently written close
+// and reopen in append mode at their next write, so each file still holds
+// every record whole and in order, a small file still rolls, and a file
+// written alone stays open from pass to pass.
+TEST_F(AppenderTest, MoreFilesThanTheWriterKeepsOpenLoseNothingAndStillRoll) {
+    struct Restore {
+        std::size_t bound = RollingFileAppender::maxOpenFiles;
+        ~Restore() { RollingFileAppender::maxOpenFiles = bound; }
+    } restore;
+    constexpr std::size_t kBound = 3;
+    RollingFileAppender::maxOpenFiles = kBound;
+    constexpr int kFiles = 10, kRounds = 60, kRolling = kFiles - 1;
+    auto root = [&](int c) { return folder / ("client" + std::to_string(c)); };
+    auto text = [](int c, int k) { return "c" + std::to_string(c) + " r" + std::to_string(k); };
+    std::vector<std::shared_ptr<RollingFileAppender>> files;
+    for (int c = 0; c < kFiles; ++c) {
+        files.push_back(Make(false, root(c)));
+        EXPECT_FALSE(files.back()->HoldsDescriptor()) << "a file's start holds no descriptor";
+        EXPECT_TRUE(files.back()->IsFileOpen());
+    }
+    EXPECT_EQ(zeb::test::DescriptorsOn(folder.string()), 0);
+    files[kRolling]->maxFileSize = 1500;  // a few records' worth
+    auto held = [&] {
+        return std::count_if(files.begin(), files.end(), [](const auto& f) { return f->HoldsDescriptor(); });
+    };
+    for (int k = 0; k < kRounds; ++k) {
+        for (int c = 0; c < kFiles; ++c) files[c]->Log(Record(text(c, k)));
+        if (k % 5 == 4) {
+            for (auto& f : files) ASSERT_TRUE(f->WaitUntilIdle(20s));
+            EXPECT_LE(held(), static_cast<long>(kBound)) << "round " << k;
+            EXPECT_LE(zeb::test::DescriptorsOn(folder.string()), static_cast<int>(kBound)) << "round " << k;
+        }
+    }
+    // The least recently written closes first: 1 here, though 0 opened before it.
+    int extra[kFiles] = {};
+    for (int c : {0, 1, 2, 0, 3}) {
+        files[c]->Log(Record("extra " + std::to_string(extra[c]++)));
+        ASSERT_TRUE(files[c]->WaitUntilIdle(20s));  // one pass each
+    }
+    EXPECT_TRUE(files[0]->HoldsDescriptor());
+    EXPECT_FALSE(files[1]->HoldsDescriptor());
+    EXPECT_TRUE(files[2]->HoldsDescriptor());
+    EXPECT_TRUE(files[3]->HoldsDescriptor());
+    for (auto& f : files) {
+        f->Close();
+        ASSERT_TRUE(f->WaitUntilIdle(20s));
+        EXPECT_FALSE(f->HoldsDescriptor());
+    }
+    EXPECT_EQ(zeb::test::DescriptorsOn(folder.string()), 0);
+
+    for (int c = 0; c < kFiles; ++c) {
+        SCOPED_TRACE(c);
+        const std::string all = ReadFile(root(c) / "game.log");
+        const bool rolled = c == kRolling;
+        ASSERT_EQ(all.substr(0, 3) == kBom, !rolled) << "a rolled file is started without the mark";
+        const std::vector<std::string> lines = Lines(rolled ? all : all.substr(3));
+        const int expected = kRounds + extra[c];
+        if (rolled) {
+            EXPECT_LT(lines.size(), std::size_t{kRounds});
+            EXPECT_LE(all.size(), 1500u + 100u);
+        } else {
+            ASSERT_EQ(lines.size(), std::size_t(expected));
+        }
+        // The records the file holds are the last ones, each whole, in order.
+        const int first = expected - static_cast<int>(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int k = first + static_cast<int>(i);
+            const std::string want = k < kRounds ? text(c, k) : "extra " + std::to_string(k - kRounds);
+            ASSERT_TRUE(lines[i].ends_with("]" + want)) << lines[i] << " instead of " << want;
+        }
+    }
+}
+
+// A process out of descriptors: the writer closes its least recently
+// written file to reopen the one it must write.
+TEST_F(AppenderTest, AProcessOutOfDescriptorsStillGetsItsRecordsWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto root = [&](int c) { return folder / ("client" + std::to_string(c)); };
+    EXPECT_EXIT(
+        {
+            std::vector<std::shared_ptr<RollingFileAppender>> files;
+            for (int c = 0; c < 4; ++c)
+                files.push_back(RollingFileAppender::Create(TextEncoding::UTF8, false, root(c).string()));
+            for (int c = 0; c < 3; ++c) files[c]->Log(Record("before"));
+            for (auto& f : files) f->WaitUntilIdle(20s);
+            zeb::test::UseUpDescriptors();
+            for (auto& f : files) f->Log(Record("after"));
+            for (auto& f : files) f->WaitUntilIdle(20s);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const std::vector<std::string> lines = Lines(ReadFile(root(c) / "game.log").substr(3));
+        ASSERT_EQ(lines.size(), c < 3 ? 2u : 1u);
+        EXPECT_TRUE(lines.back().ends_with("]after")) << lines.back();
     }
 }
 
