@@ -14,7 +14,7 @@
 //   fps_per_client         frames each client stepped per second of the run
 //                          (goal: 1,000 clients keep 30 on 2 cores)
 // BM_BotsAtTenFps/10000/T: 10,000 offline clients at 10 frames per second on
-// T cores (goal: they keep 10).
+// T cores of this machine (goal: they keep 10).
 //
 // A run whose `zeb bots` fails counts run_failed = 1 (and 0 frames per
 // second where that is the goal); the first lines of its output go to stderr.
@@ -248,7 +248,7 @@ void BM_BotsAtTenFps(benchmark::State& state) {
     state.counters["fps_per_client"] = r.runFrames / r.seconds / r.clients;
     state.counters["us_per_client_frame"] = r.frameMeanMs * 1000;
 }
-BENCHMARK(BM_BotsAtTenFps)->Args({10000, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BotsAtTenFps)->Args({10000, 4})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

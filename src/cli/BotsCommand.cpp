@@ -280,16 +280,17 @@ void PrintSummary(const char* what, const Totals& t) {
         t.rssMiB);
 }
 
-// Files a client keeps open: its log file and its preferences database
-// (the database, its write-ahead log and its shared index), and a socket
-// and a wake-up descriptor per server connection.
-constexpr long long kFilesPerClient = 4;
-constexpr long long kFilesPerConnection = 2;
-constexpr long long kFilesOfTheProcess = 64;  // standard streams, the content, the runtime
+// Files a running client keeps open: a socket per server connection. Its
+// log file and preferences database are open only while written, within the
+// process's caps (256 log files, 64 databases of three files each), and a
+// client that is starting holds up to four of them for a moment.
+constexpr long long kFilesPerConnection = 1;
+constexpr long long kFilesPerStartingClient = 4;
+constexpr long long kFilesOfTheProcess = 64 + 256 + 64 * 3;  // streams, content, runtime; the caps
 
 // Raises the soft open-file limit to the hard one, as load tools do, and
 // says once when the clients would need more than that.
-void RaiseFileLimit(long long clients, int connections) {
+void RaiseFileLimit(long long clients, int connections, int threads) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
     if (limit.rlim_cur < limit.rlim_max) {
@@ -298,7 +299,7 @@ void RaiseFileLimit(long long clients, int connections) {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     const long long need =
-        clients * (kFilesPerClient + kFilesPerConnection * connections) + kFilesOfTheProcess;
+        clients * kFilesPerConnection * connections + threads * kFilesPerStartingClient + kFilesOfTheProcess;
     if (limit.rlim_cur != RLIM_INFINITY && static_cast<long long>(limit.rlim_cur) < need)
         std::cerr << "zeb bots: " << clients << " clients need about " << need
                   << " open files, but this process may open " << limit.rlim_cur
@@ -526,9 +527,9 @@ int RunBots(const BotsOptions& o) {
     engine::LogStream::Instance().SetConsoleMinimum(ConsoleMinimum(logLevel));
     ScriptKit::InstallFramework();
 
-    RaiseFileLimit(last - first, (o.server.empty() ? 0 : 1) + (o.kcp.empty() ? 0 : 1));
     // By default a thread per core, no more than there are clients.
     const int threads = o.threads > 0 ? o.threads : std::clamp(CoreCount(), 1, std::max(1, last - first));
+    RaiseFileLimit(last - first, (o.server.empty() ? 0 : 1) + (o.kcp.empty() ? 0 : 1), threads);
     std::vector<Bot> bots(static_cast<std::size_t>(last - first));
     for (std::size_t i = 0; i < bots.size(); ++i) bots[i].index = first + static_cast<int>(i);
 
