@@ -587,7 +587,8 @@ int RunBots(const BotsOptions& o) {
         if (drainRound % 5 != 0) return false;  // the figures were collected in this round
         std::uint64_t open = 0;
         Clock::time_point newest{};
-        for (const Bot& b : bots) open += Unanswered(b, &newest);
+        for (const Bot& b : bots)
+            if (!b.done) open += Unanswered(b, &newest);  // a stopped client's replies never arrive
         return open == 0 || now >= newest + timeout;
     };
     auto work = [&](Bot& b) {

@@ -1,7 +1,5 @@
 #include "net/IoService.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,17 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Cores.h"
+
 namespace ZebFramework {
 namespace {
 
 constexpr std::size_t kMaxThreads = 4;
-
-std::size_t Cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
 
 // One context per thread: a lane lives on one of them, so its socket's
 // completions run on the thread that polled them, with no hand-over between
@@ -41,7 +34,7 @@ struct Pool {
     std::atomic<bool> stopped{false};
 
     Pool() {
-        const std::size_t n = std::clamp<std::size_t>(Cores(), 1, kMaxThreads);
+        const std::size_t n = std::clamp<std::size_t>(engine::UsableCores(), 1, kMaxThreads);
         for (std::size_t i = 0; i < n; ++i) {
             auto shard = std::make_unique<Shard>();
             Shard* s = shard.get();

@@ -219,8 +219,10 @@ constexpr bool kChecksTypes = false;
 // system's reason; the others run and the process ends normally with 1.
 // An idle client holds no file, so files run out through the connections
 // of the clients that started. Root is not held by a process-count limit,
-// so threads run out the way a full address space makes them: 1 GiB stacks
-// in 16 GiB.
+// so threads run out the way a full address space makes them: 1 GiB
+// stacks. The content threads are the process's: with room for a dozen
+// threads every client starts, and with room for none no client can load
+// its scripts.
 TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
     zeb::test::ServerProcess server(ZEB_SERVER_PATH, {"--tcp", "0", "--kcp", "0"});
     const int tcp = server.WaitReady("tcp"), kcp = server.WaitReady("kcp");
@@ -233,9 +235,11 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
         const char* reason;
         int exitCode;
         bool online;
+        bool someStart = true;
     } cases[] = {
         {"--nofile=30:30", "Too many open files", 1, true},
-        {"--stack=1073741824 --as=17179869184", "cannot start a content worker thread", 1, false},
+        {"--stack=1073741824 --as=2147483648", "cannot start a content worker thread", 1, false, false},
+        {"--stack=1073741824 --as=17179869184", nullptr, 0, false},
         // A low soft limit is raised to the hard one: every client starts.
         {"--nofile=30:400", nullptr, 0, true},
     };
@@ -261,7 +265,9 @@ TEST(BotsTest, ClientsOutOfFilesOrThreadsStopWithTheReasonAndTheOthersRun) {
             continue;
         }
         EXPECT_GT(notStarted, 0) << run.out;
-        EXPECT_LT(notStarted, 20) << "the first clients start: " << run.out;
+        if (c.someStart) {
+            EXPECT_LT(notStarted, 20) << "the first clients start: " << run.out;
+        }
         int withReason = 0;
         for (const auto& [why, n] : r["not_started_because"].items())
             if (why.find(c.reason) != std::string::npos) withReason += n.get<int>();
