@@ -18,7 +18,7 @@
 //
 // A run whose `zeb bots` fails counts run_failed = 1 (and 0 frames per
 // second where that is the goal); the first lines of its output go to stderr.
-// A run that would not leave the machine's other users room (1.5 MiB per
+// A run that would not leave the machine's other users room (0.8 MiB per
 // client, as measured, and 6 GiB to spare) is not started; its counter
 // skipped_low_memory_mib says so.
 #include <benchmark/benchmark.h>
@@ -136,7 +136,7 @@ double OneClientMiB(const std::vector<std::string>& args) {
 }
 
 bool Fits(benchmark::State& state, int clients) {
-    if (AvailableMiB() >= clients * 1.5 + 6 * 1024) return true;
+    if (AvailableMiB() >= clients * 0.8 + 6 * 1024) return true;
     state.counters["skipped_low_memory_mib"] = AvailableMiB();
     for (auto _ : state) state.SetIterationTime(0);
     return false;
