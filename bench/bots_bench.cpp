@@ -150,6 +150,22 @@ zeb::test::ServerProcess& Server(int* tcp, int* kcp) {
     return server;
 }
 
+// One run of `zeb bots` with N clients and the options, as the benchmark's
+// iteration. A failed run is not an error of the program but a figure of
+// the goal (this machine's limits, such as open files or memory mappings,
+// can stop a big run): run_failed = 1, and the report is !ok.
+Report Measure(benchmark::State& state, int clients, const std::vector<std::string>& run, int cores) {
+    Report r;
+    for (auto _ : state) {
+        std::vector<std::string> args{std::to_string(clients)};
+        args.insert(args.end(), run.begin(), run.end());
+        r = RunBots(args, cores);
+        state.SetIterationTime(r.ok ? r.seconds : 0);
+    }
+    if (!r.ok) state.counters["run_failed"] = 1;
+    return r;
+}
+
 std::map<int, double> g_offlineCost;  // clients -> us per client frame
 
 void BM_BotsOffline(benchmark::State& state) {
@@ -158,20 +174,8 @@ void BM_BotsOffline(benchmark::State& state) {
     // Enough frames for a steady figure; the clients' start is not in it.
     const std::string frames = std::to_string(std::max(20, 2'000'000 / clients / 10));
     const std::vector<std::string> run{"--frames", frames, "--fps", "1000", "--threads", "1"};
-    Report r;
-    for (auto _ : state) {
-        std::vector<std::string> args{std::to_string(clients)};
-        args.insert(args.end(), run.begin(), run.end());
-        r = RunBots(args, 1);
-        state.SetIterationTime(r.ok ? r.seconds : 0);
-    }
-    // Not an error of the program: a figure of the goal (this machine's
-    // limits, such as open files or memory mappings, can stop a big run).
-    if (!r.ok) {
-        state.counters["run_failed"] = 1;
-
-        return;
-    }
+    const Report r = Measure(state, clients, run, 1);
+    if (!r.ok) return;
     const double us = r.frameMeanMs * 1000;
     g_offlineCost[clients] = us;
     state.counters["mib_per_client"] = (r.rssMiB - OneClientMiB(run)) / (clients - 1);
@@ -203,20 +207,8 @@ void BM_BotsOnline(benchmark::State& state) {
                                        "--threads", std::to_string(threads),
                                        "--server",  "127.0.0.1:" + std::to_string(tcp),
                                        "--kcp",     "127.0.0.1:" + std::to_string(kcp)};
-    Report r;
-    for (auto _ : state) {
-        std::vector<std::string> args{std::to_string(clients)};
-        args.insert(args.end(), run.begin(), run.end());
-        r = RunBots(args, threads);
-        state.SetIterationTime(r.ok ? r.seconds : 0);
-    }
-    // Not an error of the program: a figure of the goal (this machine's
-    // limits, such as open files or memory mappings, can stop a big run).
-    if (!r.ok) {
-        state.counters["run_failed"] = 1;
-
-        return;
-    }
+    const Report r = Measure(state, clients, run, threads);
+    if (!r.ok) return;
     state.counters["mib_per_client"] = (r.rssMiB - OneClientMiB(run)) / (clients - 1);
     state.counters["fps_per_client"] = r.runFrames / r.seconds / r.clients;
     state.counters["us_per_client_frame"] = r.frameMeanMs * 1000;
@@ -231,17 +223,9 @@ BENCHMARK(BM_BotsOnline)
 void BM_BotsAtTenFps(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
     if (!Fits(state, clients)) return;
-    Report r;
-    for (auto _ : state) {
-        r = RunBots(
-            {std::to_string(clients), "--seconds", "5", "--fps", "10", "--threads", std::to_string(threads)},
-            threads);
-        state.SetIterationTime(r.ok ? r.seconds : 0);
-    }
-    // Not an error of the program: a figure of the goal (this machine's
-    // limits, such as open files or memory mappings, can stop a big run).
+    const Report r = Measure(
+        state, clients, {"--seconds", "5", "--fps", "10", "--threads", std::to_string(threads)}, threads);
     if (!r.ok) {
-        state.counters["run_failed"] = 1;
         state.counters["fps_per_client"] = 0;
         return;
     }

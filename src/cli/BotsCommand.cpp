@@ -34,12 +34,14 @@
 #include "cli/GameSettings.h"
 #include "cli/RunSupport.h"
 #include "core/Histogram.h"
+#include "log/RollingFileAppender.h"
 #include "net/NetConditioner.h"
 #include "net/NetStats.h"
 #include "platform/core/Context.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/system/Application.h"
+#include "platform/system/PlayerPrefs.h"
 #include "startup/Boot.h"
 #include "startup/GameManager.h"
 
@@ -282,11 +284,17 @@ void PrintSummary(const char* what, const Totals& t) {
 
 // Files a running client keeps open: a socket per server connection. Its
 // log file and preferences database are open only while written, within the
-// process's caps (256 log files, 64 databases of three files each), and a
-// client that is starting holds up to four of them for a moment.
+// process's caps (log files; databases of three files each), and a client
+// that is starting holds up to four of them for a moment.
 constexpr long long kFilesPerConnection = 1;
 constexpr long long kFilesPerStartingClient = 4;
-constexpr long long kFilesOfTheProcess = 64 + 256 + 64 * 3;  // streams, content, runtime; the caps
+constexpr long long kFilesOfTheRuntime = 64;  // standard streams, the content, the runtime
+
+long long FilesOfTheProcess() {
+    return kFilesOfTheRuntime +
+           static_cast<long long>(ZebFramework::RollingFileAppender::maxOpenFiles.load()) +
+           3 * static_cast<long long>(engine::PlayerPrefs::MaxOpenDatabases());
+}
 
 // Raises the soft open-file limit to the hard one, as load tools do, and
 // says once when the clients would need more than that.
@@ -299,7 +307,7 @@ void RaiseFileLimit(long long clients, int connections, int threads) {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     const long long need =
-        clients * kFilesPerConnection * connections + threads * kFilesPerStartingClient + kFilesOfTheProcess;
+        clients * kFilesPerConnection * connections + threads * kFilesPerStartingClient + FilesOfTheProcess();
     if (limit.rlim_cur != RLIM_INFINITY && static_cast<long long>(limit.rlim_cur) < need)
         std::cerr << "zeb bots: " << clients << " clients need about " << need
                   << " open files, but this process may open " << limit.rlim_cur

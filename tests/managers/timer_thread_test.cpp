@@ -147,6 +147,18 @@ class ThreadManagerTest : public ::testing::Test {
         static_cast<Controller&>(Controller::Instance()).ForgetView(&observer);
         world().Reset();
     }
+    // A Lua state with the core and manager bindings and the thread manager
+    // as the global `threads`.
+    ScriptKit::LuaManager* ScriptHost() {
+        ScriptKit::LuaManager::frameworkBindings = [](engine::lua::Binder& b) {
+            ScriptKit::BindCore(b);
+            ScriptKit::BindManagers(b);
+        };
+        auto* lua = engine::GameObject::Create("Host")->AddComponent<ScriptKit::LuaManager>();
+        engine::lua::PushValue(lua->GetLuaState()->Raw(), threads);
+        lua_setglobal(lua->GetLuaState()->Raw(), "threads");
+        return lua;
+    }
     // Runs frames until the condition holds (the worker and downloads are
     // on other threads); false after a generous deadline.
     template <class Condition>
@@ -205,14 +217,8 @@ TEST_F(ThreadManagerTest, BadEventsAreReportedAndTheWorkerGoesOn) {
 }
 
 TEST_F(ThreadManagerTest, ScriptsQueueEventsAndReceiveATable) {
-    ScriptKit::LuaManager::frameworkBindings = [](engine::lua::Binder& b) {
-        ScriptKit::BindCore(b);
-        ScriptKit::BindManagers(b);
-    };
-    auto* lua = engine::GameObject::Create("Host")->AddComponent<ScriptKit::LuaManager>();
+    auto* lua = ScriptHost();
     lua_State* L = lua->GetLuaState()->Raw();
-    engine::lua::PushValue(L, threads);
-    lua_setglobal(L, "threads");
     lua->GetLuaState()->DoString(R"(
         got = {}
         threads:AddEvent("UpdateExtract", {"x"}, function(data) got[#got + 1] = data.evName .. ":" .. tostring(data.evParam) end)
@@ -247,14 +253,7 @@ class NoNewThreads {
 // the reason as a Lua error (no C++ exception crosses its frames), and a
 // later event starts it.
 TEST_F(ThreadManagerTest, AWorkerThatCannotStartIsTheScriptsErrorAndALaterEventStartsIt) {
-    ScriptKit::LuaManager::frameworkBindings = [](engine::lua::Binder& b) {
-        ScriptKit::BindCore(b);
-        ScriptKit::BindManagers(b);
-    };
-    auto* lua = engine::GameObject::Create("Host")->AddComponent<ScriptKit::LuaManager>();
-    lua_State* L = lua->GetLuaState()->Raw();
-    engine::lua::PushValue(L, threads);
-    lua_setglobal(L, "threads");
+    auto* lua = ScriptHost();
     {
         NoNewThreads none;
         lua->GetLuaState()->DoString(R"(
